@@ -1,0 +1,41 @@
+#include "BenchSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+void printBench(const QString& name, double ours, double reference, const QString& unit)
+{
+    const double ratio = reference > 0 ? ours / reference : 0;
+    std::printf("BENCH %s ratio=%.3f ours=%.3f%s ref=%.3f%s\n", qPrintable(name), ratio, ours, qPrintable(unit),
+                reference, qPrintable(unit));
+    std::fflush(stdout);
+}
+
+double medianMilliseconds(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double commandMilliseconds(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/FileKind.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// One card of the deck: a single file or folder, a group of related files that travel together
+// (the head's own fields, the other members in `companions`), or a batch of files that arrived
+// together (`isBatch`; the first member's fields, every member in `companions`).
+//
+// Paths throughout the program are absolute local paths; the moves log writes them as file URLs.
+struct FileItem {
+    QString url;
+    FileKind kind = FileKind::other;
+    bool isDirectory = false;
+    std::optional<qint64> size;
+    std::optional<QDateTime> addedDate;
+    std::optional<QString> originDomain;
+    std::optional<QString> duplicateOf;
+    QList<FileItem> companions;
+    bool isBatch = false;
+
+    friend bool operator==(const FileItem&, const FileItem&) = default;
+
+    const QString& id() const { return url; }
+    QString name() const;
+
+    QList<FileItem> members() const;
+    QString title() const;
+    QStringList rankedDomains() const;
+    std::optional<std::pair<QDateTime, QDateTime>> dateRange() const;
+    std::optional<qint64> totalSize() const;
+    std::optional<FileItem> keeping(const QSet<QString>& urls) const;
+
+    static std::optional<FileItem> group(const QList<FileItem>& items);
+    static std::optional<FileItem> batch(const QList<FileItem>& items);
+};
+
+size_t qHash(const FileItem& item, size_t seed = 0) noexcept;
+
+// The last path component of a path (the whole path when it has no slash).
+QString lastPathComponent(const QString& path);

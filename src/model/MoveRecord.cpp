@@ -1,0 +1,160 @@
+#include "model/MoveRecord.h"
+
+#include "model/AppState.h"
+#include "model/StoredForm.h"
+#include "platform/Console.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct CaseKeys {
+    MoveStep::Kind kind;
+    const char* name;
+    const char* firstKey;
+    const char* secondKey; // nullptr for a one-value case
+};
+
+constexpr CaseKeys caseKeys[] = {
+    {MoveStep::Kind::moved, "moved", "from", "to"},
+    {MoveStep::Kind::trashed, "trashed", "original", "trashURL"},
+    {MoveStep::Kind::offloaded, "offloaded", "original", "copy"},
+    {MoveStep::Kind::removedDirectory, "removedDirectory", "_0", nullptr},
+};
+
+const CaseKeys& keysFor(MoveStep::Kind kind)
+{
+    return caseKeys[static_cast<int>(kind)];
+}
+
+QString pathFromUrlText(const QJsonValue& value, QLatin1StringView key)
+{
+    const QUrl url(stored::toString(value, key), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        throw DecodeError(QStringLiteral("The value of \"%1\" is not a file URL.").arg(key));
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QJsonObject toJson(const MoveStep& step)
+{
+    const CaseKeys& keys = keysFor(step.kind);
+    QJsonObject values{{QLatin1StringView(keys.firstKey), fileUrlText(step.first)}};
+    if (keys.secondKey)
+        values.insert(QLatin1StringView(keys.secondKey), fileUrlText(step.second));
+    return {{QLatin1StringView(keys.name), values}};
+}
+
+} // namespace
+
+size_t qHash(const MoveStep& step, size_t seed) noexcept
+{
+    return qHashMulti(seed, static_cast<int>(step.kind), step.first, step.second);
+}
+
+MoveRecord MoveRecord::make(const QString& summary, const QList<MoveStep>& steps)
+{
+    return {QUuid::createUuid(), QDateTime::currentDateTimeUtc(), summary, steps};
+}
+
+QString fileUrlText(const QString& path)
+{
+    return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
+}
+
+QByteArray encodeJournalLine(const MoveRecord& record)
+{
+    QJsonArray steps;
+    for (const MoveStep& step : record.steps)
+        steps.append(toJson(step));
+    const QJsonObject object{
+        {"id", stored::uuidText(record.id)},
+        {"date", record.date.toUTC().toString(Qt::ISODate)},
+        {"summary", record.summary},
+        {"steps", steps},
+    };
+    // A "/" can only occur inside a JSON string, so escaping every one is safe.
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).replace("/", "\\/");
+}
+
+MoveStep moveStepFromJson(const QJsonValue& value)
+{
+    const QJsonObject object = stored::toObject(value, QLatin1StringView("step"));
+    const CaseKeys* found = nullptr;
+    for (const CaseKeys& keys : caseKeys) {
+        if (object.contains(QLatin1StringView(keys.name))) {
+            if (found)
+                throw DecodeError(QStringLiteral("Invalid number of keys found, expected one."));
+            found = &keys;
+        }
+    }
+    if (!found)
+        throw DecodeError(QStringLiteral("Invalid number of keys found, expected one."));
+    const QJsonObject values = stored::toObject(object.value(QLatin1StringView(found->name)),
+                                                QLatin1StringView(found->name));
+    MoveStep step{found->kind, {}, {}};
+    step.first = pathFromUrlText(stored::require(values, QLatin1StringView(found->firstKey)),
+                                 QLatin1StringView(found->firstKey));
+    if (found->secondKey)
+        step.second = pathFromUrlText(stored::require(values, QLatin1StringView(found->secondKey)),
+                                      QLatin1StringView(found->secondKey));
+    return step;
+}
+
+MoveRecord moveRecordFromJson(const QJsonValue& value)
+{
+    using namespace stored;
+    const QJsonObject object = toObject(value, QLatin1StringView("record"));
+    MoveRecord record;
+    record.id = requireUuid(object, QLatin1StringView("id"));
+    const QString date = requireString(object, QLatin1StringView("date"));
+    record.date = QDateTime::fromString(date, Qt::ISODate);
+    if (!record.date.isValid() || !date.endsWith(u'Z'))
+        throw DecodeError(QStringLiteral("The date \"%1\" is not an ISO-8601 date.").arg(date));
+    record.summary = requireString(object, QLatin1StringView("summary"));
+    for (const QJsonValue& step : requireArray(object, QLatin1StringView("steps")))
+        record.steps.append(moveStepFromJson(step));
+    return record;
+}
+
+QString journalPath()
+{
+    return homeFolder() + QStringLiteral("/moves.jsonl");
+}
+
+void appendToJournal(const MoveRecord& record)
+{
+    const QByteArray line = encodeJournalLine(record) + '\n';
+    const auto report = [](const QString& description) {
+        printConsoleLine(QStringLiteral("Varnholt: couldn't write journal: ") + description);
+    };
+    if (!QDir().mkpath(homeFolder())) {
+        report(QStringLiteral("The folder %1 couldn't be created.").arg(homeFolder()));
+        return;
+    }
+    // Append-only: the log is never truncated or rewritten, and a record is one write.
+    const int descriptor =
+        ::open(QFile::encodeName(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        report(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    ssize_t written;
+    do {
+        written = ::write(descriptor, line.constData(), size_t(line.size()));
+    } while (written < 0 && errno == EINTR);
+    if (written != line.size())
+        report(written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Short write."));
+    ::close(descriptor);
+}

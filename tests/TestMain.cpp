@@ -1,0 +1,21 @@
+#include "TestSupport.h"
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(VarnholtPlugin)
+Q_IMPORT_QML_PLUGIN(Varnholt_CorePlugin)
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every test process gets its own home, data and config folders, so no test can touch the
+    // user's real files or settings.
+    TestEnvironment environment;
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
