@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Failure.h"
+#include "platform/Failure.h"
 #include "model/MoveRecord.h"
 
 #include <QList>

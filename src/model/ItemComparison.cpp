@@ -1,7 +1,7 @@
 #include "model/ItemComparison.h"
 
 #include "model/FileItem.h"
-#include "model/Failure.h"
+#include "platform/Failure.h"
 
 #include <QFile>
 #include <QSet>

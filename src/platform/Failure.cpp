@@ -1,4 +1,4 @@
-#include "model/Failure.h"
+#include "platform/Failure.h"
 
 #include <cstring>
 

@@ -1,0 +1,38 @@
+#include "model/FileOpsError.h"
+#include "platform/Background.h"
+#include "TestSupport.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+TEST(Background, RunsOffTheCallingThreadAndResumesOnIt)
+{
+    QThread* caller = QThread::currentThread();
+    QThread* worker = nullptr;
+    QThread* resumed = nullptr;
+    const int value = awaitTask([&]() -> QCoro::Task<int> {
+        const int result = co_await inBackground([&] {
+            worker = QThread::currentThread();
+            return 42;
+        });
+        resumed = QThread::currentThread();
+        co_return result;
+    }());
+    EXPECT_EQ(value, 42);
+    EXPECT_NE(worker, caller);
+    EXPECT_EQ(resumed, caller);
+}
+
+TEST(Background, RethrowsFailuresWithTheirType)
+{
+    const auto run = []() -> QCoro::Task<> {
+        co_await inBackground([] { throw FileOpsError::missing("/tmp/report.pdf"); });
+    };
+    try {
+        awaitTask(run());
+        FAIL() << "no error";
+    } catch (const FileOpsError& error) {
+        EXPECT_EQ(error, FileOpsError::missing("/tmp/report.pdf"));
+    }
+}
