@@ -10,8 +10,8 @@
 void printBench(const QString& name, double ours, double reference, const QString& unit)
 {
     const double ratio = reference > 0 ? ours / reference : 0;
-    std::printf("BENCH %s ratio=%.3f ours=%.3f%s ref=%.3f%s\n", qPrintable(name), ratio, ours, qPrintable(unit),
-                reference, qPrintable(unit));
+    std::printf("BENCH %s ratio=%.3f ours=%.3f%s ref=%.3f%s\n", qPrintable(name), ratio, ours,
+        qPrintable(unit), reference, qPrintable(unit));
     std::fflush(stdout);
 }
 

@@ -17,9 +17,9 @@ int main(int argc, char** argv)
 
     AppState state;
     for (int index = 0; index < 20; ++index) {
-        Project project{QUuid::createUuid(), QStringLiteral("Project %1").arg(index),
-                        QStringLiteral("/home/me/Projects/Project %1").arg(index), index,
-                        Role::freshCopies(ProjectTemplate::all().first().roles), true, std::nullopt, std::nullopt};
+        Project project {QUuid::createUuid(), QStringLiteral("Project %1").arg(index),
+            QStringLiteral("/home/me/Projects/Project %1").arg(index), index,
+            Role::freshCopies(ProjectTemplate::all().first().roles), true, std::nullopt, std::nullopt};
         state.projects.append(project);
     }
     for (int token = 0; token < 10000; ++token) {

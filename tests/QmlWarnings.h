@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Collects every warning a QML engine reports while the object lives.
-class QmlWarnings {
+class QmlWarnings
+{
 public:
     explicit QmlWarnings(QQmlEngine& engine);
     ~QmlWarnings();

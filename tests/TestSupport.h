@@ -9,7 +9,8 @@
 
 // Points VARNHOLT_HOME, HOME and the XDG folders at a fresh temporary folder for the life of the
 // object, and puts the previous values back afterwards.
-class TestEnvironment {
+class TestEnvironment
+{
 public:
     TestEnvironment();
     ~TestEnvironment();
@@ -35,13 +36,12 @@ QString artefactFolder();
 
 // Runs a task to its end in a nested event loop and returns its result, or throws its error.
 // (QCoro::waitFor never returns when the task throws.)
-template<typename T>
-T awaitTask(QCoro::Task<T>&& task)
+template<typename T> T awaitTask(QCoro::Task<T>&& task)
 {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
     auto runner = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>)

@@ -17,7 +17,8 @@ QString homeFolder()
 {
     if (qEnvironmentVariableIsSet("VARNHOLT_HOME"))
         return qEnvironmentVariable("VARNHOLT_HOME");
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnholt");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Varnholt");
 }
 
 QString AppState::filePath()
@@ -38,7 +39,8 @@ AppState appStateFromJson(const QJsonValue& value)
     state.hints = hintsFromJson(require(object, QLatin1StringView("hints")));
     const QJsonObject destinations = requireObject(object, QLatin1StringView("driveDestinations"));
     for (auto it = destinations.constBegin(); it != destinations.constEnd(); ++it)
-        state.driveDestinations.insert(it.key(), toString(it.value(), QLatin1StringView("driveDestinations")));
+        state.driveDestinations.insert(
+            it.key(), toString(it.value(), QLatin1StringView("driveDestinations")));
 
     const QJsonValue lastSeen = object.value(QLatin1StringView("lastSeen"));
     if (!lastSeen.isUndefined() && !lastSeen.isNull()) {
@@ -116,8 +118,8 @@ void AppState::save() const
 {
     const QString folder = homeFolder();
     if (!QDir().mkpath(folder)) {
-        printConsoleLine(QStringLiteral("Varnholt: couldn't save state: The folder %1 couldn't be created.")
-                             .arg(folder));
+        printConsoleLine(
+            QStringLiteral("Varnholt: couldn't save state: The folder %1 couldn't be created.").arg(folder));
         return;
     }
     QSaveFile file(filePath());

@@ -11,7 +11,8 @@
 #include <optional>
 
 // Everything the state file holds.
-struct AppState {
+struct AppState
+{
     QList<Project> projects;
     QList<Source> sources = Source::defaults();
     Hints hints;

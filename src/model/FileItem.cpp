@@ -67,9 +67,9 @@ std::optional<std::pair<QDateTime, QDateTime>> FileItem::dateRange() const
             continue;
         const QDateTime& date = *member.addedDate;
         if (!range)
-            range = std::pair{date, date};
+            range = std::pair {date, date};
         else
-            range = std::pair{std::min(range->first, date), std::max(range->second, date)};
+            range = std::pair {std::min(range->first, date), std::max(range->second, date)};
     }
     return range;
 }

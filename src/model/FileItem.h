@@ -15,7 +15,8 @@
 // together (`isBatch`; the first member's fields, every member in `companions`).
 //
 // Paths throughout the program are absolute local paths; the moves log writes them as file URLs.
-struct FileItem {
+struct FileItem
+{
     QString url;
     FileKind kind = FileKind::other;
     bool isDirectory = false;

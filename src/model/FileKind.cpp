@@ -10,14 +10,15 @@ namespace fileKind {
 
 namespace {
 
-struct KindInfo {
+struct KindInfo
+{
     FileKind kind;
     const char* raw;
     const char* symbol;
     const char* displayName;
 };
 
-constexpr std::array<KindInfo, 13> kinds{{
+constexpr std::array<KindInfo, 13> kinds {{
     {FileKind::image, "image", "photo", "Image"},
     {FileKind::design, "design", "paintbrush.pointed", "Design file"},
     {FileKind::vector, "vector", "scribble.variable", "Vector"},
@@ -40,21 +41,20 @@ const KindInfo& info(FileKind kind)
 
 const QSet<QString>& designExtensions()
 {
-    static const QSet<QString> set{"psd",    "psb",      "ai",      "aep",     "aet", "prproj", "indd",
-                                   "idml",   "fig",      "sketch",  "xd",      "blend", "c4d", "afdesign",
-                                   "afphoto", "afpub",   "drp",     "fcpbundle", "mogrt", "aex"};
+    static const QSet<QString> set {"psd", "psb", "ai", "aep", "aet", "prproj", "indd", "idml", "fig",
+        "sketch", "xd", "blend", "c4d", "afdesign", "afphoto", "afpub", "drp", "fcpbundle", "mogrt", "aex"};
     return set;
 }
 
 const QSet<QString>& vectorExtensions()
 {
-    static const QSet<QString> set{"svg", "eps"};
+    static const QSet<QString> set {"svg", "eps"};
     return set;
 }
 
 const QSet<QString>& fontExtensions()
 {
-    static const QSet<QString> set{"ttf", "otf", "woff", "woff2", "ttc"};
+    static const QSet<QString> set {"ttf", "otf", "woff", "woff2", "ttc"};
     return set;
 }
 
@@ -75,65 +75,61 @@ bool conformsToAny(const QMimeType& type, std::initializer_list<const char*> nam
 
 bool isPresentation(const QMimeType& type)
 {
-    return conformsToAny(type, {"application/vnd.ms-powerpoint",
-                                "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-                                "application/vnd.openxmlformats-officedocument.presentationml.slideshow",
-                                "application/vnd.oasis.opendocument.presentation",
-                                "application/vnd.apple.keynote", "application/x-iwork-keynote-sffkey"});
+    return conformsToAny(type,
+        {"application/vnd.ms-powerpoint",
+            "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+            "application/vnd.openxmlformats-officedocument.presentationml.slideshow",
+            "application/vnd.oasis.opendocument.presentation", "application/vnd.apple.keynote",
+            "application/x-iwork-keynote-sffkey"});
 }
 
 bool isSpreadsheet(const QMimeType& type)
 {
-    return conformsToAny(type, {"application/vnd.ms-excel",
-                                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                                "application/vnd.oasis.opendocument.spreadsheet", "text/csv",
-                                "text/tab-separated-values", "application/vnd.apple.numbers",
-                                "application/x-iwork-numbers-sffnumbers"});
+    return conformsToAny(type,
+        {"application/vnd.ms-excel", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+            "application/vnd.oasis.opendocument.spreadsheet", "text/csv", "text/tab-separated-values",
+            "application/vnd.apple.numbers", "application/x-iwork-numbers-sffnumbers"});
 }
 
 bool isArchive(const QMimeType& type)
 {
     // Disk images count as archives.
-    return conformsToAny(type, {"application/x-archive", "application/zip", "application/x-tar",
-                                "application/gzip", "application/x-bzip", "application/x-bzip2",
-                                "application/x-xz", "application/zstd", "application/x-7z-compressed",
-                                "application/vnd.rar", "application/x-rar", "application/x-compressed-tar",
-                                "application/x-cd-image", "application/x-raw-disk-image",
-                                "application/x-apple-diskimage", "application/vnd.debian.binary-package",
-                                "application/x-rpm", "application/x-compress", "application/x-lzma",
-                                "application/x-lz4"});
+    return conformsToAny(type,
+        {"application/x-archive", "application/zip", "application/x-tar", "application/gzip",
+            "application/x-bzip", "application/x-bzip2", "application/x-xz", "application/zstd",
+            "application/x-7z-compressed", "application/vnd.rar", "application/x-rar",
+            "application/x-compressed-tar", "application/x-cd-image", "application/x-raw-disk-image",
+            "application/x-apple-diskimage", "application/vnd.debian.binary-package", "application/x-rpm",
+            "application/x-compress", "application/x-lzma", "application/x-lz4"});
 }
 
 bool isCode(const QMimeType& type)
 {
     // Most "text/x-" types of the shared MIME database are programming languages; these are not.
-    static const QSet<QString> notCode{"text/x-log", "text/x-readme", "text/x-changelog", "text/x-copying",
-                                       "text/x-install", "text/x-authors", "text/x-credits", "text/x-nfo",
-                                       "text/x-uuencode", "text/x-ssa", "text/x-subviewer", "text/x-microdvd",
-                                       "text/x-mpsub", "text/x-vcard", "text/x-vcalendar", "text/x-opml+xml",
-                                       "text/x-iptv-m3u", "text/x-google-video-pointer", "text/x-txt2tags",
-                                       "text/x-iMelody", "text/x-mrml", "text/x-rpm-spec"};
-    return conformsToAny(type, {"text/x-csrc", "text/x-c++src", "text/x-chdr", "text/x-c++hdr",
-                                "text/x-python", "text/x-python3", "application/x-shellscript",
-                                "application/javascript", "text/javascript",
-                                "text/x-java", "text/x-go", "text/rust", "text/x-csharp", "text/x-objcsrc",
-                                "text/x-swift", "text/x-ruby", "application/x-ruby", "application/x-perl",
-                                "application/x-php", "text/x-kotlin", "text/x-scala", "text/x-sql",
-                                "application/sql", "text/css",
-                                "application/typescript", "text/x-makefile", "text/x-cmake",
-                                "application/toml", "text/x-lua", "text/x-haskell",
-                                "application/x-m4", "text/x-tex"})
+    static const QSet<QString> notCode {"text/x-log", "text/x-readme", "text/x-changelog", "text/x-copying",
+        "text/x-install", "text/x-authors", "text/x-credits", "text/x-nfo", "text/x-uuencode", "text/x-ssa",
+        "text/x-subviewer", "text/x-microdvd", "text/x-mpsub", "text/x-vcard", "text/x-vcalendar",
+        "text/x-opml+xml", "text/x-iptv-m3u", "text/x-google-video-pointer", "text/x-txt2tags",
+        "text/x-iMelody", "text/x-mrml", "text/x-rpm-spec"};
+    return conformsToAny(type,
+               {"text/x-csrc", "text/x-c++src", "text/x-chdr", "text/x-c++hdr", "text/x-python",
+                   "text/x-python3", "application/x-shellscript", "application/javascript", "text/javascript",
+                   "text/x-java", "text/x-go", "text/rust", "text/x-csharp", "text/x-objcsrc", "text/x-swift",
+                   "text/x-ruby", "application/x-ruby", "application/x-perl", "application/x-php",
+                   "text/x-kotlin", "text/x-scala", "text/x-sql", "application/sql", "text/css",
+                   "application/typescript", "text/x-makefile", "text/x-cmake", "application/toml",
+                   "text/x-lua", "text/x-haskell", "application/x-m4", "text/x-tex"})
         || (type.name().startsWith(QLatin1StringView("text/x-")) && !notCode.contains(type.name()));
 }
 
 bool isDocument(const QMimeType& type)
 {
     // PDF, any text and compound documents (word processing).
-    return conformsToAny(type, {"application/pdf", "text/plain", "application/msword",
-                                "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-                                "application/vnd.oasis.opendocument.text", "application/rtf",
-                                "application/vnd.apple.pages", "application/x-iwork-pages-sffpages",
-                                "application/epub+zip", "text/html", "text/markdown"});
+    return conformsToAny(type,
+        {"application/pdf", "text/plain", "application/msword",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+            "application/vnd.oasis.opendocument.text", "application/rtf", "application/vnd.apple.pages",
+            "application/x-iwork-pages-sffpages", "application/epub+zip", "text/html", "text/markdown"});
 }
 
 } // namespace
@@ -208,7 +204,8 @@ FileKind classify(const QString& path, bool isDirectory)
         return FileKind::presentation;
     if (isSpreadsheet(type))
         return FileKind::spreadsheet;
-    if (isArchive(type))
+    // Office documents and e-books are zip containers underneath; they are documents to people.
+    if (isArchive(type) && !isDocument(type))
         return FileKind::archive;
     if (isCode(type))
         return FileKind::code;

@@ -26,7 +26,7 @@ namespace fileKind {
 
 const QList<FileKind>& all();
 
-QString rawValue(FileKind kind);                       // the stored form, "image" …
+QString rawValue(FileKind kind); // the stored form, "image" …
 std::optional<FileKind> fromString(const QString& raw); // exact, case-sensitive
 QString symbol(FileKind kind);
 QString displayName(FileKind kind);

@@ -11,11 +11,14 @@ QString FileOpsError::message() const
     case Kind::missing:
         return name + QStringLiteral(" is no longer where it was.");
     case Kind::verificationFailed:
-        return QStringLiteral("The copy of ") + name + QStringLiteral(" didn't match the original, so nothing was moved.");
+        return QStringLiteral("The copy of ") + name
+            + QStringLiteral(" didn't match the original, so nothing was moved.");
     case Kind::undoBlocked:
-        return QStringLiteral("Couldn't undo: something new is already at ") + name + QStringLiteral("'s old spot.");
+        return QStringLiteral("Couldn't undo: something new is already at ") + name
+            + QStringLiteral("'s old spot.");
     case Kind::sourceChanged:
-        return name + QStringLiteral(" changed during offload. Remaining originals were kept on this computer.");
+        return name
+            + QStringLiteral(" changed during offload. Remaining originals were kept on this computer.");
     case Kind::invalidDestination:
         return QStringLiteral("Choose a destination outside the source project.");
     case Kind::driveDisconnected:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Failure.h"
 #include "model/MoveRecord.h"
+#include "platform/Failure.h"
 
 #include <QList>
 #include <QString>
@@ -9,27 +9,37 @@
 #include <memory>
 
 // The seven failures of file operations, each with the sentence the user reads.
-class FileOpsError : public Failure {
+class FileOpsError : public Failure
+{
 public:
     enum class Kind {
-        conflict,           // the item already there
-        missing,            // the item that is gone
+        conflict, // the item already there
+        missing, // the item that is gone
         verificationFailed, // the source whose copy didn't match
-        undoBlocked,        // the spot to restore to
-        sourceChanged,      // a file changed during offload
+        undoBlocked, // the spot to restore to
+        sourceChanged, // a file changed during offload
         invalidDestination, // the destination lies inside the source (path not shown)
-        driveDisconnected,  // carries the drive's name, not a path
+        driveDisconnected, // carries the drive's name, not a path
     };
 
-    FileOpsError(Kind kind, QString value) : m_kind(kind), m_value(std::move(value)) {}
+    FileOpsError(Kind kind, QString value)
+        : m_kind(kind)
+        , m_value(std::move(value))
+    { }
 
     static FileOpsError conflict(const QString& existing) { return {Kind::conflict, existing}; }
     static FileOpsError missing(const QString& path) { return {Kind::missing, path}; }
-    static FileOpsError verificationFailed(const QString& source) { return {Kind::verificationFailed, source}; }
+    static FileOpsError verificationFailed(const QString& source)
+    {
+        return {Kind::verificationFailed, source};
+    }
     static FileOpsError undoBlocked(const QString& path) { return {Kind::undoBlocked, path}; }
     static FileOpsError sourceChanged(const QString& path) { return {Kind::sourceChanged, path}; }
     static FileOpsError invalidDestination(const QString& path) { return {Kind::invalidDestination, path}; }
-    static FileOpsError driveDisconnected(const QString& driveName) { return {Kind::driveDisconnected, driveName}; }
+    static FileOpsError driveDisconnected(const QString& driveName)
+    {
+        return {Kind::driveDisconnected, driveName};
+    }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }
@@ -50,20 +60,23 @@ private:
 
 // A multi-step operation that stopped part-way: what stopped it and the steps still in effect,
 // in the order they were made, so that a later undo can finish the job.
-class FileOperationFailure : public Failure {
+class FileOperationFailure : public Failure
+{
 public:
     FileOperationFailure(std::shared_ptr<const Failure> underlying, QList<MoveStep> remainingSteps)
         : m_underlying(std::move(underlying))
         , m_remainingSteps(std::move(remainingSteps))
-    {
-    }
+    { }
 
     const Failure& underlying() const { return *m_underlying; }
     std::shared_ptr<const Failure> underlyingPointer() const { return m_underlying; }
     const QList<MoveStep>& remainingSteps() const { return m_remainingSteps; }
 
     QString message() const override { return m_underlying->message(); }
-    std::shared_ptr<const Failure> clone() const override { return std::make_shared<FileOperationFailure>(*this); }
+    std::shared_ptr<const Failure> clone() const override
+    {
+        return std::make_shared<FileOperationFailure>(*this);
+    }
     [[noreturn]] void raise() const override { throw *this; }
 
 private:

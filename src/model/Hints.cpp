@@ -10,13 +10,14 @@ namespace {
 
 const QSet<QString>& stopWords()
 {
-    static const QSet<QString> words{"img",    "image", "final",  "copy", "untitled", "screenshot", "screen",
-                                     "shot",   "file",  "download", "export", "edit", "new",       "draft",
-                                     "the",    "and",   "for",    "with", "from",     "scaled",     "min"};
+    static const QSet<QString> words {"img", "image", "final", "copy", "untitled", "screenshot", "screen",
+        "shot", "file", "download", "export", "edit", "new", "draft", "the", "and", "for", "with", "from",
+        "scaled", "min"};
     return words;
 }
 
-struct Run {
+struct Run
+{
     QString text;
     int characters = 0;
     bool allNumbers = true;
@@ -43,7 +44,7 @@ QSet<QString> Hints::nameTokens(const QString& fileName)
     const auto finish = [&] {
         if (run.characters >= 3 && !run.allNumbers && !stopWords().contains(run.text))
             tokens.insert(run.text);
-        run = Run{};
+        run = Run {};
     };
 
     // Runs are made of user-perceived characters, so "é" written with a combining accent is one

@@ -12,7 +12,8 @@
 
 // Counts learnt from earlier filings: per origin domain and per name token, how many files went
 // into which project (keyed by the project's upper-case UUID text). Counts only ever grow.
-struct Hints {
+struct Hints
+{
     using Counts = QMap<QString, QMap<QString, int>>;
 
     Counts byDomain;

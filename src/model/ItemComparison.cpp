@@ -26,9 +26,12 @@ QByteArray encoded(const QString& path)
 
 struct stat statOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(encoded(path).constData(), &info) != 0)
-        throw SystemError::fromErrno(QStringLiteral("read the attributes of %1").arg(lastPathComponent(path)), errno);
+        throw SystemError::fromErrno(
+            QStringLiteral("read the attributes of %1").arg(lastPathComponent(path)), errno);
     return info;
 }
 
@@ -38,7 +41,8 @@ QByteArray linkText(const QString& path)
     for (;;) {
         const ssize_t length = ::readlink(encoded(path).constData(), buffer.data(), size_t(buffer.size()));
         if (length < 0)
-            throw SystemError::fromErrno(QStringLiteral("read the link %1").arg(lastPathComponent(path)), errno);
+            throw SystemError::fromErrno(
+                QStringLiteral("read the link %1").arg(lastPathComponent(path)), errno);
         if (length < buffer.size())
             return buffer.left(length);
         buffer.resize(buffer.size() * 2);
@@ -49,7 +53,8 @@ QSet<QByteArray> entryNames(const QString& path)
 {
     DIR* directory = ::opendir(encoded(path).constData());
     if (!directory)
-        throw SystemError::fromErrno(QStringLiteral("list the folder %1").arg(lastPathComponent(path)), errno);
+        throw SystemError::fromErrno(
+            QStringLiteral("list the folder %1").arg(lastPathComponent(path)), errno);
     QSet<QByteArray> names;
     errno = 0;
     while (const dirent* entry = ::readdir(directory)) {
@@ -60,7 +65,8 @@ QSet<QByteArray> entryNames(const QString& path)
     const int error = errno;
     ::closedir(directory);
     if (error != 0)
-        throw SystemError::fromErrno(QStringLiteral("list the folder %1").arg(lastPathComponent(path)), error);
+        throw SystemError::fromErrno(
+            QStringLiteral("list the folder %1").arg(lastPathComponent(path)), error);
     return names;
 }
 

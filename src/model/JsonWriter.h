@@ -7,7 +7,8 @@
 // A streaming writer of indented JSON. The state file is written after every filed file, on the
 // main thread, so it is encoded straight from the records instead of through a QJsonDocument,
 // which costs several times more. Callers write object keys in sorted order.
-class JsonWriter {
+class JsonWriter
+{
 public:
     void beginObject();
     void endObject();
@@ -23,8 +24,7 @@ public:
     void value(double number);
     void value(bool flag);
 
-    template<typename T>
-    void member(QStringView name, const T& content)
+    template<typename T> void member(QStringView name, const T& content)
     {
         key(name);
         value(content);

@@ -17,7 +17,8 @@
 
 namespace {
 
-struct CaseKeys {
+struct CaseKeys
+{
     MoveStep::Kind kind;
     const char* name;
     const char* firstKey;
@@ -50,7 +51,7 @@ QString pathFromUrlText(const QJsonValue& value, QLatin1StringView key)
 QJsonObject toJson(const MoveStep& step)
 {
     const CaseKeys& keys = keysFor(step.kind);
-    QJsonObject values{{QLatin1StringView(keys.firstKey), fileUrlText(step.first)}};
+    QJsonObject values {{QLatin1StringView(keys.firstKey), fileUrlText(step.first)}};
     if (keys.secondKey)
         values.insert(QLatin1StringView(keys.secondKey), fileUrlText(step.second));
     return {{QLatin1StringView(keys.name), values}};
@@ -78,7 +79,7 @@ QByteArray encodeJournalLine(const MoveRecord& record)
     QJsonArray steps;
     for (const MoveStep& step : record.steps)
         steps.append(toJson(step));
-    const QJsonObject object{
+    const QJsonObject object {
         {"id", stored::uuidText(record.id)},
         {"date", record.date.toUTC().toString(Qt::ISODate)},
         {"summary", record.summary},
@@ -101,14 +102,14 @@ MoveStep moveStepFromJson(const QJsonValue& value)
     }
     if (!found)
         throw DecodeError(QStringLiteral("Invalid number of keys found, expected one."));
-    const QJsonObject values = stored::toObject(object.value(QLatin1StringView(found->name)),
-                                                QLatin1StringView(found->name));
-    MoveStep step{found->kind, {}, {}};
-    step.first = pathFromUrlText(stored::require(values, QLatin1StringView(found->firstKey)),
-                                 QLatin1StringView(found->firstKey));
+    const QJsonObject values
+        = stored::toObject(object.value(QLatin1StringView(found->name)), QLatin1StringView(found->name));
+    MoveStep step {found->kind, {}, {}};
+    step.first = pathFromUrlText(
+        stored::require(values, QLatin1StringView(found->firstKey)), QLatin1StringView(found->firstKey));
     if (found->secondKey)
         step.second = pathFromUrlText(stored::require(values, QLatin1StringView(found->secondKey)),
-                                      QLatin1StringView(found->secondKey));
+            QLatin1StringView(found->secondKey));
     return step;
 }
 
@@ -144,8 +145,8 @@ void appendToJournal(const MoveRecord& record)
         return;
     }
     // Append-only: the log is never truncated or rewritten, and a record is one write.
-    const int descriptor =
-        ::open(QFile::encodeName(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor = ::open(
+        QFile::encodeName(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         report(QString::fromLocal8Bit(std::strerror(errno)));
         return;

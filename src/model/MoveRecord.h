@@ -7,11 +7,12 @@
 #include <QUuid>
 
 // One reversible file operation. Paths are absolute local paths.
-struct MoveStep {
+struct MoveStep
+{
     enum class Kind {
-        moved,            // the item at `first` now lies at `second`
-        trashed,          // the item at `first` now lies in the Trash at `second`
-        offloaded,        // the item at `first` was removed after its verified copy at `second`
+        moved, // the item at `first` now lies at `second`
+        trashed, // the item at `first` now lies in the Trash at `second`
+        offloaded, // the item at `first` was removed after its verified copy at `second`
         removedDirectory, // the empty folder at `first` was removed
     };
 
@@ -36,7 +37,8 @@ struct MoveStep {
 size_t qHash(const MoveStep& step, size_t seed = 0) noexcept;
 
 // One user action on files: the unit of undo and one line of the moves log.
-struct MoveRecord {
+struct MoveRecord
+{
     QUuid id;
     QDateTime date;
     QString summary;
@@ -51,7 +53,7 @@ struct MoveRecord {
 // The moves log's line for a record, without the line feed.
 QByteArray encodeJournalLine(const MoveRecord& record);
 MoveRecord moveRecordFromJson(const QJsonValue& value); // throws DecodeError
-MoveStep moveStepFromJson(const QJsonValue& value);     // throws DecodeError
+MoveStep moveStepFromJson(const QJsonValue& value); // throws DecodeError
 
 // Appends the record as one line to "moves.jsonl" in the home folder. Never throws; a failure
 // prints the one console line and the action that made the record still stands.

@@ -7,7 +7,8 @@
 
 const Role& Role::topLevel()
 {
-    static const Role role{QUuid::fromString(QLatin1StringView("00000000-0000-0000-0000-00000000F01D")), {}, {}, {}};
+    static const Role role {
+        QUuid::fromString(QLatin1StringView("00000000-0000-0000-0000-00000000F01D")), {}, {}, {}};
     return role;
 }
 
@@ -18,8 +19,8 @@ QString Role::labelForFolder(const QString& folder)
         return QStringLiteral("Top level");
     const QString& last = pieces.last();
     static const std::regex prefix(R"(^\d{1,3}\s*[_.\-]\s*|^\d{1,3}\s+)");
-    const std::string shortened =
-        std::regex_replace(last.toStdString(), prefix, "", std::regex_constants::format_first_only);
+    const std::string shortened
+        = std::regex_replace(last.toStdString(), prefix, "", std::regex_constants::format_first_only);
     return shortened.empty() ? last : QString::fromStdString(shortened);
 }
 
@@ -84,27 +85,30 @@ const QList<ProjectTemplate>& ProjectTemplate::all()
     using K = FileKind;
     static const QList<ProjectTemplate> templates = [] {
         const auto role = [](const char* folder, const char* key, QSet<FileKind> accepts) {
-            return Role{QUuid::createUuid(), QLatin1StringView(key), QLatin1StringView(folder), std::move(accepts)};
+            return Role {
+                QUuid::createUuid(), QLatin1StringView(key), QLatin1StringView(folder), std::move(accepts)};
         };
-        return QList<ProjectTemplate>{
+        return QList<ProjectTemplate> {
             {"standard", "Standard",
-             {role("Links", "l", {K::image, K::vector, K::design, K::font}),
-              role("Assets", "a", {K::audio, K::archive, K::folder, K::other, K::code}),
-              role("Renders", "r", {K::video}),
-              role("Deliverables", "d", {K::document, K::presentation, K::spreadsheet})}},
+                {role("Links", "l", {K::image, K::vector, K::design, K::font}),
+                    role("Assets", "a", {K::audio, K::archive, K::folder, K::other, K::code}),
+                    role("Renders", "r", {K::video}),
+                    role("Deliverables", "d", {K::document, K::presentation, K::spreadsheet})}},
             {"motion", "Motion",
-             {role("Links", "l", {K::image, K::vector, K::design}), role("Footage", "f", {K::video}),
-              role("Audio", "a", {K::audio}), role("Renders", "r", {}),
-              role("Deliverables", "d", {K::document, K::presentation}),
-              role("Misc", "m", {K::archive, K::folder, K::font, K::other, K::code, K::spreadsheet})}},
+                {role("Links", "l", {K::image, K::vector, K::design}), role("Footage", "f", {K::video}),
+                    role("Audio", "a", {K::audio}), role("Renders", "r", {}),
+                    role("Deliverables", "d", {K::document, K::presentation}),
+                    role("Misc", "m", {K::archive, K::folder, K::font, K::other, K::code, K::spreadsheet})}},
             {"print", "Print",
-             {role("Links", "l", {K::image, K::vector, K::design}), role("Fonts", "f", {K::font}),
-              role("Proofs", "p", {K::document}), role("Deliverables", "d", {K::presentation, K::spreadsheet}),
-              role("Misc", "m", {K::archive, K::folder, K::audio, K::video, K::other, K::code})}},
+                {role("Links", "l", {K::image, K::vector, K::design}), role("Fonts", "f", {K::font}),
+                    role("Proofs", "p", {K::document}),
+                    role("Deliverables", "d", {K::presentation, K::spreadsheet}),
+                    role("Misc", "m", {K::archive, K::folder, K::audio, K::video, K::other, K::code})}},
             {"personal", "Personal",
-             {role("Documents", "d", {K::document, K::presentation, K::spreadsheet}),
-              role("Photos", "p", {K::image}), role("Media", "m", {K::video, K::audio}),
-              role("Other", "o", {K::archive, K::folder, K::design, K::vector, K::font, K::other, K::code})}},
+                {role("Documents", "d", {K::document, K::presentation, K::spreadsheet}),
+                    role("Photos", "p", {K::image}), role("Media", "m", {K::video, K::audio}),
+                    role("Other", "o",
+                        {K::archive, K::folder, K::design, K::vector, K::font, K::other, K::code})}},
         };
     }();
     return templates;

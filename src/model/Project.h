@@ -13,9 +13,10 @@
 #include <optional>
 
 // A subfolder of a project, reached by a one-letter key and suggested for some kinds of file.
-struct Role {
+struct Role
+{
     QUuid id;
-    QString key;    // one lower-case letter, or empty (then reached only by kind)
+    QString key; // one lower-case letter, or empty (then reached only by kind)
     QString folder; // relative to the project folder; may be nested; empty = the folder itself
     QSet<FileKind> accepts;
 
@@ -28,7 +29,8 @@ struct Role {
 };
 
 // Where an offloaded project went.
-struct OffloadNote {
+struct OffloadNote
+{
     QString volumeName;
     std::optional<QString> volumeUUID;
     QString path;
@@ -38,7 +40,8 @@ struct OffloadNote {
 };
 
 // The external volume a project folder lives on, found by UUID rather than mount point.
-struct ProjectDrive {
+struct ProjectDrive
+{
     QString uuid;
     QString name;
     QString path; // relative to the volume root, no leading "/"; empty for the root itself
@@ -47,7 +50,8 @@ struct ProjectDrive {
 };
 
 // A filing destination.
-struct Project {
+struct Project
+{
     QUuid id;
     QString name;
     QString rootPath;
@@ -67,7 +71,8 @@ struct Project {
 };
 
 // A built-in set of subfolders; never stored.
-struct ProjectTemplate {
+struct ProjectTemplate
+{
     QString id;
     QString name;
     QList<Role> roles;
@@ -80,7 +85,7 @@ void toJson(JsonWriter& out, const Role& role);
 void toJson(JsonWriter& out, const OffloadNote& note);
 void toJson(JsonWriter& out, const ProjectDrive& drive);
 void toJson(JsonWriter& out, const Project& project);
-Role roleFromJson(const QJsonValue& value);             // throws DecodeError
+Role roleFromJson(const QJsonValue& value); // throws DecodeError
 OffloadNote offloadNoteFromJson(const QJsonValue& value); // throws DecodeError
 ProjectDrive projectDriveFromJson(const QJsonValue& value); // throws DecodeError
-Project projectFromJson(const QJsonValue& value);       // throws DecodeError
+Project projectFromJson(const QJsonValue& value); // throws DecodeError

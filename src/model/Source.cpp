@@ -25,7 +25,8 @@ QList<Source> Source::defaults()
         const QString path = QStandardPaths::writableLocation(location);
         if (path.isEmpty() || normalizedPath(path) == home || !QFileInfo(path).isDir())
             return;
-        result.append({QUuid::createUuid(), QLatin1StringView(name), normalizedPath(path), QLatin1StringView(symbol)});
+        result.append(
+            {QUuid::createUuid(), QLatin1StringView(name), normalizedPath(path), QLatin1StringView(symbol)});
     };
     add(QStandardPaths::DownloadLocation, "Downloads", "arrow.down.circle");
     add(QStandardPaths::DesktopLocation, "Desktop", "menubar.dock.rectangle");

@@ -6,7 +6,8 @@
 #include <QUuid>
 
 // A folder the user sorts.
-struct Source {
+struct Source
+{
     QUuid id;
     QString name;
     QString path;

@@ -136,8 +136,8 @@ double referenceSeconds(const QDateTime& date)
 
 QDateTime dateFromReferenceSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + referenceEpochMSecs,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround(seconds * 1000.0)) + referenceEpochMSecs, Qt::UTC);
 }
 
 QString uuidText(const QUuid& id)

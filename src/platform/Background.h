@@ -13,8 +13,7 @@
 // Runs blocking work on the global thread pool; the awaiting coroutine resumes on its own thread
 // with the result. A Failure thrown by the work is thrown again, with its type, in the coroutine.
 // The caller must not touch objects that may be gone once it resumes without checking first.
-template<typename Work>
-QCoro::Task<std::invoke_result_t<Work>> inBackground(Work work)
+template<typename Work> QCoro::Task<std::invoke_result_t<Work>> inBackground(Work work)
 {
     using Result = std::invoke_result_t<Work>;
     using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;

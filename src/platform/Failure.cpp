@@ -10,12 +10,11 @@ const char* Failure::what() const noexcept
 
 SystemError SystemError::fromErrno(const QString& action, int code)
 {
-    return SystemError(QStringLiteral("Couldn't %1: %2.").arg(action, QString::fromLocal8Bit(std::strerror(code))),
-                       code);
+    return SystemError(
+        QStringLiteral("Couldn't %1: %2.").arg(action, QString::fromLocal8Bit(std::strerror(code))), code);
 }
 
 SystemError::SystemError(QString message, int code)
     : m_message(std::move(message))
     , m_code(code)
-{
-}
+{ }

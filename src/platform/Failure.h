@@ -6,7 +6,8 @@
 #include <memory>
 
 // Base of every error the program throws. Each carries a full sentence for the user.
-class Failure : public std::exception {
+class Failure : public std::exception
+{
 public:
     virtual QString message() const = 0;
     virtual std::shared_ptr<const Failure> clone() const = 0;
@@ -19,7 +20,8 @@ private:
 };
 
 // An error reported by the operating system, worded as a sentence that names the file.
-class SystemError : public Failure {
+class SystemError : public Failure
+{
 public:
     explicit SystemError(QString message, int code = 0);
 
@@ -37,9 +39,12 @@ private:
 };
 
 // A stored record whose JSON form cannot be read.
-class DecodeError : public Failure {
+class DecodeError : public Failure
+{
 public:
-    explicit DecodeError(QString detail) : m_detail(std::move(detail)) {}
+    explicit DecodeError(QString detail)
+        : m_detail(std::move(detail))
+    { }
 
     QString message() const override { return m_detail; }
     std::shared_ptr<const Failure> clone() const override { return std::make_shared<DecodeError>(*this); }

@@ -7,16 +7,14 @@ Preferences& Preferences::shared()
 }
 
 Preferences::Preferences()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("Varnholt"), QStringLiteral("Varnholt")))
-{
-}
+    : m_settings(std::make_unique<QSettings>(
+        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varnholt"), QStringLiteral("Varnholt")))
+{ }
 
 Preferences::Preferences(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+{ }
 
 void Preferences::registerDefaults(const QVariantMap& defaults)
 {

@@ -9,7 +9,8 @@
 
 // The program's settings over QSettings. Defaults are registered in memory at launch and never
 // written back; only a value the user changes is stored. Every change is announced.
-class Preferences : public QObject {
+class Preferences : public QObject
+{
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
-#include "model/FileOpsError.h"
 #include "platform/Background.h"
 #include "TestSupport.h"
+#include "model/FileOpsError.h"
 
 #include <QThread>
 
