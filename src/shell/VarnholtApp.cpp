@@ -1,5 +1,7 @@
 #include "shell/VarnholtApp.h"
 
+#include "motion/Feedback.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -19,6 +21,7 @@ int run(int argc, char** argv)
     QGuiApplication::setOrganizationName(QStringLiteral("Varnholt"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VARNHOLT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("varnholt"));
+    registerFeedbackDefaults();
 
     QQmlApplicationEngine engine;
     if (!loadWindows(engine))
