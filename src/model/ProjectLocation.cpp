@@ -1,8 +1,130 @@
 #include "model/ProjectLocation.h"
 
+#include "model/FileOpsError.h"
+#include "platform/Mounts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+QString appendPath(const QString& folder, const QString& relative)
+{
+    if (relative.isEmpty())
+        return folder;
+    return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
+}
+
+// A folder under a media root counts as connected only while a drive is mounted on it: unlike
+// mount folders elsewhere, the ones left behind by an unmount would take files onto the system disk.
+bool isMountPoint(const QString& folder, const Mounts& mounts)
+{
+    const QString resolved = resolvedPath(folder);
+    const QList<Mount> table = mounts.read();
+    return std::any_of(table.cbegin(), table.cend(),
+        [&](const Mount& mount) { return mount.mountPoint == folder || mount.mountPoint == resolved; });
+}
+
+} // namespace
+
+ProjectLocation projectLocation(const Project& project, const MountedTable& mounted)
+{
+    if (project.drive) {
+        const auto mountPoint = mounted.constFind(project.drive->uuid);
+        if (mountPoint == mounted.cend())
+            return ProjectLocation::disconnected(project.drive->name);
+        return ProjectLocation::available(appendPath(*mountPoint, project.drive->path));
+    }
+    const std::shared_ptr<const Mounts> mounts = Mounts::current();
+    if (const auto media = mounts->mediaFolder(project.rootPath);
+        media && !isMountPoint(media->path, *mounts))
+        return ProjectLocation::disconnected(media->name);
+    return ProjectLocation::available(project.rootPath);
+}
+
+Project refreshingDrive(const Project& project, const MountedTable& mounted)
+{
+    Project refreshed = project;
+    if (project.drive) {
+        const auto mountPoint = mounted.constFind(project.drive->uuid);
+        if (mountPoint == mounted.cend())
+            return project;
+        const ProjectLocation location = projectLocation(project, mounted);
+        if (!location.isAvailable())
+            return project;
+        // A stored path that reaches the same folder another way (a symbolic link) is the user's.
+        if (resolvedPath(location.url()) != resolvedPath(project.rootPath))
+            refreshed.rootPath = location.url();
+        const QList<Mount> table = Mounts::current()->read();
+        const auto mount = std::find_if(table.crbegin(), table.crend(), [&](const Mount& candidate) {
+            return candidate.mountPoint == *mountPoint && candidate.uuid == project.drive->uuid;
+        });
+        if (mount != table.crend())
+            refreshed.drive->name = Mounts::volumeName(*mount);
+        return refreshed;
+    }
+    if (project.offloaded || project.rootPath.isEmpty() || !QFileInfo::exists(project.rootPath))
+        return project;
+    refreshed.drive = projectDriveForFolder(project.rootPath);
+    return refreshed;
+}
+
+std::optional<ProjectDrive> projectDriveForFolder(const QString& folder)
+{
+    const std::optional<VolumeInfo> volume = volumeInfo(folder);
+    if (!volume)
+        return std::nullopt;
+    const QString path = resolvedPath(folder);
+    const QString root = resolvedPath(volume->url);
+    if (!isPathWithin(path, root))
+        return std::nullopt;
+    const QString relative = path == root ? QString() : QDir(root).relativeFilePath(path);
+    return ProjectDrive {volume->uuid, volume->name, relative};
+}
+
+std::optional<VolumeInfo> volumeInfo(const QString& url)
+{
+    QString existing = QDir::cleanPath(url);
+    while (!QFileInfo::exists(existing) && existing != QLatin1StringView("/") && !existing.isEmpty())
+        existing = QFileInfo(existing).path();
+    const std::shared_ptr<const Mounts> mounts = Mounts::current();
+    const QList<Mount> table = mounts->read();
+    const std::optional<Mount> mount = Mounts::mountHolding(resolvedPath(existing), table);
+    // The system's own disks (/, /home, /boot, …) hold no drives.
+    if (!mount || mounts->isRootFileSystem(*mount) || mounts->isSystemMount(*mount) || !mount->uuid)
+        return std::nullopt;
+    return VolumeInfo {*mount->uuid, Mounts::volumeName(*mount), mount->mountPoint};
+}
+
 void requireDrive(const QString& target, const std::optional<ProjectDrive>& drive)
 {
-    // Until volumes are read, every folder counts as being on its drive.
-    Q_UNUSED(target);
-    Q_UNUSED(drive);
+    if (!drive)
+        return;
+    const std::optional<VolumeInfo> volume = volumeInfo(target);
+    if (volume && volume->uuid == drive->uuid)
+        return;
+    throw FileOpsError::driveDisconnected(drive->name);
+}
+
+MountedTable mountedVolumesByUUID()
+{
+    return mountedVolumesByUUID(Mounts::current()->read());
+}
+
+MountedTable mountedVolumesByUUID(const QList<Mount>& table)
+{
+    MountedTable mounted;
+    QSet<QString> wholeMounted;
+    for (const Mount& mount : table) {
+        if (!mount.uuid)
+            continue;
+        const bool whole = mount.root == QLatin1StringView("/");
+        if (!whole && wholeMounted.contains(*mount.uuid))
+            continue;
+        if (whole)
+            wholeMounted.insert(*mount.uuid);
+        mounted.insert(*mount.uuid, mount.mountPoint);
+    }
+    return mounted;
 }

@@ -1,0 +1,7 @@
+#include "model/FolderAccess.h"
+
+FolderAccess& FolderAccess::shared()
+{
+    static FolderAccess access;
+    return access;
+}

@@ -1,0 +1,164 @@
+#include "platform/Mounts.h"
+#include "MountFixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(Mounts, ParsesMountInfoLines)
+{
+    const QList<Mount> table = parseMountInfo(
+        "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw,discard\n"
+        "40 27 8:17 /@data /media/alice/Work\\0401\\134x rw shared:1 master:2 - btrfs /dev/sdb1 rw\n"
+        "broken line\n"
+        "41 27 0:38 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+        "\n");
+    ASSERT_EQ(table.size(), 3);
+    EXPECT_EQ(table[0].mountPoint, "/");
+    EXPECT_EQ(table[0].source, "/dev/vda");
+    EXPECT_EQ(table[0].fileSystem, "ext4");
+    EXPECT_EQ(table[0].major, 254u);
+    EXPECT_EQ(table[1].mountPoint, "/media/alice/Work 1\\x");
+    EXPECT_EQ(table[1].root, "/@data");
+    EXPECT_EQ(table[1].fileSystem, "btrfs");
+    EXPECT_EQ(table[1].source, "/dev/sdb1");
+    EXPECT_EQ(table[1].minor, 17u);
+    EXPECT_EQ(table[2].fileSystem, "cgroup2");
+}
+
+TEST(Mounts, ReadsUuidsAndLabelsFromTheDiskLinks)
+{
+    MountFixture fixture;
+    fixture.addDevice({"sdb1", "1234-ABCD", "My Disk/2", true, true});
+    fixture.addDevice({"sdc1", "c0ffee00-0000-4000-8000-000000000001", std::nullopt});
+    fixture.addDevice({"dm-0", "CRYPT-UUID", "Secret"});
+    QDir().mkpath(fixture.root() + "/dev/mapper");
+    QFile::link("../dm-0", fixture.root() + "/dev/mapper/vault");
+    fixture.mount("/dev/sdb1", fixture.media("STICK"), "vfat");
+    fixture.mount("/dev/sdc1", fixture.media("c0ffee00"));
+    fixture.mount("/dev/mapper/vault", fixture.media("Vault"));
+
+    const Mount stick = fixture.mountAt(fixture.media("STICK"));
+    EXPECT_EQ(stick.device, fixture.root() + "/dev/sdb1");
+    EXPECT_EQ(stick.uuid, "1234-ABCD");
+    EXPECT_EQ(stick.label, "My Disk/2");
+    EXPECT_EQ(Mounts::volumeName(stick), "My Disk/2");
+
+    const Mount unlabelled = fixture.mountAt(fixture.media("c0ffee00"));
+    EXPECT_EQ(unlabelled.uuid, "c0ffee00-0000-4000-8000-000000000001");
+    EXPECT_EQ(unlabelled.label, std::nullopt);
+    EXPECT_EQ(Mounts::volumeName(unlabelled), "c0ffee00");
+
+    const Mount vault = fixture.mountAt(fixture.media("Vault"));
+    EXPECT_EQ(vault.device, fixture.root() + "/dev/dm-0");
+    EXPECT_EQ(vault.uuid, "CRYPT-UUID");
+
+    EXPECT_EQ(fixture.mountAt("/proc").uuid, std::nullopt);
+    EXPECT_EQ(fixture.mountAt("/").uuid, "ROOT-UUID");
+}
+
+TEST(Mounts, TellsExternalDrivesFromTheSystemsOwn)
+{
+    MountFixture fixture;
+    fixture.addDevice({"sdb1", "USB-DISK", std::nullopt, false, true});
+    fixture.addDevice({"mmcblk0p1", "CARD", std::nullopt, true, false});
+    fixture.addDevice({"sdc1", "SECOND-DISK", std::nullopt});
+    fixture.addDevice({"loop3", "IMAGE", std::nullopt});
+    const QString data = fixture.root() + "/data";
+    const struct {
+        const char* why;
+        QString source;
+        QString mountPoint;
+        QString fileSystem;
+        bool removable;
+        bool external;
+    } cases[] = {
+        {"USB disk anywhere", "/dev/sdb1", data + "/usb", "ext4", false, true},
+        {"removable card", "/dev/mmcblk0p1", data + "/card", "vfat", true, true},
+        {"second internal disk", "/dev/sdc1", data + "/second", "ext4", false, false},
+        {"internal disk under the media root", "/dev/sdc1", fixture.media("Backup"), "ext4", false, true},
+        {"internal disk under /mnt", "/dev/sdc1", fixture.root() + "/mnt/backup", "xfs", false, true},
+        {"NTFS through fuseblk", "/dev/sdb1", fixture.media("Windows"), "fuseblk", false, true},
+        {"loop image elsewhere", "/dev/loop3", data + "/image", "squashfs", false, false},
+        {"loop image under the media root", "/dev/loop3", fixture.media("Image"), "ext4", false, true},
+        {"hidden mount point", "/dev/sdb1", fixture.media(".cache"), "ext4", false, false},
+        {"USB disk at /boot/efi", "/dev/sdb1", "/boot/efi", "vfat", false, false},
+        {"USB disk at /home", "/dev/sdb1", "/home", "ext4", false, false},
+        {"USB disk below /run", "/dev/sdb1", "/run/user/1000/usb", "ext4", false, false},
+        {"tmpfs under the media root", "tmpfs", fixture.media("Scratch"), "tmpfs", false, false},
+        {"network share under /mnt", "server:/export", fixture.root() + "/mnt/nfs", "nfs4", false, false},
+        {"user-space file system", "/dev/fuse", fixture.media("Cloud"), "fuse.rclone", false, false},
+        {"media root itself", "/dev/sdc1", fixture.root() + "/media", "ext4", false, false},
+        {"USB disk as the root file system", "/dev/sdb1", "/", "ext4", false, false}, // last: replaces "/"
+    };
+    const auto mounts = fixture.mounts();
+    for (const auto& c : cases) {
+        fixture.mount(c.source, c.mountPoint, c.fileSystem);
+        const Mount mount = fixture.mountAt(c.mountPoint);
+        EXPECT_EQ(mounts->isExternal(mount), c.external) << c.why;
+        EXPECT_EQ(mounts->isRemovable(mount), c.removable) << c.why;
+        fixture.unmount(c.mountPoint);
+    }
+}
+
+TEST(Mounts, FindsTheMountHoldingAPath)
+{
+    const QList<Mount> table = parseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                              "2 1 8:17 / /media/alice/Work rw - ext4 /dev/sdb1 rw\n"
+                                              "3 1 8:33 / /media/alice/Work\\0401 rw - ext4 /dev/sdc1 rw\n"
+                                              "4 2 8:49 / /media/alice/Work rw - ext4 /dev/sdd1 rw\n");
+    const struct {
+        const char* path;
+        const char* source;
+    } cases[] = {
+        {"/media/alice/Work/Clients", "/dev/sdd1"}, // the later of two stacked mounts
+        {"/media/alice/Work", "/dev/sdd1"},
+        {"/media/alice/Work 1/Clients", "/dev/sdc1"},
+        {"/media/alice/Workshop", "/dev/sda1"},
+        {"/", "/dev/sda1"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Mount> mount = Mounts::mountHolding(c.path, table);
+        ASSERT_TRUE(mount) << c.path;
+        EXPECT_EQ(mount->source, c.source) << c.path;
+    }
+    EXPECT_EQ(Mounts::mountHolding("/media", {}), std::nullopt);
+}
+
+TEST(Mounts, FindsTheMediaFolderOfAPath)
+{
+    MountFixture fixture;
+    const auto mounts = fixture.mounts();
+    const QString r = fixture.root();
+    const struct {
+        QString path;
+        std::optional<QString> folder;
+        QString name;
+    } cases[] = {
+        {r + "/media/alice/Stick/Photos", r + "/media/alice/Stick", "Stick"},
+        {r + "/media/alice/Stick", r + "/media/alice/Stick", "Stick"},
+        {r + "/media/alice", std::nullopt, {}},
+        {r + "/media/Stick/Photos/2024", r + "/media/Stick", "Stick"},
+        {r + "/run/media/bob/Stick/Photos", r + "/run/media/bob/Stick", "Stick"},
+        {r + "/run/media/bob", std::nullopt, {}},
+        {r + "/media/alice/Stick/../Other/x", r + "/media/alice/Other", "Other"},
+        {r + "/mnt/Stick/Photos", std::nullopt, {}},
+        {r + "/home/alice/Stick", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<MediaFolder> folder = mounts->mediaFolder(c.path);
+        EXPECT_EQ(folder ? std::optional(folder->path) : std::nullopt, c.folder) << qPrintable(c.path);
+        if (folder) {
+            EXPECT_EQ(folder->name, c.name) << qPrintable(c.path);
+        }
+    }
+}
+
+TEST(Mounts, ResolvesLinksInTheExistingPartOfAPath)
+{
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    QDir().mkpath(root + "/real/folder");
+    QFile::link(root + "/real", root + "/link");
+    EXPECT_EQ(resolvedPath(root + "/link/folder/missing/../deeper"), root + "/real/folder/deeper");
+    EXPECT_EQ(resolvedPath(root + "/link"), root + "/real");
+    EXPECT_EQ(resolvedPath("/"), "/");
+}
