@@ -1,6 +1,6 @@
 // Scanning runs on every change of a source folder. The fast pass over a 20,000-file folder is
 // compared with a plain `find` listing of the same folder, which reads the same metadata; the
-// content pass over a folder with 200 copies is compared with hashing those pairs with sha256sum.
+// content pass over a folder with 200 copies is compared with hashing those pairs with OpenSSL.
 #include "BenchSupport.h"
 #include "engine/SourceScanner.h"
 
@@ -119,11 +119,18 @@ int main(int argc, char** argv)
     };
     contentPass();
     const double dupesTime = medianMilliseconds(7, contentPass);
-    QList<double> hashTimes;
-    for (int run = 0; run < 7; ++run)
-        hashTimes.append(commandMilliseconds(QStringLiteral("sha256sum"), pairs));
-    std::sort(hashTimes.begin(), hashTimes.end());
-    printBench(
-        QStringLiteral("scan-dupes"), dupesTime, hashTimes[hashTimes.size() / 2], QStringLiteral("ms"));
+    // The floor is hashing the same files with the same implementation of SHA-256.
+    const auto hashTime = [&](const QString& program, QStringList arguments) {
+        arguments.append(pairs);
+        QList<double> times;
+        for (int run = 0; run < 7; ++run)
+            times.append(commandMilliseconds(program, arguments));
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    printBench(QStringLiteral("scan-dupes"), dupesTime,
+        hashTime(QStringLiteral("openssl"), {"dgst", "-sha256"}), QStringLiteral("ms"));
+    if (qEnvironmentVariableIsSet("VARNHOLT_BENCH_DETAIL"))
+        std::printf("sha256sum %.3fms\n", hashTime(QStringLiteral("sha256sum"), {}));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/DownloadOrigin.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -87,17 +88,6 @@ bool isDownloadPlaceholder(const FolderEntry& entry, const QSet<QString>& partNa
 }
 
 } // namespace
-
-const QSet<QString>& skippedExtensions()
-{
-    static const QSet<QString> set = [] {
-        QSet<QString> result;
-        for (const QStringView extension : partialDownloadExtensions)
-            result.insert(extension.toString());
-        return result;
-    }();
-    return set;
-}
 
 std::optional<FileItem> makeItem(const FolderEntry& entry)
 {

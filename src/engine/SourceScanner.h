@@ -7,7 +7,6 @@
 #include "platform/FolderListing.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -35,8 +34,6 @@ ScanResult scan(const QString& folder, bool groupRelatedFiles, Batching batching
 ScanResult cards(
     const QList<FolderEntry>& entries, bool groupRelatedFiles, Batching batching, bool compareContents);
 
-// The lowercased extensions of partial downloads.
-const QSet<QString>& skippedExtensions();
 // The suffix of the program's own partial copies.
 inline constexpr QStringView partialCopySuffix = u".varnholt-partial";
 
