@@ -13,6 +13,13 @@ QString lastPathComponent(const QString& path)
     return view.mid(slash + 1).toString();
 }
 
+bool operator==(const FileItem& a, const FileItem& b)
+{
+    return a.url == b.url && a.kind == b.kind && a.isDirectory == b.isDirectory && a.size == b.size
+        && a.addedDate == b.addedDate && a.originDomain == b.originDomain && a.duplicateOf == b.duplicateOf
+        && a.companions == b.companions && a.isBatch == b.isBatch;
+}
+
 QString FileItem::name() const
 {
     return lastPathComponent(url);

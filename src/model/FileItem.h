@@ -27,7 +27,9 @@ struct FileItem
     QList<FileItem> companions;
     bool isBatch = false;
 
-    friend bool operator==(const FileItem&, const FileItem&) = default;
+    // Written out: a defaulted comparison is deleted, as the type is incomplete where it would
+    // compare `companions`.
+    friend bool operator==(const FileItem& a, const FileItem& b);
 
     const QString& id() const { return url; }
     QString name() const;

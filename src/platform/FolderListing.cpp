@@ -1,0 +1,100 @@
+#include "platform/FolderListing.h"
+
+#include "platform/DownloadOrigin.h"
+#include "platform/Failure.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString folderName(const QString& folder)
+{
+    QStringView view(folder);
+    while (view.size() > 1 && view.endsWith(u'/'))
+        view.chop(1);
+    return view.mid(view.lastIndexOf(u'/') + 1).toString();
+}
+
+[[noreturn]] void throwListingError(const QString& folder, int code)
+{
+    throw SystemError::fromErrno(QStringLiteral("list the folder %1").arg(folderName(folder)), code);
+}
+
+std::optional<QDateTime> arrivalDate(const struct statx& status)
+{
+    const struct statx_timestamp* time = nullptr;
+    if (status.stx_mask & STATX_CTIME)
+        time = &status.stx_ctime;
+    else if (status.stx_mask & STATX_BTIME)
+        time = &status.stx_btime;
+    if (!time)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(time->tv_sec * 1000 + time->tv_nsec / 1000000, Qt::UTC);
+}
+
+} // namespace
+
+QList<FolderEntry> listFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        throwListingError(folder, ENOENT);
+    QString prefix = folder;
+    while (prefix.size() > 1 && prefix.endsWith(u'/'))
+        prefix.chop(1);
+    if (prefix != u"/")
+        prefix.append(u'/');
+    const QByteArray nativePrefix = QFile::encodeName(prefix);
+
+    const int descriptor = ::open(nativePrefix.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throwListingError(folder, errno);
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(descriptor), ::closedir);
+    if (!directory) {
+        const int error = errno;
+        ::close(descriptor);
+        throwListingError(folder, error);
+    }
+
+    QList<FolderEntry> entries;
+    std::string nativePath(nativePrefix.constData(), size_t(nativePrefix.size()));
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (!entry) {
+            if (errno != 0)
+                throwListingError(folder, errno);
+            break;
+        }
+        if (entry->d_name[0] == '.')
+            continue; // hidden, and "." and ".."
+
+        struct statx status = {};
+        const int statted = ::statx(descriptor, entry->d_name, AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_SIZE | STATX_CTIME | STATX_BTIME, &status);
+        if (statted != 0 && errno == ENOENT)
+            continue;
+        nativePath.resize(size_t(nativePrefix.size()));
+        nativePath.append(entry->d_name);
+
+        FolderEntry& listed = entries.emplace_back();
+        listed.path = QFile::decodeName(nativePath.c_str());
+        listed.nameStart = prefix.size();
+        if (statted == 0) {
+            listed.hasStatus = true;
+            listed.isDirectory = S_ISDIR(status.stx_mode);
+            listed.isRegularFile = S_ISREG(status.stx_mode);
+            listed.size = qint64(status.stx_size);
+            listed.arrivalDate = arrivalDate(status);
+        }
+        listed.originHost = downloadOrigin::host(nativePath.c_str());
+    }
+    return entries;
+}
