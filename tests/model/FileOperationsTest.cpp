@@ -13,8 +13,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -391,6 +393,28 @@ TEST_F(FileOperations, ALinkMovesAsALinkWhereverItPoints)
     EXPECT_EQ(readFile(disk("Links/far")), "far");
     EXPECT_EQ(readFile(disk("Links/near")), "book");
     EXPECT_EQ(readFile(memory("Elsewhere/far.txt")), "far");
+}
+
+TEST_F(FileOperations, OneFileSystemMountedTwiceIsCrossedByACopy)
+{
+    QDir().mkpath(disk("Real"));
+    QDir().mkpath(disk("Bound"));
+    if (::mount(QFile::encodeName(disk("Real")).constData(), QFile::encodeName(disk("Bound")).constData(),
+            nullptr, MS_BIND, nullptr)
+        != 0)
+        GTEST_SKIP() << "a bind mount needs root: " << std::strerror(errno);
+    const struct Unmount
+    {
+        QByteArray point;
+        ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+    } unmount {QFile::encodeName(disk("Bound"))};
+    ASSERT_EQ(volumeIdentifier(disk("Bound")), volumeIdentifier(disk("Downloads")));
+
+    const QString item = writeFile(disk("Downloads/report.pdf"), "pdf");
+    const auto steps = awaitTask(fileIntoFolder(item, disk("Bound/Docs"), std::nullopt));
+    EXPECT_EQ(steps, QList {MoveStep::moved(item, disk("Bound/Docs/report.pdf"))});
+    EXPECT_EQ(readFile(disk("Real/Docs/report.pdf")), "pdf");
+    EXPECT_FALSE(QFileInfo::exists(item));
 }
 
 TEST_F(FileOperations, ReplacesAnItemAndUndoesTheReplacement)
