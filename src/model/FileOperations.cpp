@@ -43,7 +43,8 @@ struct stat attributesOf(const QString& path, const char* action)
 {
     if (const auto attributes = itemAttributes(path))
         return *attributes;
-    throw SystemError::fromErrno(QString::fromLatin1(action).arg(lastPathComponent(path)), errno);
+    const int error = errno;
+    throw SystemError::fromErrno(QString::fromLatin1(action).arg(lastPathComponent(path)), error);
 }
 
 bool sameTime(const timespec& a, const timespec& b)

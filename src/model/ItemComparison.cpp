@@ -26,13 +26,19 @@ QString nameOf(const QByteArray& path)
     return lastPathComponent(QFile::decodeName(path));
 }
 
+[[noreturn]] void fail(const char* action, const QByteArray& path)
+{
+    const int error = errno;
+    throw SystemError::fromErrno(QString::fromLatin1(action).arg(nameOf(path)), error);
+}
+
 struct stat statOf(const QByteArray& path)
 {
     struct stat info
     {
     };
     if (::lstat(path.constData(), &info) != 0)
-        throw SystemError::fromErrno(QStringLiteral("read the attributes of %1").arg(nameOf(path)), errno);
+        fail("read the attributes of %1", path);
     return info;
 }
 
@@ -42,7 +48,7 @@ QByteArray linkText(const QByteArray& path)
     for (;;) {
         const ssize_t length = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
         if (length < 0)
-            throw SystemError::fromErrno(QStringLiteral("read the link %1").arg(nameOf(path)), errno);
+            fail("read the link %1", path);
         if (length < buffer.size())
             return buffer.left(length);
         buffer.resize(buffer.size() * 2);
@@ -54,7 +60,7 @@ QList<QByteArray> entryNames(const QByteArray& path)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.constData()), ::closedir);
     if (!directory)
-        throw SystemError::fromErrno(QStringLiteral("list the folder %1").arg(nameOf(path)), errno);
+        fail("list the folder %1", path);
     QList<QByteArray> names;
     for (;;) {
         errno = 0;
@@ -66,7 +72,7 @@ QList<QByteArray> entryNames(const QByteArray& path)
             names.append(name);
     }
     if (errno != 0)
-        throw SystemError::fromErrno(QStringLiteral("list the folder %1").arg(nameOf(path)), errno);
+        fail("list the folder %1", path);
     return names;
 }
 
@@ -75,7 +81,7 @@ QByteArray digestOf(const QByteArray& path)
     // Non-blocking, so that a named pipe can't hold the worker forever; it is refused below.
     const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        throw SystemError::fromErrno(QStringLiteral("read %1").arg(nameOf(path)), errno);
+        fail("read %1", path);
     const struct Closer
     {
         int descriptor;
@@ -85,7 +91,7 @@ QByteArray digestOf(const QByteArray& path)
     {
     };
     if (::fstat(descriptor, &info) != 0)
-        throw SystemError::fromErrno(QStringLiteral("read %1").arg(nameOf(path)), errno);
+        fail("read %1", path);
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
         throw SystemError(QStringLiteral("Couldn't read %1: it isn't a file.").arg(nameOf(path)));
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -97,7 +103,7 @@ QByteArray digestOf(const QByteArray& path)
         if (length < 0) {
             if (errno == EINTR)
                 continue;
-            throw SystemError::fromErrno(QStringLiteral("read %1").arg(nameOf(path)), errno);
+            fail("read %1", path);
         }
         if (length == 0)
             break;
