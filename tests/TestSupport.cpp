@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TestEnvironment::TestEnvironment()
 {
@@ -49,6 +51,18 @@ QByteArray readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+void makeLink(const QString& path, const QByteArray& text)
+{
+    if (::symlink(text.constData(), QFile::encodeName(path).constData()) != 0)
+        qFatal("couldn't make test link %s", qPrintable(path));
+}
+
+void makeFifo(const QString& path)
+{
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("couldn't make test pipe %s", qPrintable(path));
 }
 
 QString artefactFolder()

@@ -25,6 +25,9 @@ private:
 // Writes a file with the given contents, creating its folder; returns its path.
 QString writeFile(const QString& path, const QByteArray& contents = {});
 QByteArray readFile(const QString& path);
+// Makes a symbolic link holding `text`; a named pipe.
+void makeLink(const QString& path, const QByteArray& text);
+void makeFifo(const QString& path);
 
 // The folder where tests leave artefacts worth looking at (screenshots).
 QString artefactFolder();

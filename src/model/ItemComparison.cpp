@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 
 #include <QFile>
+#include <QList>
 #include <QSet>
 
 #include <openssl/evp.h>
@@ -19,99 +20,107 @@ namespace {
 
 constexpr size_t chunkSize = 4 * 1024 * 1024;
 
-QByteArray encoded(const QString& path)
+// Paths stay bytes inside the comparison, so that names that aren't valid UTF-8 still compare.
+QString nameOf(const QByteArray& path)
 {
-    return QFile::encodeName(path);
+    return lastPathComponent(QFile::decodeName(path));
 }
 
-struct stat statOf(const QString& path)
+[[noreturn]] void fail(const char* action, const QByteArray& path)
+{
+    const int error = errno;
+    throw SystemError::fromErrno(QString::fromLatin1(action).arg(nameOf(path)), error);
+}
+
+struct stat statOf(const QByteArray& path)
 {
     struct stat info
     {
     };
-    if (::lstat(encoded(path).constData(), &info) != 0)
-        throw SystemError::fromErrno(
-            QStringLiteral("read the attributes of %1").arg(lastPathComponent(path)), errno);
+    if (::lstat(path.constData(), &info) != 0)
+        fail("read the attributes of %1", path);
     return info;
 }
 
-QByteArray linkText(const QString& path)
+QByteArray linkText(const QByteArray& path)
 {
     QByteArray buffer(4096, Qt::Uninitialized);
     for (;;) {
-        const ssize_t length = ::readlink(encoded(path).constData(), buffer.data(), size_t(buffer.size()));
+        const ssize_t length = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
         if (length < 0)
-            throw SystemError::fromErrno(
-                QStringLiteral("read the link %1").arg(lastPathComponent(path)), errno);
+            fail("read the link %1", path);
         if (length < buffer.size())
             return buffer.left(length);
         buffer.resize(buffer.size() * 2);
     }
 }
 
-QSet<QByteArray> entryNames(const QString& path)
+// The entry names in listing order.
+QList<QByteArray> entryNames(const QByteArray& path)
 {
-    DIR* directory = ::opendir(encoded(path).constData());
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.constData()), ::closedir);
     if (!directory)
-        throw SystemError::fromErrno(
-            QStringLiteral("list the folder %1").arg(lastPathComponent(path)), errno);
-    QSet<QByteArray> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
+        fail("list the folder %1", path);
+    QList<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (!entry)
+            break;
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
-            names.insert(name);
+            names.append(name);
     }
-    const int error = errno;
-    ::closedir(directory);
-    if (error != 0)
-        throw SystemError::fromErrno(
-            QStringLiteral("list the folder %1").arg(lastPathComponent(path)), error);
+    if (errno != 0)
+        fail("list the folder %1", path);
     return names;
 }
 
-} // namespace
-
-QByteArray fileDigest(const QString& path)
+QByteArray digestOf(const QByteArray& path)
 {
-    const int descriptor = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe can't hold the worker forever; it is refused below.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        throw SystemError::fromErrno(QStringLiteral("read %1").arg(lastPathComponent(path)), errno);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+        fail("read %1", path);
+    const struct Closer
+    {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer {descriptor};
+    struct stat info
+    {
+    };
+    if (::fstat(descriptor, &info) != 0)
+        fail("read %1", path);
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        throw SystemError(QStringLiteral("Couldn't read %1: it isn't a file.").arg(nameOf(path)));
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 
+    Sha256 hash;
     const std::unique_ptr<char[]> buffer(new char[chunkSize]);
     for (;;) {
         const ssize_t length = ::read(descriptor, buffer.get(), chunkSize);
         if (length < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(descriptor);
-            throw SystemError::fromErrno(QStringLiteral("read %1").arg(lastPathComponent(path)), error);
+            fail("read %1", path);
         }
         if (length == 0)
             break;
-        EVP_DigestUpdate(context.get(), buffer.get(), size_t(length));
+        hash.add(buffer.get(), size_t(length));
     }
-    ::close(descriptor);
-
-    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
-    digest.resize(length);
-    return digest;
+    return hash.finish();
 }
 
-bool filesMatch(const QString& a, const QString& b)
+bool filesMatchAt(const QByteArray& a, const QByteArray& b)
 {
-    if (statOf(a).st_size != statOf(b).st_size)
+    const off_t sizeA = statOf(a).st_size;
+    if (sizeA != statOf(b).st_size)
         return false;
-    return fileDigest(a) == fileDigest(b);
+    return digestOf(a) == digestOf(b);
 }
 
-bool itemsMatch(const QString& a, const QString& b)
+bool itemsMatchAt(const QByteArray& a, const QByteArray& b)
 {
     const mode_t typeA = statOf(a).st_mode & S_IFMT;
     const mode_t typeB = statOf(b).st_mode & S_IFMT;
@@ -121,19 +130,63 @@ bool itemsMatch(const QString& a, const QString& b)
     case S_IFLNK:
         return linkText(a) == linkText(b);
     case S_IFDIR: {
-        const QSet<QByteArray> namesA = entryNames(a);
-        if (namesA != entryNames(b))
+        const QList<QByteArray> namesA = entryNames(a);
+        const QList<QByteArray> namesB = entryNames(b);
+        if (namesA.size() != namesB.size()
+            || QSet<QByteArray>(namesA.begin(), namesA.end())
+                != QSet<QByteArray>(namesB.begin(), namesB.end()))
             return false;
         for (const QByteArray& name : namesA) {
-            const QString entry = QFile::decodeName(name);
-            if (!itemsMatch(a + u'/' + entry, b + u'/' + entry))
+            if (!itemsMatchAt(a + '/' + name, b + '/' + name))
                 return false;
         }
         return true;
     }
     case S_IFREG:
-        return filesMatch(a, b);
+        return filesMatchAt(a, b);
     default:
         return false; // sockets, devices and pipes never match, not even themselves
     }
+}
+
+} // namespace
+
+Sha256::Sha256()
+    : m_context(EVP_MD_CTX_new())
+{
+    EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(m_context);
+}
+
+void Sha256::add(const char* data, size_t size)
+{
+    EVP_DigestUpdate(m_context, data, size);
+}
+
+QByteArray Sha256::finish()
+{
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char*>(digest.data()), &length);
+    digest.resize(length);
+    return digest;
+}
+
+QByteArray fileDigest(const QString& path)
+{
+    return digestOf(QFile::encodeName(path));
+}
+
+bool filesMatch(const QString& a, const QString& b)
+{
+    return filesMatchAt(QFile::encodeName(a), QFile::encodeName(b));
+}
+
+bool itemsMatch(const QString& a, const QString& b)
+{
+    return itemsMatchAt(QFile::encodeName(a), QFile::encodeName(b));
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(FileOpsError, Messages)
+TEST(FileOpsError, MessagesNameTheFile)
 {
     const struct
     {
@@ -10,31 +10,44 @@ TEST(FileOpsError, Messages)
         const char* message;
     } cases[] = {
         {FileOpsError::conflict("/Work/Brand/Links/logo.png"), "logo.png already exists there."},
-        {FileOpsError::missing("/d/report.pdf"), "report.pdf is no longer where it was."},
-        {FileOpsError::verificationFailed("/d/film.mov"),
-            "The copy of film.mov didn't match the original, so nothing was moved."},
-        {FileOpsError::undoBlocked("/d/notes.txt"),
+        {FileOpsError::missing("/home/me/Downloads/report.pdf"), "report.pdf is no longer where it was."},
+        {FileOpsError::verificationFailed("/home/me/Downloads/clip.mov"),
+            "The copy of clip.mov didn't match the original, so nothing was moved."},
+        {FileOpsError::undoBlocked("/home/me/Downloads/notes.txt"),
             "Couldn't undo: something new is already at notes.txt's old spot."},
-        {FileOpsError::sourceChanged("/p/cut.prproj"),
-            "cut.prproj changed during offload. Remaining originals were kept on this computer."},
-        {FileOpsError::invalidDestination("/anything"), "Choose a destination outside the source project."},
-        {FileOpsError::invalidDestination("/else"), "Choose a destination outside the source project."},
+        {FileOpsError::sourceChanged("/Work/Acme/brief.docx"),
+            "brief.docx changed during offload. Remaining originals were kept on this computer."},
+        {FileOpsError::invalidDestination("/Work/Acme"), "Choose a destination outside the source project."},
+        {FileOpsError::invalidDestination("/elsewhere/entirely"),
+            "Choose a destination outside the source project."},
         {FileOpsError::driveDisconnected("Archive"),
             "Archive isn't connected. Plug it in to file into this project."},
-        {FileOpsError::missing("/d/Folder/"), "Folder is no longer where it was."},
+        {FileOpsError::missing("/home/me/Downloads/Album/"), "Album is no longer where it was."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.error.message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(c.error.message(), QString::fromUtf8(c.message)) << c.message;
 }
 
-TEST(FileOpsError, EqualityAndWrapping)
+TEST(FileOpsError, EqualOnlyForTheSameCaseAndValue)
 {
-    EXPECT_EQ(FileOpsError::missing("/a"), FileOpsError::missing("/a"));
-    EXPECT_FALSE(FileOpsError::missing("/a") == FileOpsError::conflict("/a"));
+    EXPECT_EQ(FileOpsError::missing("/a/report.pdf"), FileOpsError::missing("/a/report.pdf"));
+    EXPECT_FALSE(FileOpsError::missing("/a/report.pdf") == FileOpsError::conflict("/a/report.pdf"));
+    EXPECT_FALSE(FileOpsError::missing("/a/report.pdf") == FileOpsError::missing("/b/report.pdf"));
+}
 
-    const FileOperationFailure failure(
-        FileOpsError::missing("/d/report.pdf").clone(), {MoveStep::moved("/a", "/b")});
+TEST(FileOperationFailure, ReadsAsItsUnderlyingErrorAndKeepsTheSteps)
+{
+    const QList<MoveStep> steps {MoveStep::trashed("/a/report.pdf", "/t/files/report.pdf")};
+    const FileOperationFailure failure(FileOpsError::missing("/a/report.pdf").clone(), steps);
     EXPECT_EQ(failure.message(), "report.pdf is no longer where it was.");
-    EXPECT_EQ(failure.remainingSteps().size(), 1);
-    EXPECT_THROW(failure.underlying().raise(), FileOpsError);
+    EXPECT_EQ(failure.remainingSteps(), steps);
+    EXPECT_EQ(
+        dynamic_cast<const FileOpsError&>(failure.underlying()), FileOpsError::missing("/a/report.pdf"));
+
+    try {
+        failure.clone()->raise();
+    } catch (const FileOperationFailure& thrown) {
+        EXPECT_EQ(thrown.remainingSteps(), steps);
+        EXPECT_STREQ(thrown.what(), "report.pdf is no longer where it was.");
+    }
 }

@@ -36,3 +36,20 @@ TEST(Background, RethrowsFailuresWithTheirType)
         EXPECT_EQ(error, FileOpsError::missing("/tmp/report.pdf"));
     }
 }
+
+namespace {
+
+QCoro::Task<qsizetype> sizeInBackground(QString text)
+{
+    const auto count = [text] { return text.size(); };
+    co_return co_await inBackground(count);
+}
+
+} // namespace
+
+TEST(Background, WorkMayCarryValuesThatOwnMemory)
+{
+    const QString text = QString::number(1234567).repeated(20);
+    EXPECT_EQ(awaitTask(sizeInBackground(text)), 140);
+    EXPECT_EQ(text, QString::number(1234567).repeated(20));
+}

@@ -1,0 +1,470 @@
+#include "platform/FileSystem.h"
+
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr size_t chunkSize = 4 * 1024 * 1024;
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QByteArray baseName(const QByteArray& path)
+{
+    const QByteArray trimmed = withoutTrailingSlashes(path);
+    return trimmed.mid(trimmed.lastIndexOf('/') + 1);
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const QByteArray trimmed = withoutTrailingSlashes(path);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : trimmed.left(slash);
+}
+
+[[noreturn]] void fail(const char* action, const QByteArray& path, int error)
+{
+    throw SystemError::fromErrno(QString::fromLatin1(action).arg(QFile::decodeName(baseName(path))), error);
+}
+
+// Attributes the target can't hold (modes on FAT, attribute namespaces it lacks) are dropped;
+// a failing or full device still stops the copy.
+void keepUnlessDeviceFails(int result, const QByteArray& path)
+{
+    if (result != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
+        fail("copy %1", path, errno);
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor)
+        : m_descriptor(descriptor)
+    { }
+    ~Descriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : m_descriptor(std::exchange(other.m_descriptor, -1))
+    { }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    operator int() const { return m_descriptor; }
+    bool isValid() const { return m_descriptor >= 0; }
+    int close()
+    {
+        const int result = ::close(m_descriptor);
+        m_descriptor = -1;
+        return result;
+    }
+
+private:
+    int m_descriptor;
+};
+
+Descriptor openFolder(int parent, const QByteArray& name, const QByteArray& path, const char* action)
+{
+    Descriptor folder(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid())
+        fail(action, path, errno);
+    return folder;
+}
+
+QList<QByteArray> entryNames(int folder, const QByteArray& path)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        fail("list the folder %1", path, errno);
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(listing), ::closedir);
+    if (!directory) {
+        const int error = errno;
+        ::close(listing);
+        fail("list the folder %1", path, error);
+    }
+    ::rewinddir(directory.get());
+    QList<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    if (errno != 0)
+        fail("list the folder %1", path, errno);
+    return names;
+}
+
+void writeAll(int descriptor, const char* data, size_t size, const QByteArray& path)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("copy %1", path, errno);
+        }
+        data += written;
+        size -= size_t(written);
+    }
+}
+
+// Reads the list of names or the value of one extended attribute, growing the buffer when the
+// attribute grows between the two calls. None when the attribute went away meanwhile.
+template<typename Read> std::optional<QByteArray> readAttributeBytes(Read read, const QByteArray& path)
+{
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) {
+            if (errno == ENODATA || errno == ENOTSUP)
+                return std::nullopt;
+            fail("copy %1", path, errno);
+        }
+        QByteArray bytes(size, Qt::Uninitialized);
+        const ssize_t length = read(bytes.data(), size_t(bytes.size()));
+        if (length >= 0)
+            return bytes.left(length);
+        if (errno == ENODATA)
+            return std::nullopt;
+        if (errno != ERANGE)
+            fail("copy %1", path, errno);
+    }
+}
+
+void copyExtendedAttributes(int from, int to, const QByteArray& path)
+{
+    const auto names = readAttributeBytes(
+        [&](char* buffer, size_t size) { return ::flistxattr(from, buffer, size); }, path);
+    if (!names)
+        return;
+    for (const QByteArray& name : names->split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const auto value = readAttributeBytes(
+            [&](char* buffer, size_t size) { return ::fgetxattr(from, name.constData(), buffer, size); },
+            path);
+        if (value)
+            keepUnlessDeviceFails(
+                ::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0), path);
+    }
+}
+
+// Extended attributes, mode, then times (anything written later would touch the times again).
+void copyMetadata(int from, int to, const struct stat& info, const QByteArray& path)
+{
+    copyExtendedAttributes(from, to, path);
+    keepUnlessDeviceFails(::fchmod(to, info.st_mode & 07777), path);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    keepUnlessDeviceFails(::futimens(to, times), path);
+}
+
+void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
+    const QByteArray& path, const ChunkReader& onChunk);
+
+void copyRegularFile(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
+    const QByteArray& path, const ChunkReader& onChunk)
+{
+    // Non-blocking, so that a pipe put in the file's place can't hang the copy.
+    Descriptor from(
+        ::openat(fromFolder, fromName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!from.isValid())
+        fail("copy %1", path, errno);
+    struct stat info
+    {
+    };
+    if (::fstat(from, &info) != 0)
+        fail("copy %1", path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw UnsupportedItem(QFile::decodeName(path));
+
+    Descriptor to(
+        ::openat(toFolder, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!to.isValid())
+        fail("copy %1", path, errno);
+    ::posix_fadvise(from, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Reserving the space up front finds a full disk before anything is written.
+    if (info.st_size > 0 && ::fallocate(to, 0, 0, info.st_size) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        fail("copy %1", path, errno);
+
+    const std::unique_ptr<char[]> buffer(new char[chunkSize]);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t length = ::read(from, buffer.get(), chunkSize);
+        if (length < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("copy %1", path, errno);
+        }
+        if (length == 0)
+            break;
+        if (onChunk)
+            onChunk(buffer.get(), size_t(length));
+        writeAll(to, buffer.get(), size_t(length), path);
+        // Writing back as we go leaves the final sync little to wait for.
+        ::sync_file_range(to, offset, length, SYNC_FILE_RANGE_WRITE);
+        offset += length;
+    }
+    if (offset != info.st_size && ::ftruncate(to, offset) != 0)
+        fail("copy %1", path, errno);
+
+    copyMetadata(from, to, info, path);
+    if (::fsync(to) != 0)
+        fail("copy %1", path, errno);
+    // Dropping the cached pages makes a later read come from the device, not from memory.
+    ::posix_fadvise(to, 0, 0, POSIX_FADV_DONTNEED);
+    if (to.close() != 0)
+        fail("copy %1", path, errno);
+}
+
+void copySymbolicLink(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
+    const struct stat& info, const QByteArray& path)
+{
+    QByteArray text(qMax<qsizetype>(info.st_size, 255) + 1, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length
+            = ::readlinkat(fromFolder, fromName.constData(), text.data(), size_t(text.size()));
+        if (length < 0)
+            fail("copy %1", path, errno);
+        if (length < text.size()) {
+            text.truncate(length);
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    if (::symlinkat(text.constData(), toFolder, toName.constData()) != 0)
+        fail("copy %1", path, errno);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    keepUnlessDeviceFails(::utimensat(toFolder, toName.constData(), times, AT_SYMLINK_NOFOLLOW), path);
+}
+
+void copyFolder(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
+    const QByteArray& path)
+{
+    const Descriptor from = openFolder(fromFolder, fromName, path, "copy %1");
+    struct stat info
+    {
+    };
+    if (::fstat(from, &info) != 0)
+        fail("copy %1", path, errno);
+    if (::mkdirat(toFolder, toName.constData(), 0700) != 0)
+        fail("copy %1", path, errno);
+    const Descriptor to = openFolder(toFolder, toName, path, "copy %1");
+    for (const QByteArray& name : entryNames(from, path))
+        copyEntry(from, name, to, name, path + '/' + name, {});
+    copyMetadata(from, to, info, path);
+    if (::fsync(to) != 0 && errno != EINVAL)
+        fail("copy %1", path, errno);
+}
+
+void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
+    const QByteArray& path, const ChunkReader& onChunk)
+{
+    struct stat info
+    {
+    };
+    if (::fstatat(fromFolder, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("copy %1", path, errno);
+    switch (info.st_mode & S_IFMT) {
+    case S_IFREG:
+        return copyRegularFile(fromFolder, fromName, toFolder, toName, path, onChunk);
+    case S_IFLNK:
+        return copySymbolicLink(fromFolder, fromName, toFolder, toName, info, path);
+    case S_IFDIR:
+        return copyFolder(fromFolder, fromName, toFolder, toName, path);
+    default:
+        throw UnsupportedItem(QFile::decodeName(path));
+    }
+}
+
+void removeEntry(int folder, const QByteArray& name, const QByteArray& path, bool ownCopy)
+{
+    if (::unlinkat(folder, name.constData(), 0) == 0)
+        return;
+    if (errno != EISDIR)
+        fail("remove %1", path, errno);
+    {
+        const Descriptor inner = openFolder(folder, name, path, "remove %1");
+        struct stat info
+        {
+        };
+        if (ownCopy && ::fstat(inner, &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
+            ::fchmod(inner, info.st_mode | S_IRWXU);
+        for (const QByteArray& entry : entryNames(inner, path))
+            removeEntry(inner, entry, path + '/' + entry, ownCopy);
+    }
+    if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
+        fail("remove %1", path, errno);
+}
+
+} // namespace
+
+UnsupportedItem::UnsupportedItem(const QString& path)
+    : SystemError(QStringLiteral("Couldn't copy %1: it is neither a file, a folder nor a link.")
+                      .arg(QFile::decodeName(baseName(encoded(path)))))
+{ }
+
+std::optional<struct stat> itemAttributes(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool liesWithin(const QString& path, const struct stat& folder)
+{
+    QByteArray existing = encoded(path);
+    char* resolved = nullptr;
+    while (!(resolved = ::realpath(existing.constData(), nullptr)) && existing != "/" && existing != ".")
+        existing = parentOf(existing);
+    if (!resolved)
+        return false;
+    QByteArray current(resolved);
+    std::free(resolved);
+    // The resolved path holds no links, so its prefixes are the folder's real ancestors.
+    for (;;) {
+        struct stat info
+        {
+        };
+        if (::stat(current.constData(), &info) == 0 && isSameItem(info, folder))
+            return true;
+        if (current == "/")
+            return false;
+        current = parentOf(current);
+    }
+}
+
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE)
+        == 0)
+        return 0;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+        return renameByLinking(from, to);
+    return error;
+}
+
+int renameByLinking(const QString& from, const QString& to)
+{
+    const QByteArray source = encoded(from);
+    const QByteArray target = encoded(to);
+    struct stat info
+    {
+    };
+    if (::lstat(source.constData(), &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode)) {
+        // rename() replaces only an empty folder, and this one is ours: made exclusively just now.
+        if (::mkdir(target.constData(), 0700) != 0)
+            return errno;
+        if (::rename(source.constData(), target.constData()) == 0)
+            return 0;
+        const int error = errno;
+        ::rmdir(target.constData());
+        return error;
+    }
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0) {
+        const int error = errno;
+        if (error != EPERM && error != ENOTSUP && error != ENOSYS)
+            return error;
+        // No hard links here either: claim the name with an exclusive empty file, then take its place.
+        const int placeholder = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0)
+            return errno;
+        ::close(placeholder);
+        if (::rename(source.constData(), target.constData()) == 0)
+            return 0;
+        const int renameError = errno;
+        ::unlink(target.constData());
+        return renameError;
+    }
+    if (::unlink(source.constData()) != 0) {
+        const int error = errno;
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
+}
+
+void createFolders(const QString& path)
+{
+    const QByteArray folder = withoutTrailingSlashes(encoded(path));
+    for (qsizetype end = folder.indexOf('/', 1);; end = folder.indexOf('/', end + 1)) {
+        const QByteArray prefix = end < 0 ? folder : folder.left(end);
+        if (::mkdir(prefix.constData(), 0777) != 0) {
+            const int error = errno;
+            struct stat info
+            {
+            };
+            if (error != EEXIST)
+                fail("create the folder %1", prefix, error);
+            if (::stat(prefix.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+                fail("create the folder %1", prefix, ENOTDIR);
+        }
+        if (end < 0)
+            return;
+    }
+}
+
+void syncFolder(const QString& path)
+{
+    const QByteArray folder = encoded(path);
+    Descriptor descriptor(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.isValid())
+        fail("save the folder %1", folder, errno);
+    if (::fsync(descriptor) != 0 && errno != EINVAL)
+        fail("save the folder %1", folder, errno);
+}
+
+void removeItem(const QString& path, bool ownCopy)
+{
+    const QByteArray item = withoutTrailingSlashes(encoded(path));
+    const Descriptor parent(::open(parentOf(item).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid())
+        fail("remove %1", item, errno);
+    removeEntry(parent, baseName(item), item, ownCopy);
+}
+
+void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk)
+{
+    const QByteArray from = withoutTrailingSlashes(encoded(source));
+    const QByteArray to = withoutTrailingSlashes(encoded(target));
+    // The parents may be reached through links; only what lies below them is never followed.
+    const Descriptor fromParent(::open(parentOf(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fromParent.isValid())
+        fail("copy %1", from, errno);
+    const Descriptor toParent(::open(parentOf(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!toParent.isValid())
+        fail("copy %1", from, errno);
+    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, onChunk);
+}

@@ -1,0 +1,147 @@
+#include "platform/FileSystem.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+struct stat linkStatus(const QString& path)
+{
+    struct stat info
+    {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+void setTimes(const QString& path, time_t modified)
+{
+    const timespec times[2] = {{modified - 100, 0}, {modified, 250}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+TEST(FileSystem, RenamingNeverReplacesAnItemWithOrWithoutTheKernelsHelp)
+{
+    QTemporaryDir dir;
+    const auto root = dir.path();
+    const struct
+    {
+        const char* name;
+        std::function<int(const QString&, const QString&)> rename;
+    } ways[] = {{"renameat2", renameWithoutReplacing}, {"link and unlink", renameByLinking}};
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+        mode_t type;
+    } items[] = {
+        {"file", [](const QString& path) { writeFile(path, "x"); }, S_IFREG},
+        {"link", [](const QString& path) { makeLink(path, "somewhere"); }, S_IFLNK},
+        {"folder", [](const QString& path) { writeFile(path + "/inner.txt", "x"); }, S_IFDIR},
+    };
+    for (const auto& way : ways) {
+        for (const auto& item : items) {
+            SCOPED_TRACE(std::string(way.name) + ", " + item.name);
+            const QString from = root + "/" + way.name + item.name;
+            item.make(from);
+            writeFile(root + "/taken", "taken");
+            EXPECT_EQ(way.rename(from, root + "/taken"), EEXIST);
+            EXPECT_EQ(readFile(root + "/taken"), "taken");
+            EXPECT_EQ(linkStatus(from).st_mode & S_IFMT, item.type);
+
+            EXPECT_EQ(way.rename(from, root + "/moved"), 0);
+            EXPECT_EQ(linkStatus(root + "/moved").st_mode & S_IFMT, item.type);
+            EXPECT_FALSE(QFileInfo(from).exists() || QFileInfo(from).isSymLink());
+            QDir(root + "/moved").removeRecursively();
+            QFile::remove(root + "/moved");
+        }
+    }
+}
+
+TEST(FileSystem, ACopyKeepsModesTimesAndExtendedAttributes)
+{
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/Album";
+    writeFile(source + "/photo.jpg", "jpg");
+    makeLink(source + "/latest", "photo.jpg");
+    ::chmod(QFile::encodeName(source + "/photo.jpg").constData(), 0604);
+    ::chmod(QFile::encodeName(source).constData(), 0750);
+    const QByteArray origin = "https://example.org/album";
+    const bool attributes = ::setxattr(QFile::encodeName(source + "/photo.jpg").constData(),
+                                "user.xdg.origin.url", origin.constData(), size_t(origin.size()), 0)
+        == 0;
+    setTimes(source + "/photo.jpg", 1400000000);
+    setTimes(source + "/latest", 1300000000);
+    setTimes(source, 1200000000);
+
+    copyItem(source, dir.path() + "/Copy");
+    for (const auto& [name, mode, modified] : {std::tuple {"", 0750u, 1200000000},
+             {"/photo.jpg", 0604u, 1400000000}, {"/latest", 0u, 1300000000}}) {
+        SCOPED_TRACE(name);
+        const struct stat copied = linkStatus(dir.path() + "/Copy" + name);
+        if (mode) {
+            EXPECT_EQ(copied.st_mode & 07777, mode);
+        }
+        EXPECT_EQ(copied.st_mtim.tv_sec, modified);
+        EXPECT_EQ(copied.st_mtim.tv_nsec, 250);
+    }
+    EXPECT_TRUE(S_ISLNK(linkStatus(dir.path() + "/Copy/latest").st_mode));
+    EXPECT_EQ(readFile(dir.path() + "/Copy/photo.jpg"), "jpg");
+    if (attributes) {
+        char value[256] = {};
+        const ssize_t length = ::getxattr(QFile::encodeName(dir.path() + "/Copy/photo.jpg").constData(),
+            "user.xdg.origin.url", value, sizeof value);
+        EXPECT_EQ(QByteArray(value, int(qMax<ssize_t>(length, 0))), origin);
+    }
+}
+
+TEST(FileSystem, ACopyRefusesPipesAndDevicesWithoutOpeningThem)
+{
+    QTemporaryDir dir;
+    makeFifo(dir.path() + "/pipe");
+    for (const QString& item : {dir.path() + "/pipe", QStringLiteral("/dev/null")}) {
+        EXPECT_THROW(copyItem(item, dir.path() + "/copy"), UnsupportedItem) << item.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/copy"));
+    }
+}
+
+TEST(FileSystem, RemovingAFolderNeverFollowsItsLinks)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/Keep/precious.txt", "keep");
+    writeFile(dir.path() + "/Gone/Deep/a.txt");
+    makeLink(dir.path() + "/Gone/folder", "../Keep");
+    makeLink(dir.path() + "/Gone/Deep/file", "../../Keep/precious.txt");
+    removeItem(dir.path() + "/Gone");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Gone"));
+    EXPECT_EQ(readFile(dir.path() + "/Keep/precious.txt"), "keep");
+}
+
+TEST(FileSystem, CreatingFoldersFollowsLinksButStopsAtAFile)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/Real");
+    makeLink(dir.path() + "/Linked", "Real");
+    createFolders(dir.path() + "/Linked/New/Deeper");
+    EXPECT_TRUE(QFileInfo(dir.path() + "/Real/New/Deeper").isDir());
+
+    writeFile(dir.path() + "/notes.txt");
+    try {
+        createFolders(dir.path() + "/notes.txt/Sub");
+        FAIL() << "no error";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.message(), "Couldn't create the folder notes.txt: Not a directory.");
+    }
+}
