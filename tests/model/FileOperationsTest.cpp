@@ -178,10 +178,6 @@ TEST_F(FileOperations, ADriveRecordThatNoMountedVolumeHasIsDisconnected)
 {
     // A UUID no volume carries: the real drive check must refuse it.
     const ProjectDrive drive {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), "Archive", ""};
-    try {
-        requireDrive(disk("Work"), drive);
-        GTEST_SKIP() << "the drive check accepts every folder until volumes are read";
-    } catch (const FileOpsError&) { }
     const QString item = writeFile(disk("Downloads/report.pdf"), "pdf");
     EXPECT_EQ(thrownBy<FileOpsError>(fileIntoFolder(item, disk("Work/Acme"), drive)),
         FileOpsError::driveDisconnected("Archive"));
