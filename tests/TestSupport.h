@@ -65,3 +65,11 @@ template<typename T> T awaitTask(QCoro::Task<T>&& task)
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
+
+#include <ostream>
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -2,7 +2,7 @@
 
 #include "platform/MountEvents.h"
 
-#include <QCollator>
+#include "platform/NameOrder.h"
 #include <QHash>
 
 #include <algorithm>
@@ -45,12 +45,7 @@ void VolumeMonitor::refresh()
             continue;
         volumes.append(std::move(*volume));
     }
-    // The C locale compares code points and ignores numeric mode; any real locale sorts "Disk 2"
-    // before "Disk 10".
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = fileManagerCollator();
     std::stable_sort(volumes.begin(), volumes.end(),
         [&](const Volume& a, const Volume& b) { return collator.compare(a.name, b.name) < 0; });
 

@@ -1,5 +1,6 @@
 #include "shell/VarnholtApp.h"
 
+#include "app/AppModel.h"
 #include "motion/Feedback.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,8 @@ int run(int argc, char** argv)
     QGuiApplication::setApplicationVersion(QStringLiteral(VARNHOLT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("varnholt"));
     registerFeedbackDefaults();
+    registerSortingDefaults();
+    AppModel model;
 
     QQmlApplicationEngine engine;
     if (!loadWindows(engine))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "model/FileItem.h"
 #include "model/FileKind.h"
 
@@ -8,11 +9,6 @@
 
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Cards made in memory for the scan's stages, and a short text form of a list of cards:
 // "a.pdf" a single card, "a.png{a.pdf}" a group, "[a.pdf; b.pdf]" a batch, "a (1).pdf=>a.pdf" a

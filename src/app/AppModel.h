@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/AppRecords.h"
+#include "model/AppState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+#include <qcoro/qcorotask.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class OffloadModel;
+class TriageModel;
+class Updates;
+class VolumeMonitor;
+struct Volume;
+
+// The one application-wide model: the state file's contents, the sidebar selection, the project
+// open in the editor, the last folder drop and its banner, and one sorting model per source.
+// Every change of the state is saved at once; nothing is saved at quit.
+class AppModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(
+        QString accessProblem READ accessProblemText WRITE setAccessProblemText NOTIFY accessProblemChanged)
+    Q_PROPERTY(bool isOnboarding READ isOnboarding NOTIFY isOnboardingChanged)
+
+public:
+    // Without a state: read the state file (or use the defaults), save, and start the sources.
+    // With one: use it as it is and never save (for previews and tests).
+    explicit AppModel(std::optional<AppState> given = std::nullopt, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The model views read: the one the program made (the latest made, in tests).
+    static AppModel* instance();
+    static AppModel* create(QQmlEngine*, QJSEngine*);
+
+    // The state, and a change of it (saved at once when this model persists its state).
+    const AppState& state() const { return m_state; }
+    void setState(const AppState& state);
+    bool persistsState() const { return m_persistsState; }
+
+    const std::optional<QString>& accessProblem() const { return m_accessProblem; }
+    void setAccessProblem(const std::optional<QString>& problem);
+    QString accessProblemText() const { return m_accessProblem.value_or(QString()); }
+    void setAccessProblemText(const QString& text);
+
+    const std::optional<SidebarItem>& selection() const { return m_selection; }
+    void setSelection(const std::optional<SidebarItem>& selection);
+
+    const std::optional<ProjectDraft>& projectDraft() const { return m_projectDraft; }
+    void setProjectDraft(const std::optional<ProjectDraft>& draft);
+
+    const std::optional<ProjectCreation>& lastCreation() const { return m_lastCreation; }
+    const std::optional<ProjectNotice>& projectNotice() const { return m_projectNotice; }
+    void setProjectNotice(const std::optional<ProjectNotice>& notice);
+
+    bool isOnboarding() const { return m_isOnboarding; }
+
+    VolumeMonitor& volumes() const { return *m_volumes; }
+    OffloadModel& offload() const { return *m_offload; }
+    Updates* updates() const { return m_updates.get(); }
+
+    // Sources and their sorting models.
+    TriageModel* triageModel(const QUuid& sourceID);
+    TriageModel* activeTriageModel();
+    void addSource(const QString& folder);
+    void removeSource(const QUuid& sourceID);
+    void startWelcomeTour();
+    void finishOnboarding(const QList<Source>& chosen);
+    void rescanAll();
+    QDateTime lastSeen(const QUuid& sourceID) const;
+    void markSeen(const QUuid& sourceID);
+    QList<std::pair<Source, QList<FileItem>>> inboxArrivals();
+    QList<Source> inboxProblemSources();
+    int inboxCount();
+
+    // Projects, slots and suggestions.
+    QList<Project> slotProjects() const;
+    void beginNewProject();
+    int nextColorIndex() const;
+    bool saveProject(Project project);
+    void deleteProject(const QUuid& projectID);
+    void togglePinned(const QUuid& projectID);
+    void moveProjects(const QList<int>& offsets, int destination);
+    void markOffloaded(const QUuid& projectID, const OffloadNote& note);
+    void clearOffloaded(const QUuid& projectID);
+    void restoreOffloaded(const QUuid& projectID, bool wasPinned);
+    void refreshProjectDrives();
+    std::optional<Suggestion> suggestion(const FileItem& item) const;
+    QString offloadDestination(const Volume& volume) const;
+    void setOffloadDestination(const QString& folder, const QString& volumeID);
+    void noteBatchesHandled(int count);
+
+    // Projects from dropped folders.
+    QList<Project> makeProjects(const QStringList& folders, int insertAt, bool atEnd);
+    void undoLastCreation();
+    void forgetLastCreation();
+    static QString projectNoticeText(const QList<Project>& made, bool adopted, int skipped, bool notPinned);
+
+signals:
+    void stateChanged();
+    void accessProblemChanged();
+    void selectionChanged();
+    void projectDraftChanged();
+    void lastCreationChanged();
+    void projectNoticeChanged();
+    void isOnboardingChanged();
+
+private:
+    struct FolderDropResult;
+
+    void save() const;
+    void changeState(const std::function<void(AppState&)>& change);
+    void setLastCreation(const std::optional<ProjectCreation>& creation);
+    void setOnboarding(bool onboarding);
+    void selectFirstSource();
+    QCoro::Task<> startSortingModels();
+    QCoro::Task<> startSortingModel(QUuid sourceID);
+    FolderDropResult projectFromFolder(const QString& folder);
+
+    AppState m_state;
+    bool m_persistsState = true;
+    std::optional<QString> m_accessProblem;
+    std::optional<SidebarItem> m_selection;
+    std::optional<ProjectDraft> m_projectDraft;
+    std::optional<ProjectCreation> m_lastCreation;
+    std::optional<ProjectNotice> m_projectNotice;
+    bool m_isOnboarding = false;
+    std::unique_ptr<VolumeMonitor> m_volumes;
+    std::unique_ptr<OffloadModel> m_offload;
+    std::unique_ptr<Updates> m_updates;
+    std::map<QUuid, QPointer<TriageModel>> m_triageModels;
+};
+
+// The defaults of the sorting settings.
+void registerSortingDefaults();

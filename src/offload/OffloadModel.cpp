@@ -1,0 +1,5 @@
+#include "offload/OffloadModel.h"
+
+OffloadModel::OffloadModel(QObject* parent)
+    : QObject(parent)
+{ }

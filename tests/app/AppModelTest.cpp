@@ -1,0 +1,306 @@
+#include "app/AppModel.h"
+#include "TestSupport.h"
+#include "engine/TriageModel.h"
+#include "model/StoredForm.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppModelTest : public ::testing::Test
+{
+protected:
+    TestEnvironment environment;
+
+    QString folder(const QString& relative)
+    {
+        const QString path = environment.root() + "/" + relative;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    Source source(const QString& relative)
+    {
+        return {QUuid::createUuid(), lastPathComponent(relative), folder(relative), "folder"};
+    }
+
+    Project project(const QString& name, bool pinned = true)
+    {
+        return {QUuid::createUuid(), name, folder("Work/" + name), 0, {}, pinned, std::nullopt, std::nullopt};
+    }
+
+    // A state given to the model is used as it is and never saved.
+    AppState stateWith(QList<Source> sources, QList<Project> projects = {})
+    {
+        AppState state;
+        state.sources = std::move(sources);
+        state.projects = std::move(projects);
+        state.onboarded = true;
+        return state;
+    }
+
+    QJsonObject savedState() { return QJsonDocument::fromJson(readFile(AppState::filePath())).object(); }
+};
+
+QStringList names(const QList<Project>& projects)
+{
+    QStringList result;
+    for (const Project& project : projects)
+        result.append(project.name);
+    return result;
+}
+
+} // namespace
+
+TEST_F(AppModelTest, FirstLaunchUsesTheDefaultsAndSavesThem)
+{
+    folder("home/Downloads");
+    folder("home/Desktop");
+    AppModel app;
+
+    ASSERT_EQ(app.state().sources.size(), 2);
+    EXPECT_EQ(app.state().sources[0].name, "Downloads");
+    EXPECT_EQ(app.selection(), SidebarItem::source(app.state().sources[0].id));
+    ASSERT_TRUE(app.state().lastSeen);
+    EXPECT_EQ(app.state().lastSeen->size(), 2);
+    EXPECT_EQ(app.state().onboarded, std::nullopt);
+    EXPECT_TRUE(app.isOnboarding());
+    EXPECT_FALSE(app.triageModel(app.state().sources[0].id)->isStarted())
+        << "nothing starts while onboarding";
+    EXPECT_TRUE(savedState().contains("lastSeen"));
+    EXPECT_EQ(app.updates(), nullptr);
+}
+
+TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissingSeenDates)
+{
+    const Source seen = source("Seen");
+    const Source fresh = source("Fresh");
+    AppState state = stateWith({seen, fresh}, {project("Acme")});
+    state.onboarded.reset();
+    const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    state.lastSeen = QMap<QString, QDateTime> {{stored::uuidText(seen.id), earlier}};
+    state.save();
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    AppModel app;
+    EXPECT_EQ(app.state().onboarded, true);
+    EXPECT_FALSE(app.isOnboarding());
+    EXPECT_EQ(app.lastSeen(seen.id), earlier);
+    EXPECT_GE(app.lastSeen(fresh.id), before);
+    EXPECT_EQ(savedState()["onboarded"].toBool(), true);
+    EXPECT_TRUE(app.triageModel(seen.id)->isStarted());
+    EXPECT_TRUE(app.triageModel(fresh.id)->isStarted());
+}
+
+TEST_F(AppModelTest, OnboardedFalseShowsTheFirstRunEvenWithProjects)
+{
+    AppState state = stateWith({source("A")}, {project("Acme")});
+    state.onboarded = false;
+    state.save();
+    AppModel app;
+    EXPECT_TRUE(app.isOnboarding());
+    EXPECT_EQ(app.activeTriageModel(), nullptr);
+}
+
+TEST_F(AppModelTest, AddingAndRemovingSources)
+{
+    const Source downloads = source("Downloads");
+    AppState state = stateWith({downloads});
+    state.save();
+    AppModel app;
+
+    // The same path text selects the existing source and saves nothing.
+    const QByteArray before = readFile(AppState::filePath());
+    app.addSource(downloads.path);
+    EXPECT_EQ(app.state().sources.size(), 1);
+    EXPECT_EQ(readFile(AppState::filePath()), before);
+
+    // A different form of the path counts as another folder.
+    app.addSource(downloads.path + "/");
+    EXPECT_EQ(app.state().sources.size(), 2);
+
+    const QString projectsFolder = folder("Inbox Two");
+    app.addSource(projectsFolder);
+    ASSERT_EQ(app.state().sources.size(), 3);
+    const Source added = app.state().sources.last();
+    EXPECT_EQ(added.name, "Inbox Two");
+    EXPECT_EQ(added.symbol, "folder");
+    EXPECT_EQ(app.selection(), SidebarItem::source(added.id));
+    EXPECT_TRUE(app.triageModel(added.id)->isStarted());
+    EXPECT_EQ(savedState()["sources"].toArray().size(), 3);
+
+    // Removing the selected source selects the first remaining one; removing another keeps it.
+    app.removeSource(added.id);
+    EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
+    EXPECT_FALSE(app.state().lastSeen->contains(stored::uuidText(added.id)));
+    EXPECT_EQ(app.triageModel(added.id), nullptr);
+    app.removeSource(app.state().sources[1].id);
+    EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
+    app.removeSource(downloads.id);
+    EXPECT_EQ(app.selection(), std::nullopt);
+    EXPECT_TRUE(savedState()["sources"].toArray().isEmpty());
+}
+
+TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
+{
+    const Source downloads = source("Downloads");
+    const Source desktop = source("Desktop");
+    AppState state = stateWith({downloads, desktop});
+    state.onboarded.reset();
+    state.save();
+    AppModel app;
+    ASSERT_TRUE(app.isOnboarding());
+    const QDateTime seenDownloads = app.lastSeen(downloads.id);
+    QPointer<TriageModel> desktopModel = app.triageModel(desktop.id);
+
+    Source chosen {QUuid::createUuid(), "Downloads again", downloads.path + "/", "x"};
+    const Source other = source("Projects Inbox");
+    app.finishOnboarding({chosen, other});
+
+    ASSERT_EQ(app.state().sources.size(), 2);
+    EXPECT_EQ(app.state().sources[0], downloads);
+    EXPECT_EQ(app.state().sources[1], other);
+    EXPECT_EQ(app.lastSeen(downloads.id), seenDownloads);
+    EXPECT_FALSE(app.state().lastSeen->contains(stored::uuidText(desktop.id)));
+    EXPECT_EQ(app.state().onboarded, true);
+    EXPECT_FALSE(app.isOnboarding());
+    EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
+    EXPECT_TRUE(app.triageModel(other.id)->isStarted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(desktopModel.isNull());
+}
+
+TEST_F(AppModelTest, SlotsAreTheFirstNinePinnedProjectsNotOffloaded)
+{
+    QList<Project> projects;
+    for (int index = 1; index <= 12; ++index)
+        projects.append(project(QString("P%1").arg(index)));
+    projects[2].offloaded = OffloadNote {"Drive", std::nullopt, "/x", QDateTime::currentDateTimeUtc()};
+    projects[3].isPinned = false;
+    AppModel app(stateWith({}, projects));
+
+    EXPECT_EQ(
+        names(app.slotProjects()), (QStringList {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11"}));
+    app.moveProjects({11}, 0);
+    EXPECT_EQ(
+        names(app.slotProjects()), (QStringList {"P12", "P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10"}));
+    app.togglePinned(app.state().projects[0].id);
+    app.togglePinned(app.state().projects[0].id);
+    EXPECT_TRUE(app.state().projects[0].isPinned);
+}
+
+TEST_F(AppModelTest, MoveProjectsMovesABlockBeforeTheDestination)
+{
+    QList<Project> projects;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        projects.append(project(name));
+    AppModel app(stateWith({}, projects));
+    app.moveProjects({0, 1}, 4);
+    EXPECT_EQ(names(app.state().projects), (QStringList {"C", "D", "A", "B", "E"}));
+    app.moveProjects({4}, 1);
+    EXPECT_EQ(names(app.state().projects), (QStringList {"C", "E", "D", "A", "B"}));
+    app.moveProjects({0}, 5);
+    EXPECT_EQ(names(app.state().projects), (QStringList {"E", "D", "A", "B", "C"}));
+}
+
+TEST_F(AppModelTest, NextColorIndex)
+{
+    const auto withColors = [&](QList<int> colors) {
+        QList<Project> projects;
+        for (int color : colors) {
+            projects.append(project(QString::number(projects.size())));
+            projects.last().colorIndex = color;
+        }
+        return AppModel(stateWith({}, projects)).nextColorIndex();
+    };
+    EXPECT_EQ(withColors({}), 0);
+    EXPECT_EQ(withColors({0, 1, 3}), 2);
+    EXPECT_EQ(withColors({0, 1, 2, 3, 4, 5, 6, 7, 7, 7}), 2);
+}
+
+TEST_F(AppModelTest, SavingAProjectCreatesItsSubfolders)
+{
+    const QString root = environment.root() + "/Work/Acme";
+    AppModel app(stateWith({}));
+    Project acme {QUuid::createUuid(), "Acme", root, 0, {}, true, std::nullopt, std::nullopt};
+    EXPECT_TRUE(app.saveProject(acme));
+    EXPECT_FALSE(QDir(root).exists()) << "a project without subfolders creates nothing";
+
+    acme.roles
+        = {{QUuid::createUuid(), "l", "Links", {}}, {QUuid::createUuid(), "r", "Renders/Final/4K", {}}};
+    EXPECT_TRUE(app.saveProject(acme));
+    EXPECT_TRUE(QDir(root + "/Links").exists());
+    EXPECT_TRUE(QDir(root + "/Renders/Final/4K").exists());
+    EXPECT_EQ(app.state().projects.size(), 1);
+    EXPECT_TRUE(app.saveProject(acme));
+    EXPECT_EQ(app.state().projects.size(), 1);
+}
+
+TEST_F(AppModelTest, AFolderThatCannotBeCreatedReportsTheProblemAndChangesNothing)
+{
+    const QString blocker = writeFile(environment.root() + "/Work/file-not-folder");
+    AppModel app(stateWith({}));
+    Project acme {QUuid::createUuid(), "Acme", blocker, 0, {{QUuid::createUuid(), "l", "Links", {}}}, true,
+        std::nullopt, std::nullopt};
+    QSignalSpy problems(&app, &AppModel::accessProblemChanged);
+    EXPECT_FALSE(app.saveProject(acme));
+    EXPECT_TRUE(app.state().projects.isEmpty());
+    ASSERT_TRUE(app.accessProblem());
+    EXPECT_TRUE(app.accessProblem()->contains("file-not-folder")) << app.accessProblem()->toStdString();
+    EXPECT_EQ(problems.count(), 1);
+}
+
+TEST_F(AppModelTest, OffloadMarksAndBatchCounter)
+{
+    AppModel app(stateWith({}, {project("Acme")}));
+    const QUuid id = app.state().projects[0].id;
+    const OffloadNote note {"Archive", "UUID-1", "/media/Archive/Acme", QDateTime::currentDateTimeUtc()};
+    app.markOffloaded(id, note);
+    EXPECT_EQ(app.state().projects[0].offloaded, note);
+    EXPECT_FALSE(app.state().projects[0].isPinned);
+    EXPECT_TRUE(app.slotProjects().isEmpty());
+    app.restoreOffloaded(id, true);
+    EXPECT_EQ(app.state().projects[0].offloaded, std::nullopt);
+    EXPECT_TRUE(app.state().projects[0].isPinned);
+    app.markOffloaded(id, note);
+    app.clearOffloaded(id);
+    EXPECT_FALSE(app.state().projects[0].isPinned);
+
+    app.noteBatchesHandled(0);
+    EXPECT_EQ(app.state().batchesHandled, std::nullopt);
+    for (int expected : {2, 4, 6, 6}) {
+        app.noteBatchesHandled(2);
+        EXPECT_EQ(app.state().batchesHandled, expected);
+    }
+}
+
+TEST_F(AppModelTest, SuggestionsComeFromHintsOfSlotProjects)
+{
+    Project acme = project("Acme");
+    acme.roles
+        = {{QUuid::createUuid(), "l", "Links", {FileKind::image}}, {QUuid::createUuid(), "d", "Docs", {}}};
+    Project unpinned = project("Side", false);
+    AppState state = stateWith({}, {acme, unpinned});
+    FileItem earlier;
+    earlier.url = "/d/brochure.pdf";
+    earlier.originDomain = "client.com";
+    state.hints.learn(earlier, acme.id);
+    state.hints.learn(earlier, unpinned.id);
+    state.hints.learn(earlier, unpinned.id);
+    AppModel app(state);
+
+    FileItem incoming;
+    incoming.url = "/d/x.mp3";
+    incoming.kind = FileKind::audio;
+    incoming.originDomain = "client.com";
+    const auto suggestion = app.suggestion(incoming);
+    ASSERT_TRUE(suggestion);
+    EXPECT_EQ(suggestion->project.id, acme.id) << "unpinned projects are never suggested";
+    EXPECT_EQ(suggestion->role.folder, "Links") << "no role takes audio: the first one";
+    incoming.originDomain = "elsewhere.com";
+    EXPECT_EQ(app.suggestion(incoming), std::nullopt);
+}

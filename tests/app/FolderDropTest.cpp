@@ -1,0 +1,180 @@
+#include "TestSupport.h"
+#include "app/AppModel.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FolderDropTest : public ::testing::Test
+{
+protected:
+    TestEnvironment environment;
+    QString root = environment.root();
+
+    QString folder(const QString& relative, const QStringList& subfolders = {})
+    {
+        const QString path = root + "/" + relative;
+        QDir().mkpath(path);
+        for (const QString& subfolder : subfolders)
+            QDir().mkpath(path + "/" + subfolder);
+        return path;
+    }
+
+    AppState state(QList<Project> projects = {})
+    {
+        AppState result;
+        result.sources = {{QUuid::createUuid(), "Downloads", folder("home/Downloads"), "arrow.down.circle"}};
+        result.projects = std::move(projects);
+        result.onboarded = true;
+        return result;
+    }
+
+    Project existing(const QString& name, const QString& path)
+    {
+        return {QUuid::createUuid(), name, path, 0, {}, true, std::nullopt, std::nullopt};
+    }
+};
+
+} // namespace
+
+TEST_F(FolderDropTest, RefusalsAndTheirNotices)
+{
+    const QString workshop = folder("Workshop");
+    const QString file = writeFile(root + "/notes.txt");
+    AppModel app(state({existing("Workshop", workshop)}));
+
+    const struct
+    {
+        QString dropped;
+        QString notice;
+    } cases[] = {
+        {file, "Only folders can become projects"},
+        {root + "/missing", "Only folders can become projects"},
+        {workshop + "/", "Workshop is already a project"},
+        {folder("Workshop/Inner"), "Inner is inside Workshop"},
+        {root, QDir(root).dirName() + " holds other projects"},
+        {"/", "/ holds other projects"}, // the project rules come first
+        {folder("home"), "home is a folder you sort from"}, // the home folder and a folder holding a source
+        {folder("home/Downloads"), "Downloads is a folder you sort from"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(app.makeProjects({c.dropped}, 0, true).isEmpty()) << c.dropped.toStdString();
+        ASSERT_TRUE(app.projectNotice());
+        EXPECT_EQ(app.projectNotice()->text, c.notice);
+        EXPECT_TRUE(app.projectNotice()->isProblem);
+        EXPECT_EQ(app.projectNotice()->symbol, "exclamationmark.triangle");
+        EXPECT_EQ(app.lastCreation(), std::nullopt);
+    }
+    EXPECT_EQ(app.state().projects.size(), 1);
+
+    // A folder beside a project whose name starts the same is fine, and so is one inside a source.
+    EXPECT_EQ(app.makeProjects({folder("Work")}, 0, true).size(), 1u);
+    EXPECT_EQ(app.makeProjects({folder("home/Downloads/Acme")}, 0, true).size(), 1u);
+}
+
+TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)
+{
+    const QString brand = folder("Brand", {"Links", "Renders", "Deliverables", ".cache", "_conflicts"});
+    writeFile(brand + "/readme.txt");
+    AppModel app(state());
+
+    const QList<Project> made = app.makeProjects({brand, brand}, 0, true);
+    ASSERT_EQ(made.size(), 1);
+    const Project& project = app.state().projects.first();
+    EXPECT_EQ(project.name, "Brand");
+    EXPECT_EQ(project.rootPath, brand);
+    ASSERT_EQ(project.roles.size(), 3);
+    EXPECT_EQ(project.roles[0].folder, "Deliverables");
+    EXPECT_EQ(project.roles[0].key, "d");
+    EXPECT_TRUE(project.isPinned);
+    ASSERT_TRUE(app.projectNotice());
+    EXPECT_EQ(app.projectNotice()->text, "Brand is a project · 3 subfolders · 1 skipped");
+    EXPECT_EQ(app.projectNotice()->projectID, project.id);
+    EXPECT_EQ(app.projectNotice()->creationID, app.lastCreation()->id);
+    EXPECT_FALSE(app.projectNotice()->isProblem);
+}
+
+TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
+{
+    QList<Project> projects;
+    for (int index = 0; index < 8; ++index)
+        projects.append(existing(QString("P%1").arg(index), folder(QString("Projects/P%1").arg(index))));
+    AppModel app(state(projects));
+
+    const QList<Project> made = app.makeProjects({folder("New/One"), folder("New/Two")}, 0, false);
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(app.state().projects[0].name, "One");
+    EXPECT_EQ(app.state().projects[1].name, "Two");
+    EXPECT_TRUE(app.state().projects[0].isPinned);
+    EXPECT_FALSE(app.state().projects[1].isPinned);
+    EXPECT_EQ(app.projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(app.projectNotice()->projectID, std::nullopt);
+
+    app.makeProjects({folder("New/Three")}, 99, false);
+    EXPECT_EQ(app.state().projects.last().name, "Three");
+    EXPECT_EQ(app.projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
+}
+
+TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
+{
+    QStringList twelve;
+    for (int index = 1; index <= 12; ++index)
+        twelve.append(QString::number(index));
+    AppModel app(state());
+    EXPECT_EQ(app.makeProjects({folder("Twelve", twelve)}, 0, true).first().roles.size(), 12);
+
+    const QString thirteen = folder("Thirteen", twelve + QStringList {"13"});
+    EXPECT_TRUE(app.makeProjects({thirteen}, 0, true).isEmpty());
+    ASSERT_TRUE(app.projectDraft());
+    EXPECT_TRUE(app.projectDraft()->isNew);
+    EXPECT_EQ(app.projectDraft()->project.roles.size(), 13);
+    EXPECT_EQ(app.state().projects.size(), 1);
+    EXPECT_EQ(app.lastCreation(), std::nullopt);
+}
+
+TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
+{
+    AppModel app(state());
+    app.makeProjects({folder("One"), folder("Two")}, 0, true);
+    ASSERT_TRUE(app.lastCreation());
+    app.undoLastCreation();
+    EXPECT_TRUE(app.state().projects.isEmpty());
+    EXPECT_EQ(app.projectNotice()->text, "Those folders are no longer projects");
+    EXPECT_EQ(app.lastCreation(), std::nullopt);
+    EXPECT_TRUE(QDir(root + "/One").exists()) << "project folders themselves are never touched";
+
+    app.makeProjects({folder("Solo")}, 0, true);
+    app.undoLastCreation();
+    EXPECT_EQ(app.projectNotice()->text, "Solo is no longer a project");
+    const auto notice = app.projectNotice();
+    app.undoLastCreation(); // nothing left to undo: nothing happens
+    EXPECT_EQ(app.projectNotice(), notice);
+}
+
+TEST_F(FolderDropTest, ForgettingADropClearsOnlyItsOwnBanner)
+{
+    AppModel app(state());
+    app.makeProjects({folder("One")}, 0, true);
+    app.forgetLastCreation();
+    EXPECT_EQ(app.lastCreation(), std::nullopt);
+    EXPECT_EQ(app.projectNotice(), std::nullopt);
+
+    app.makeProjects({folder("Two")}, 0, true);
+    app.makeProjects({root + "/nothing-here"}, 0, true); // a refusal: the drop is no longer undoable
+    EXPECT_EQ(app.lastCreation(), std::nullopt);
+    app.forgetLastCreation();
+    ASSERT_TRUE(app.projectNotice());
+    EXPECT_TRUE(app.projectNotice()->isProblem);
+}
+
+TEST(ProjectNoticeText, Parts)
+{
+    const Project brand {
+        QUuid::createUuid(), "Brand", "/x", 0, {{}, {}, {}}, true, std::nullopt, std::nullopt};
+    EXPECT_EQ(AppModel::projectNoticeText({brand}, true, 0, false), "Brand is a project · 3 subfolders");
+    EXPECT_EQ(AppModel::projectNoticeText({brand}, false, 0, false), "Brand is a project");
+    EXPECT_EQ(AppModel::projectNoticeText({brand, brand}, true, 2, true),
+        "Made 2 projects · slots are full, so it’s in the sidebar · 2 skipped");
+}
