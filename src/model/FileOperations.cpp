@@ -289,7 +289,7 @@ void moveOrCopy(const QString& sourcePath, const QString& targetPath)
             throw SystemError::fromErrno(QStringLiteral("move %1").arg(lastPathComponent(source)), error);
     }
     copyAndVerify(source, target);
-    removeItem(source);
+    removeCopiedOriginal(source, target);
 }
 
 // Each work is named before it is awaited; see inBackground.

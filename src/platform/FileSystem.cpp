@@ -323,7 +323,63 @@ void removeEntry(int folder, const QByteArray& name, const QByteArray& path, boo
         fail("remove %1", path, errno);
 }
 
+// Removes of an original what its verified copy holds. Whatever arrived in one of its folders after
+// the copy was made is not in the copy, so it stays, and so does its folder: false then.
+bool removeCopiedEntry(
+    int folder, const QByteArray& name, int copyFolder, const QByteArray& copyName, const QByteArray& path)
+{
+    struct stat info
+    {
+    };
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("remove %1", path, errno);
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(folder, name.constData(), 0) != 0)
+            fail("remove %1", path, errno);
+        return true;
+    }
+    bool removedAll = true;
+    {
+        const Descriptor inner = openFolder(folder, name, path, "remove %1");
+        const Descriptor copy = openFolder(copyFolder, copyName, path, "remove %1");
+        for (const QByteArray& entry : entryNames(inner, path)) {
+            struct stat copied
+            {
+            };
+            if (::fstatat(copy, entry.constData(), &copied, AT_SYMLINK_NOFOLLOW) == 0)
+                removedAll = removeCopiedEntry(inner, entry, copy, entry, path + '/' + entry) && removedAll;
+            else
+                removedAll = false;
+        }
+    }
+    if (!removedAll)
+        return false;
+    if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            return false;
+        fail("remove %1", path, errno);
+    }
+    return true;
+}
+
 } // namespace
+
+void removeCopiedOriginal(const QString& original, const QString& copy)
+{
+    const QByteArray item = withoutTrailingSlashes(encoded(original));
+    const QByteArray copied = withoutTrailingSlashes(encoded(copy));
+    const Descriptor parent(::open(parentOf(item).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid())
+        fail("remove %1", item, errno);
+    const Descriptor copyParent(::open(parentOf(copied).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copyParent.isValid())
+        fail("remove %1", item, errno);
+    if (!removeCopiedEntry(parent, baseName(item), copyParent, baseName(copied), item))
+        throw SystemError(QStringLiteral("Couldn't remove %1: new items arrived in it while it was moved, so "
+                                         "they were kept there.")
+                              .arg(QFile::decodeName(baseName(item))),
+            ENOTEMPTY);
+}
 
 UnsupportedItem::UnsupportedItem(const QString& path)
     : SystemError(QStringLiteral("Couldn't copy %1: it is neither a file, a folder nor a link.")

@@ -40,6 +40,9 @@ void syncFolder(const QString& path);
 // `ownCopy`: the item is a copy this program made, so read-only folders in it are made writable
 // first rather than left behind.
 void removeItem(const QString& path, bool ownCopy = false);
+// Removes an original after its verified copy was made, leaving whatever is not in the copy (and the
+// folders holding it); throws when something had to stay.
+void removeCopiedOriginal(const QString& original, const QString& copy);
 
 // Receives each chunk of a regular file's contents as the copy reads it.
 using ChunkReader = std::function<void(const char* data, size_t size)>;

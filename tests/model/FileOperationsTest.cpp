@@ -313,6 +313,22 @@ TEST_F(FileOperations, MovesAFolderWithItsLinksAcrossVolumesAndBack)
     EXPECT_FALSE(QFileInfo::exists(moved));
 }
 
+TEST_F(FileOperations, AFileArrivingInAFolderWhileItMovesAcrossVolumesIsKept)
+{
+    REQUIRE_SECOND_VOLUME();
+    writeFile(memory("Downloads/Album/a.jpg"), "a");
+    writeFile(memory("Downloads/Album/Inner/b.jpg"), "b");
+    setFileOperationHooks({.beforeRenaming = [&](const QString&) {
+        writeFile(memory("Downloads/Album/Inner/late.jpg"), "late");
+    }});
+    const auto error = thrownBy<SystemError>(fileIntoFolder(memory("Downloads/Album"), disk("Photos"), std::nullopt));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().contains("new items arrived")) << error->message().toStdString();
+    EXPECT_EQ(readFile(memory("Downloads/Album/Inner/late.jpg")), "late");
+    EXPECT_FALSE(QFileInfo::exists(memory("Downloads/Album/a.jpg"))) << "what was copied is gone from the source";
+    EXPECT_EQ(readFile(disk("Photos/Album/Inner/b.jpg")), "b");
+}
+
 TEST_F(FileOperations, AMoveAcrossVolumesThatDoesNotVerifyChangesNothing)
 {
     REQUIRE_SECOND_VOLUME();
