@@ -17,12 +17,15 @@ TestEnvironment::TestEnvironment()
         {"XDG_DATA_HOME", root + "/home/.local/share"},
         {"XDG_CONFIG_HOME", root + "/home/.config"},
         {"XDG_CACHE_HOME", root + "/home/.cache"},
+        {"XDG_RUNTIME_DIR", root + "/runtime"},
     };
     for (const auto& [name, value] : variables) {
         m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
         qputenv(name, QFile::encodeName(value));
     }
     QDir().mkpath(root + "/home/.config");
+    QDir().mkpath(root + "/runtime");
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TestEnvironment::~TestEnvironment()

@@ -2,6 +2,7 @@
 
 #include "model/FileItem.h"
 #include "platform/Failure.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QList>
@@ -10,7 +11,6 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -53,27 +53,6 @@ QByteArray linkText(const QByteArray& path)
             return buffer.left(length);
         buffer.resize(buffer.size() * 2);
     }
-}
-
-// The entry names in listing order.
-QList<QByteArray> entryNames(const QByteArray& path)
-{
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.constData()), ::closedir);
-    if (!directory)
-        fail("list the folder %1", path);
-    QList<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory.get());
-        if (!entry)
-            break;
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    if (errno != 0)
-        fail("list the folder %1", path);
-    return names;
 }
 
 QByteArray digestOf(const QByteArray& path)
@@ -130,8 +109,8 @@ bool itemsMatchAt(const QByteArray& a, const QByteArray& b)
     case S_IFLNK:
         return linkText(a) == linkText(b);
     case S_IFDIR: {
-        const QList<QByteArray> namesA = entryNames(a);
-        const QList<QByteArray> namesB = entryNames(b);
+        const QList<QByteArray> namesA = folderEntryNames(a);
+        const QList<QByteArray> namesB = folderEntryNames(b);
         if (namesA.size() != namesB.size()
             || QSet<QByteArray>(namesA.begin(), namesA.end())
                 != QSet<QByteArray>(namesB.begin(), namesB.end()))

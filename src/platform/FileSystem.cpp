@@ -364,6 +364,14 @@ bool removeCopiedEntry(
 
 } // namespace
 
+QList<QByteArray> folderEntryNames(const QByteArray& path)
+{
+    const Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
+        fail("list the folder %1", path, errno);
+    return entryNames(folder, path);
+}
+
 void removeCopiedOriginal(const QString& original, const QString& copy)
 {
     const QByteArray item = withoutTrailingSlashes(encoded(original));

@@ -40,6 +40,8 @@ void syncFolder(const QString& path);
 // `ownCopy`: the item is a copy this program made, so read-only folders in it are made writable
 // first rather than left behind.
 void removeItem(const QString& path, bool ownCopy = false);
+// The names in a folder (hidden ones included) in listing order; throws SystemError.
+QList<QByteArray> folderEntryNames(const QByteArray& path);
 // Removes an original after its verified copy was made, leaving whatever is not in the copy (and the
 // folders holding it); throws when something had to stay.
 void removeCopiedOriginal(const QString& original, const QString& copy);
