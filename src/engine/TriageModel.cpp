@@ -1,21 +1,473 @@
 #include "engine/TriageModel.h"
 
+#include "app/AppModel.h"
+#include "engine/CardListModel.h"
+#include "engine/FlightListModel.h"
+#include "model/DirectoryWatcher.h"
+#include "model/StoredForm.h"
+
+namespace {
+
+const QDateTime& distantPast()
+{
+    static const QDateTime date = QDateTime::fromSecsSinceEpoch(0, Qt::UTC).addYears(-2000);
+    return date;
+}
+
+template<typename T> bool assign(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+QStringList sortedList(const QSet<QString>& set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
 TriageModel::TriageModel(const Source& source, AppModel* app, QObject* parent)
     : QObject(parent)
     , m_source(source)
     , m_app(app)
-{ }
-
-QCoro::Task<> TriageModel::start()
+    , m_cards(new CardListModel(*this, this))
+    , m_flights(new FlightListModel(this))
+    , m_sittingStart(distantPast())
+    , m_lastActionAt(distantPast())
 {
-    if (m_isStarted)
-        co_return;
-    m_isStarted = true;
-    co_await rescan(false);
+    m_streakEnd.setSingleShot(true);
+    connect(&m_streakEnd, &QTimer::timeout, this, [this] {
+        if (m_streak != 0)
+            setStreak(0);
+    });
+    m_rescanDelay.setSingleShot(true);
+    connect(&m_rescanDelay, &QTimer::timeout, this, [this] { runRescan(false, m_rescanTicket); });
+    if (m_app) {
+        // Suggestions follow the projects and the learnt hints.
+        connect(m_app, &AppModel::stateChanged, m_cards,
+            [this] { m_cards->refreshRoles({CardListModel::SuggestionRole}); });
+    }
 }
 
-QCoro::Task<> TriageModel::rescan(bool resetBatches)
+// Releases the fields only: the watcher stops with its release, and the scans and delays still
+// under way find the model gone and end there.
+TriageModel::~TriageModel() = default;
+
+void TriageModel::setTiming(Timing timing)
 {
-    Q_UNUSED(resetBatches);
-    co_return;
+    m_timing = std::move(timing);
+}
+
+// Observed fields
+
+void TriageModel::setQueue(const QList<FileItem>& queue)
+{
+    if (m_queue == queue)
+        return;
+    m_queue = queue;
+    m_cards->setItems(queue);
+    emit queueChanged();
+    refreshDerived();
+}
+
+QAbstractListModel* TriageModel::queueModel() const
+{
+    return m_cards;
+}
+
+void TriageModel::setLoading(bool loading)
+{
+    if (assign(m_isLoading, loading))
+        emit isLoadingChanged();
+}
+
+void TriageModel::setScanning(bool scanning)
+{
+    if (assign(m_isScanning, scanning))
+        emit isScanningChanged();
+}
+
+void TriageModel::setScanError(const std::optional<QString>& error)
+{
+    if (!assign(m_scanError, error))
+        return;
+    emit scanErrorChanged();
+    refreshDerived();
+}
+
+void TriageModel::setUndoing(bool undoing)
+{
+    if (assign(m_isUndoing, undoing))
+        emit isUndoingChanged();
+}
+
+const QList<Flight>& TriageModel::flights() const
+{
+    return m_flights->items();
+}
+
+void TriageModel::setFlights(const QList<Flight>& flights)
+{
+    if (m_flights->items() == flights)
+        return;
+    m_flights->setItems(flights);
+    emit flightsChanged();
+    refreshDerived();
+}
+
+QAbstractListModel* TriageModel::flightsModel() const
+{
+    return m_flights;
+}
+
+void TriageModel::setReturningIDs(const QSet<QString>& ids)
+{
+    if (!assign(m_returningIDs, ids))
+        return;
+    emit returningIDsChanged();
+    m_cards->refreshRoles({CardListModel::IsReturningRole});
+}
+
+void TriageModel::setBumps(const QHash<FlightAnchor, int>& bumps)
+{
+    if (assign(m_bumps, bumps))
+        emit bumpsChanged();
+}
+
+void TriageModel::bump(const FlightAnchor& anchor)
+{
+    QHash<FlightAnchor, int> bumps = m_bumps;
+    bumps[anchor] += 1;
+    setBumps(bumps);
+}
+
+void TriageModel::setFiledCounts(const QHash<QUuid, int>& counts)
+{
+    if (!assign(m_filedCounts, counts))
+        return;
+    emit filedCountsChanged();
+    refreshDerived();
+}
+
+void TriageModel::setTally(const LandingTally& tally)
+{
+    if (assign(m_tally, tally))
+        emit tallyChanged();
+}
+
+void TriageModel::setReceipt(const std::optional<SittingSummary>& receipt)
+{
+    if (assign(m_receipt, receipt))
+        emit receiptChanged();
+}
+
+void TriageModel::setRecentLandings(const QHash<QUuid, QList<FileItem>>& landings)
+{
+    if (assign(m_recentLandings, landings))
+        emit recentLandingsChanged();
+}
+
+void TriageModel::setTrashedCount(int count)
+{
+    if (!assign(m_trashedCount, count))
+        return;
+    emit trashedCountChanged();
+    refreshDerived();
+}
+
+void TriageModel::setStreak(int streak)
+{
+    if (assign(m_streak, streak))
+        emit streakChanged();
+}
+
+void TriageModel::setClearedCount(int count)
+{
+    if (assign(m_clearedCount, count))
+        emit clearedCountChanged();
+}
+
+void TriageModel::setPendingProjectID(const std::optional<QUuid>& id)
+{
+    if (assign(m_pendingProjectID, id))
+        emit pendingProjectIDChanged();
+}
+
+QString TriageModel::pendingProjectText() const
+{
+    return m_pendingProjectID ? stored::uuidText(*m_pendingProjectID) : QString();
+}
+
+void TriageModel::setGrid(bool grid)
+{
+    if (!assign(m_isGrid, grid))
+        return;
+    emit isGridChanged();
+    refreshDerived();
+}
+
+void TriageModel::setSelection(const QSet<QString>& selection)
+{
+    if (!assign(m_selection, selection))
+        return;
+    emit selectionChanged();
+    m_cards->refreshRoles({CardListModel::IsSelectedRole});
+    refreshDerived();
+}
+
+void TriageModel::setPreviewURL(const std::optional<QString>& url)
+{
+    if (assign(m_previewURL, url))
+        emit previewURLChanged();
+}
+
+void TriageModel::setPreviewURLText(const QString& url)
+{
+    setPreviewURL(url.isEmpty() ? std::nullopt : std::optional(url));
+}
+
+void TriageModel::setPreviewList(const QStringList& urls)
+{
+    if (assign(m_previewList, urls))
+        emit previewListChanged();
+}
+
+void TriageModel::setToast(const std::optional<Toast>& toast)
+{
+    if (assign(m_toast, toast))
+        emit toastChanged();
+}
+
+void TriageModel::setConflict(const std::optional<ConflictPrompt>& conflict)
+{
+    if (assign(m_conflict, conflict))
+        emit conflictChanged();
+}
+
+void TriageModel::setMovingIDs(const QSet<QString>& ids)
+{
+    if (!assign(m_movingIDs, ids))
+        return;
+    emit movingIDsChanged();
+    refreshDerived();
+}
+
+void TriageModel::refreshDerived()
+{
+    const int files = fileCount();
+    if (assign(m_lastFileCount, files))
+        emit fileCountChanged();
+    const int handled = handledCount();
+    if (assign(m_lastHandledCount, handled))
+        emit handledCountChanged();
+    const bool busy = isBusy();
+    if (assign(m_lastIsBusy, busy))
+        emit isBusyChanged();
+    const bool splittable = canSplit();
+    if (assign(m_lastCanSplit, splittable))
+        emit canSplitChanged();
+}
+
+// Plain fields
+
+void TriageModel::setHistory(const QList<HistoryEntry>& history)
+{
+    const bool grew = history.size() > m_history.size();
+    m_history = history;
+    if (grew && m_app)
+        m_app->forgetLastCreation();
+}
+
+void TriageModel::pushHistory(const HistoryEntry& entry)
+{
+    QList<HistoryEntry> history = m_history;
+    history.append(entry);
+    setHistory(history);
+}
+
+// The streak and cards in motion
+
+void TriageModel::noteStreak()
+{
+    const QDateTime now = m_timing.now();
+    setStreak(m_lastActionAt.msecsTo(now) < streakWindowMs ? m_streak + 1 : 1);
+    m_lastActionAt = now;
+    m_streakEnd.start(m_timing.streakEndDelay);
+}
+
+void TriageModel::beginMoving(FileItem card)
+{
+    QList<FileItem> queue = m_queue;
+    queue.removeIf([&](const FileItem& queued) { return queued.url == card.url; });
+    setQueue(queue);
+
+    QSet<QString> selection = m_selection;
+    selection.remove(card.url);
+    setSelection(selection);
+
+    QSet<QString> moving = m_movingIDs;
+    for (const FileItem& member : card.members())
+        moving.insert(member.url);
+    setMovingIDs(moving);
+}
+
+void TriageModel::replaceCard(FileItem card, QList<FileItem> replacement)
+{
+    const auto found = std::find_if(
+        m_queue.cbegin(), m_queue.cend(), [&](const FileItem& queued) { return queued.url == card.url; });
+    if (found == m_queue.cend())
+        return;
+    const qsizetype position = found - m_queue.cbegin();
+    QList<FileItem> queue = m_queue;
+    queue.remove(position);
+    for (qsizetype index = 0; index < replacement.size(); ++index)
+        queue.insert(position + index, replacement[index]);
+    setQueue(queue);
+}
+
+void TriageModel::launch(const Flight& flight)
+{
+    QList<Flight> flights = m_flights->items();
+    flights.append(flight);
+    setFlights(flights);
+}
+
+// Only takes the flight off the list and a card flying back out of `returningIDs`; counting the
+// landing belongs with the filing and trash completion.
+void TriageModel::land(const QUuid& flightID)
+{
+    QList<Flight> flights = m_flights->items();
+    std::optional<Flight> landed;
+    flights.removeIf([&](const Flight& flight) {
+        if (flight.id != flightID)
+            return false;
+        landed = flight;
+        return true;
+    });
+    setFlights(flights);
+    if (landed && landed->isReturn) {
+        QSet<QString> returning = m_returningIDs;
+        returning.remove(landed->item.url);
+        setReturningIDs(returning);
+    }
+}
+
+void TriageModel::land(const QString& flightID)
+{
+    land(stored::uuidFromText(flightID));
+}
+
+// For views
+
+void TriageModel::startFromView()
+{
+    start();
+}
+
+void TriageModel::refresh()
+{
+    rescan(false);
+}
+
+void TriageModel::dismissToast(const QString& id)
+{
+    if (m_toast && m_toast->idText() == id)
+        setToast(std::nullopt);
+}
+
+std::optional<FileItem> TriageModel::queuedCard(const QString& url) const
+{
+    for (const FileItem& card : m_queue) {
+        if (card.url == url)
+            return card;
+    }
+    return std::nullopt;
+}
+
+QVariantMap TriageModel::bumpsMap() const
+{
+    QVariantMap map;
+    for (auto it = m_bumps.constBegin(); it != m_bumps.constEnd(); ++it)
+        map.insert(it.key().key(), it.value());
+    return map;
+}
+
+QVariantMap TriageModel::filedCountsMap() const
+{
+    QVariantMap map;
+    for (auto it = m_filedCounts.constBegin(); it != m_filedCounts.constEnd(); ++it)
+        map.insert(stored::uuidText(it.key()), it.value());
+    return map;
+}
+
+QVariantMap TriageModel::tallyMap() const
+{
+    QVariantMap map;
+    for (auto it = m_tally.counts.constBegin(); it != m_tally.counts.constEnd(); ++it)
+        map.insert(it.key().key(), it.value());
+    return map;
+}
+
+QVariant TriageModel::receiptValue() const
+{
+    if (!m_receipt)
+        return {};
+    QVariantList rows;
+    for (const SittingSummary::Row& row : m_receipt->rows) {
+        QVariantList roles;
+        for (const SittingSummary::RoleCount& role : row.roles)
+            roles.append(QVariantMap {{"name", role.name}, {"files", role.files}});
+        rows.append(QVariantMap {
+            {"projectID", stored::uuidText(row.projectID)}, {"files", row.files}, {"roles", roles}});
+    }
+    return QVariantMap {{"filed", m_receipt->filed}, {"trashed", m_receipt->trashed},
+        {"bytes", m_receipt->bytes}, {"duration", m_receipt->duration}, {"rows", rows}};
+}
+
+QVariantMap TriageModel::recentLandingsMap() const
+{
+    QVariantMap map;
+    for (auto it = m_recentLandings.constBegin(); it != m_recentLandings.constEnd(); ++it) {
+        QVariantList cards;
+        for (const FileItem& card : it.value())
+            cards.append(cardMap(card));
+        map.insert(stored::uuidText(it.key()), cards);
+    }
+    return map;
+}
+
+QStringList TriageModel::returningIDList() const
+{
+    return sortedList(m_returningIDs);
+}
+
+QStringList TriageModel::selectionList() const
+{
+    return sortedList(m_selection);
+}
+
+QStringList TriageModel::movingIDList() const
+{
+    return sortedList(m_movingIDs);
+}
+
+QVariant TriageModel::toastValue() const
+{
+    return m_toast ? QVariant::fromValue(*m_toast) : QVariant();
+}
+
+QVariant TriageModel::conflictValue() const
+{
+    if (!m_conflict)
+        return {};
+    return QVariantMap {{"id", stored::uuidText(m_conflict->id)}, {"item", cardMap(m_conflict->item)},
+        {"existing", m_conflict->existing}, {"projectID", stored::uuidText(m_conflict->project.id)},
+        {"projectName", m_conflict->project.name},
+        {"roleLabel",
+            m_conflict->role.folder.isEmpty() ? QString() : Role::labelForFolder(m_conflict->role.folder)}};
 }

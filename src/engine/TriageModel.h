@@ -1,41 +1,311 @@
 #pragma once
 
+#include "app/AppRecords.h"
+#include "engine/TriageRecords.h"
 #include "model/FileItem.h"
 #include "model/Source.h"
+#include "motion/SittingSummary.h"
 
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppModel;
+class CardListModel;
+class DirectoryWatcher;
+class FlightListModel;
 
-// The sorting model of one source folder: its deck of cards and everything done to them.
+// The sorting model of one source folder: its deck of cards kept in step with the folder, what
+// each card is suggested for, the streak, the grid selection and the preview.
+//
+// Lives on the main thread. The application model deletes it (later) when its source goes; the
+// scans and delays still under way then end without touching it.
 class TriageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application model")
 
+    Q_PROPERTY(QString sourceName READ sourceName CONSTANT)
+    Q_PROPERTY(QString sourcePath READ sourcePath CONSTANT)
+    Q_PROPERTY(QAbstractListModel* queue READ queueModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(QString scanError READ scanErrorText NOTIFY scanErrorChanged)
+    Q_PROPERTY(bool isUndoing READ isUndoing NOTIFY isUndoingChanged)
+    Q_PROPERTY(QAbstractListModel* flights READ flightsModel CONSTANT)
+    Q_PROPERTY(QStringList returningIDs READ returningIDList NOTIFY returningIDsChanged)
+    Q_PROPERTY(QVariantMap bumps READ bumpsMap NOTIFY bumpsChanged)
+    Q_PROPERTY(QVariantMap filedCounts READ filedCountsMap NOTIFY filedCountsChanged)
+    Q_PROPERTY(QVariantMap tally READ tallyMap NOTIFY tallyChanged)
+    Q_PROPERTY(QVariant receipt READ receiptValue NOTIFY receiptChanged)
+    Q_PROPERTY(QVariantMap recentLandings READ recentLandingsMap NOTIFY recentLandingsChanged)
+    Q_PROPERTY(int trashedCount READ trashedCount NOTIFY trashedCountChanged)
+    Q_PROPERTY(int streak READ streak NOTIFY streakChanged)
+    Q_PROPERTY(int clearedCount READ clearedCount NOTIFY clearedCountChanged)
+    Q_PROPERTY(QString pendingProjectID READ pendingProjectText NOTIFY pendingProjectIDChanged)
+    Q_PROPERTY(bool isGrid READ isGrid NOTIFY isGridChanged)
+    Q_PROPERTY(QStringList selection READ selectionList NOTIFY selectionChanged)
+    Q_PROPERTY(QString previewURL READ previewURLText WRITE setPreviewURLText NOTIFY previewURLChanged)
+    Q_PROPERTY(QStringList previewList READ previewList NOTIFY previewListChanged)
+    Q_PROPERTY(QVariant toast READ toastValue NOTIFY toastChanged)
+    Q_PROPERTY(QVariant conflict READ conflictValue NOTIFY conflictChanged)
+    Q_PROPERTY(QStringList movingIDs READ movingIDList NOTIFY movingIDsChanged)
+    // Derived from the fields above.
+    Q_PROPERTY(int fileCount READ fileCount NOTIFY fileCountChanged)
+    Q_PROPERTY(int handledCount READ handledCount NOTIFY handledCountChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool canSplit READ canSplit NOTIFY canSplitChanged)
+
 public:
+    // The clock and the delays; tests shorten the delays and set the time.
+    struct Timing
+    {
+        std::chrono::milliseconds rescanDelay {400};
+        std::chrono::milliseconds streakEndDelay {2000};
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    // Actions closer together than this make a streak.
+    static constexpr qint64 streakWindowMs = 1400;
+
     TriageModel(const Source& source, AppModel* app, QObject* parent = nullptr);
+    ~TriageModel() override;
+
+    void setTiming(Timing timing);
 
     const Source& source() const { return m_source; }
+    QString sourceName() const { return m_source.name; }
+    QString sourcePath() const { return m_source.path; }
     AppModel* app() const { return m_app; }
 
+    // Observed fields. Setters notify only when the value changes.
     const QList<FileItem>& queue() const { return m_queue; }
+    void setQueue(const QList<FileItem>& queue);
+    QAbstractListModel* queueModel() const;
+    bool isLoading() const { return m_isLoading; }
+    void setLoading(bool loading);
+    bool isScanning() const { return m_isScanning; }
+    void setScanning(bool scanning);
     const std::optional<QString>& scanError() const { return m_scanError; }
-    bool isStarted() const { return m_isStarted; }
+    void setScanError(const std::optional<QString>& error);
+    QString scanErrorText() const { return m_scanError.value_or(QString()); }
+    bool isUndoing() const { return m_isUndoing; }
+    void setUndoing(bool undoing);
+    const QList<Flight>& flights() const;
+    void setFlights(const QList<Flight>& flights);
+    QAbstractListModel* flightsModel() const;
+    const QSet<QString>& returningIDs() const { return m_returningIDs; }
+    void setReturningIDs(const QSet<QString>& ids);
+    const QHash<FlightAnchor, int>& bumps() const { return m_bumps; }
+    void setBumps(const QHash<FlightAnchor, int>& bumps);
+    void bump(const FlightAnchor& anchor);
+    const QHash<QUuid, int>& filedCounts() const { return m_filedCounts; }
+    void setFiledCounts(const QHash<QUuid, int>& counts);
+    const LandingTally& tally() const { return m_tally; }
+    void setTally(const LandingTally& tally);
+    const std::optional<SittingSummary>& receipt() const { return m_receipt; }
+    void setReceipt(const std::optional<SittingSummary>& receipt);
+    const QHash<QUuid, QList<FileItem>>& recentLandings() const { return m_recentLandings; }
+    void setRecentLandings(const QHash<QUuid, QList<FileItem>>& landings);
+    int trashedCount() const { return m_trashedCount; }
+    void setTrashedCount(int count);
+    int streak() const { return m_streak; }
+    void setStreak(int streak);
+    int clearedCount() const { return m_clearedCount; }
+    void setClearedCount(int count);
+    const std::optional<QUuid>& pendingProjectID() const { return m_pendingProjectID; }
+    void setPendingProjectID(const std::optional<QUuid>& id);
+    QString pendingProjectText() const;
+    bool isGrid() const { return m_isGrid; }
+    void setGrid(bool grid);
+    const QSet<QString>& selection() const { return m_selection; }
+    void setSelection(const QSet<QString>& selection);
+    const std::optional<QString>& previewURL() const { return m_previewURL; }
+    void setPreviewURL(const std::optional<QString>& url);
+    QString previewURLText() const { return m_previewURL.value_or(QString()); }
+    void setPreviewURLText(const QString& url);
+    const QStringList& previewList() const { return m_previewList; }
+    void setPreviewList(const QStringList& urls);
+    const std::optional<Toast>& toast() const { return m_toast; }
+    void setToast(const std::optional<Toast>& toast);
+    const std::optional<ConflictPrompt>& conflict() const { return m_conflict; }
+    void setConflict(const std::optional<ConflictPrompt>& conflict);
+    const QSet<QString>& movingIDs() const { return m_movingIDs; }
+    void setMovingIDs(const QSet<QString>& ids);
 
-    // Starts the model once: its first scan. Later calls return at once.
+    // Plain fields: bookkeeping no view observes.
+    const QUuid& scanGeneration() const { return m_scanGeneration; }
+    const QDateTime& sittingStart() const { return m_sittingStart; }
+    void setSittingStart(const QDateTime& start) { m_sittingStart = start; }
+    const QList<HistoryEntry>& history() const { return m_history; }
+    // A longer history means a new action: the last folder drop can no longer be undone.
+    void setHistory(const QList<HistoryEntry>& history);
+    void pushHistory(const HistoryEntry& entry);
+    const QDateTime& lastActionAt() const { return m_lastActionAt; }
+    const std::optional<QString>& anchorForSelection() const { return m_anchorForSelection; }
+    void setAnchorForSelection(const std::optional<QString>& url) { m_anchorForSelection = url; }
+    const QSet<QString>& splitIDs() const { return m_splitIDs; }
+    const QSet<QString>& unbatchedIDs() const { return m_unbatchedIDs; }
+    QList<ConflictPrompt>& waitingConflicts() { return m_waitingConflicts; }
+    bool isStarted() const { return m_isStarted; }
+    void setStarted(bool started) { m_isStarted = started; }
+    bool isWatching() const { return m_watcher != nullptr; }
+
+    // Scanning. `start` runs the first scan once in the model's life.
     QCoro::Task<> start();
     QCoro::Task<> rescan(bool resetBatches);
+    // A rescan shortly after the last of a burst of folder changes.
+    void scheduleRescan();
+    void applyScan(const QList<FileItem>& cards, bool resetBatches);
+    QList<FileItem> applySplits(const FileItem& card) const;
+    QList<FileItem> unseenItems() const;
+    bool isBusy() const;
+
+    // What the next action applies to, and what is suggested for a card.
+    QList<FileItem> targets() const;
+    std::optional<Suggestion> suggestion(const FileItem& card) const;
+    Role roleForItem(const FileItem& card, const Project& project) const;
+    QList<Role> rolesForCard(const FileItem& card, const Project& project) const;
+    std::optional<Project> pendingProject() const;
+    int fileCount() const;
+    int handledCount() const;
+    bool canSplit() const;
+    // The subfolders a card's files go to, by label, in the order the files reach them.
+    static QString roleSummary(const FileItem& card, const QHash<QString, Role>& roles);
+
+    // The streak and cards in motion.
+    void noteStreak();
+    // The card is taken by value: callers may pass a card of the queue, which these change.
+    void beginMoving(FileItem card);
+    void replaceCard(FileItem card, QList<FileItem> replacement);
+    void launch(const Flight& flight);
+    // The flight layer's report that a flight's animation ended.
+    void land(const QUuid& flightID);
+
+    // Skipping and splitting; no cards means the targets.
+    Q_INVOKABLE void skip();
+    void split(const std::optional<QList<FileItem>>& cards = std::nullopt);
+    Q_INVOKABLE void splitTargets() { split(); }
+    Q_INVOKABLE void splitCard(const QString& url);
+
+    // Grid selection and the preview.
+    Q_INVOKABLE void extendSelection(const QString& url, bool range);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void togglePreview();
+    void openPreview(const FileItem& card);
+    Q_INVOKABLE void openPreview(const QString& url);
+
+    // For views: start the model when shown, scan again on request, take a toast away once shown.
+    Q_INVOKABLE void startFromView();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void dismissToast(const QString& id);
+    Q_INVOKABLE void land(const QString& flightID);
+
+    std::optional<FileItem> queuedCard(const QString& url) const;
+
+    QVariantMap bumpsMap() const;
+    QVariantMap filedCountsMap() const;
+    QVariantMap tallyMap() const;
+    QVariant receiptValue() const;
+    QVariantMap recentLandingsMap() const;
+    QStringList returningIDList() const;
+    QStringList selectionList() const;
+    QStringList movingIDList() const;
+    QVariant toastValue() const;
+    QVariant conflictValue() const;
+
+signals:
+    void queueChanged();
+    void isLoadingChanged();
+    void isScanningChanged();
+    void scanErrorChanged();
+    void isUndoingChanged();
+    void flightsChanged();
+    void returningIDsChanged();
+    void bumpsChanged();
+    void filedCountsChanged();
+    void tallyChanged();
+    void receiptChanged();
+    void recentLandingsChanged();
+    void trashedCountChanged();
+    void streakChanged();
+    void clearedCountChanged();
+    void pendingProjectIDChanged();
+    void isGridChanged();
+    void selectionChanged();
+    void previewURLChanged();
+    void previewListChanged();
+    void toastChanged();
+    void conflictChanged();
+    void movingIDsChanged();
+    void fileCountChanged();
+    void handledCountChanged();
+    void isBusyChanged();
+    void canSplitChanged();
 
 private:
+    QCoro::Task<> runRescan(bool resetBatches, std::optional<quint64> debounce);
+    void refreshDerived();
+
     Source m_source;
     AppModel* m_app;
+    Timing m_timing;
+
     QList<FileItem> m_queue;
+    CardListModel* m_cards;
+    bool m_isLoading = true;
+    bool m_isScanning = false;
     std::optional<QString> m_scanError;
+    QUuid m_scanGeneration = QUuid::createUuid();
+    bool m_isUndoing = false;
+    FlightListModel* m_flights;
+    QSet<QString> m_returningIDs;
+    QHash<FlightAnchor, int> m_bumps;
+    QHash<QUuid, int> m_filedCounts;
+    LandingTally m_tally;
+    std::optional<SittingSummary> m_receipt;
+    QDateTime m_sittingStart;
+    QHash<QUuid, QList<FileItem>> m_recentLandings;
+    int m_trashedCount = 0;
+    int m_streak = 0;
+    int m_clearedCount = 0;
+    std::optional<QUuid> m_pendingProjectID;
+    bool m_isGrid = false;
+    QSet<QString> m_selection;
+    std::optional<QString> m_previewURL;
+    QStringList m_previewList;
+    std::optional<Toast> m_toast;
+    std::optional<ConflictPrompt> m_conflict;
+    QList<HistoryEntry> m_history;
+    QSet<QString> m_movingIDs;
+    QDateTime m_lastActionAt;
+    QTimer m_streakEnd;
+    std::unique_ptr<DirectoryWatcher> m_watcher;
+    QTimer m_rescanDelay;
+    quint64 m_rescanTicket = 0; // raised by each folder change; a debounced scan of an older one is dropped
+    std::optional<QString> m_anchorForSelection;
+    QSet<QString> m_splitIDs;
+    QSet<QString> m_unbatchedIDs;
+    QList<ConflictPrompt> m_waitingConflicts;
     bool m_isStarted = false;
+
+    // Last values of the derived properties, so they notify only on a change.
+    int m_lastFileCount = 0;
+    int m_lastHandledCount = 0;
+    bool m_lastIsBusy = false;
+    bool m_lastCanSplit = false;
 };

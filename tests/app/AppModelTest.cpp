@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,17 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     EXPECT_EQ(app.lastSeen(seen.id), earlier);
     EXPECT_GE(app.lastSeen(fresh.id), before);
     EXPECT_EQ(savedState()["onboarded"].toBool(), true);
-    EXPECT_TRUE(app.triageModel(seen.id)->isStarted());
-    EXPECT_TRUE(app.triageModel(fresh.id)->isStarted());
+    // Sources start one after another: the next once the first scan of the one before has ended.
+    TriageModel* first = app.triageModel(seen.id);
+    TriageModel* second = app.triageModel(fresh.id);
+    EXPECT_TRUE(first->isStarted());
+    EXPECT_FALSE(second->isStarted());
+    bool firstDoneBeforeSecond = false;
+    QObject::connect(
+        second, &TriageModel::isLoadingChanged, [&] { firstDoneBeforeSecond = !first->isLoading(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->isLoading(); }, 5000));
+    EXPECT_TRUE(second->isStarted());
+    EXPECT_TRUE(firstDoneBeforeSecond);
 }
 
 TEST_F(AppModelTest, OnboardedFalseShowsTheFirstRunEvenWithProjects)
@@ -169,7 +179,7 @@ TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
     EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
-    EXPECT_TRUE(app.triageModel(other.id)->isStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.triageModel(other.id)->isStarted(); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(desktopModel.isNull());
 }

@@ -1,0 +1,124 @@
+// What the sorting model answers without changing anything: which cards an action applies to,
+// what is suggested for a card and which subfolders its files would go to.
+
+#include "engine/TriageModel.h"
+
+#include "app/AppModel.h"
+
+QList<FileItem> TriageModel::targets() const
+{
+    if (m_scanError)
+        return {};
+    if (m_isGrid) {
+        QList<FileItem> selected;
+        for (const FileItem& card : m_queue) {
+            if (m_selection.contains(card.url))
+                selected.append(card);
+        }
+        return selected;
+    }
+    if (m_queue.isEmpty())
+        return {};
+    return {m_queue.first()};
+}
+
+std::optional<Suggestion> TriageModel::suggestion(const FileItem& card) const
+{
+    if (card.duplicateOf || !m_app)
+        return std::nullopt;
+    if (card.isBatch) {
+        // The project most members are suggested for; on a tie, the one met first.
+        QList<Suggestion> found;
+        QHash<QUuid, int> votes;
+        for (const FileItem& member : card.companions) {
+            if (auto suggested = suggestion(member)) {
+                ++votes[suggested->project.id];
+                found.append(*suggested);
+            }
+        }
+        if (found.isEmpty())
+            return std::nullopt;
+        const Suggestion* best = &found.first();
+        for (const Suggestion& candidate : std::as_const(found)) {
+            if (votes.value(candidate.project.id) > votes.value(best->project.id))
+                best = &candidate;
+        }
+        return *best;
+    }
+    for (const FileItem& member : card.members()) {
+        if (auto suggested = m_app->suggestion(member))
+            return suggested;
+    }
+    return std::nullopt;
+}
+
+Role TriageModel::roleForItem(const FileItem& card, const Project& project) const
+{
+    if (const auto suggested = suggestion(card); suggested && suggested->project.id == project.id)
+        return suggested->role;
+    return project.roleForKind(card.kind);
+}
+
+QList<Role> TriageModel::rolesForCard(const FileItem& card, const Project& project) const
+{
+    const QList<FileItem> units = card.isBatch ? card.companions : QList<FileItem> {card};
+    QList<Role> roles;
+    QSet<QUuid> seen;
+    for (const FileItem& unit : units) {
+        const Role role = roleForItem(unit, project);
+        if (seen.contains(role.id))
+            continue;
+        seen.insert(role.id);
+        roles.append(role);
+    }
+    return roles;
+}
+
+std::optional<Project> TriageModel::pendingProject() const
+{
+    if (!m_pendingProjectID || !m_app)
+        return std::nullopt;
+    for (const Project& project : m_app->state().projects) {
+        if (project.id == *m_pendingProjectID)
+            return project;
+    }
+    return std::nullopt;
+}
+
+int TriageModel::fileCount() const
+{
+    int count = 0;
+    for (const FileItem& card : m_queue)
+        count += int(card.members().size());
+    return count;
+}
+
+int TriageModel::handledCount() const
+{
+    int count = m_trashedCount;
+    for (const int filed : m_filedCounts)
+        count += filed;
+    return count;
+}
+
+bool TriageModel::canSplit() const
+{
+    const QList<FileItem> cards = targets();
+    return std::any_of(
+        cards.cbegin(), cards.cend(), [](const FileItem& card) { return !card.companions.isEmpty(); });
+}
+
+// Qt has no locale-aware list formatting; English narrow lists join with a comma.
+QString TriageModel::roleSummary(const FileItem& card, const QHash<QString, Role>& roles)
+{
+    QStringList labels;
+    QSet<QUuid> seen;
+    for (const FileItem& member : card.members()) {
+        const auto found = roles.constFind(member.url);
+        if (found == roles.constEnd() || found->folder.isEmpty() || seen.contains(found->id))
+            continue;
+        seen.insert(found->id);
+        labels.append(Role::labelForFolder(found->folder));
+    }
+    return labels.join(QStringLiteral(", "));
+}

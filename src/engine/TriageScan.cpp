@@ -1,0 +1,244 @@
+// How a sorting model keeps its deck in step with its folder: scans, the merge of a fresh scan
+// into the deck the user is working through, and the folder watcher.
+
+#include "engine/TriageModel.h"
+
+#include "app/AppModel.h"
+#include "engine/SourceScanner.h"
+#include "model/DirectoryWatcher.h"
+#include "platform/Background.h"
+#include "platform/Preferences.h"
+
+#include <QPointer>
+
+namespace {
+
+struct ScanSettings
+{
+    bool groupRelatedFiles = true;
+    Batching batching = Batching::sitting;
+};
+
+// Read at every scan, so a changed setting applies from the next one.
+ScanSettings currentScanSettings()
+{
+    const Preferences& preferences = Preferences::shared();
+    const QVariant grouping = preferences.value(QStringLiteral("groupRelatedFiles"));
+    return {grouping.isValid() ? grouping.toBool() : true,
+        batching::fromString(preferences.stringValue(QStringLiteral("batchDownloads")))
+            .value_or(Batching::sitting)};
+}
+
+bool anyMemberIn(const FileItem& card, const QSet<QString>& urls)
+{
+    if (urls.isEmpty())
+        return false;
+    const QList<FileItem> members = card.members();
+    return std::any_of(
+        members.cbegin(), members.cend(), [&](const FileItem& member) { return urls.contains(member.url); });
+}
+
+} // namespace
+
+QCoro::Task<> TriageModel::start()
+{
+    if (m_isStarted)
+        co_return;
+    m_isStarted = true;
+    co_await rescan(false);
+}
+
+QCoro::Task<> TriageModel::rescan(bool resetBatches)
+{
+    return runRescan(resetBatches, std::nullopt);
+}
+
+void TriageModel::scheduleRescan()
+{
+    ++m_rescanTicket;
+    m_rescanDelay.start(m_timing.rescanDelay);
+}
+
+// `debounce` is the folder change a debounced scan answers; a later change drops its results,
+// as its own scan follows shortly.
+QCoro::Task<> TriageModel::runRescan(bool resetBatches, std::optional<quint64> debounce)
+{
+    QPointer self(this);
+    const QUuid generation = QUuid::createUuid();
+    m_scanGeneration = generation;
+    setScanning(true);
+    const ScanSettings settings = currentScanSettings();
+    if (resetBatches)
+        m_unbatchedIDs.clear();
+    const QString folder = m_source.path;
+
+    const auto counts = [&] {
+        return self && self->m_scanGeneration == generation
+            && (!debounce || *debounce == self->m_rescanTicket);
+    };
+
+    try {
+        const auto fastPass = [folder, settings] {
+            return SourceScanner::scan(folder, settings.groupRelatedFiles, settings.batching, false);
+        };
+        const SourceScanner::ScanResult fast = co_await inBackground(fastPass);
+        if (counts()) {
+            setScanError(std::nullopt);
+            applyScan(fast.items, resetBatches);
+            m_watcher = DirectoryWatcher::create(folder, [weak = QPointer(this)] {
+                if (weak)
+                    weak->scheduleRescan();
+            });
+            if (fast.needsContentPass) {
+                const auto contentPass = [folder, settings] {
+                    return SourceScanner::scan(folder, settings.groupRelatedFiles, settings.batching, true);
+                };
+                const SourceScanner::ScanResult full = co_await inBackground(contentPass);
+                if (counts())
+                    applyScan(full.items, resetBatches);
+            }
+        }
+    } catch (const Failure& failure) {
+        if (counts()) {
+            setScanError(failure.message());
+            setLoading(false);
+            setPendingProjectID(std::nullopt);
+            setSelection({});
+        }
+    }
+    if (self && m_scanGeneration == generation)
+        setScanning(false);
+}
+
+QList<FileItem> TriageModel::applySplits(const FileItem& card) const
+{
+    if (card.isBatch) {
+        QList<FileItem> parts;
+        for (const FileItem& companion : card.companions)
+            parts.append(applySplits(companion));
+        if (anyMemberIn(card, m_unbatchedIDs))
+            return parts;
+        if (const auto batch = FileItem::batch(parts))
+            return {*batch};
+        return {};
+    }
+    if (anyMemberIn(card, m_splitIDs))
+        return card.members();
+    return {card};
+}
+
+// Keeps the deck as the user has been seeing it: cards keep their order and stay while their files
+// exist, the front card does not grow, cards flying back and files being moved are left alone, and
+// new cards go right behind the front card.
+void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
+{
+    QList<FileItem> fresh;
+    for (const FileItem& card : cards)
+        fresh.append(applySplits(card));
+    if (m_isLoading) {
+        setQueue(fresh);
+        setLoading(false);
+        return;
+    }
+
+    const QList<FileItem> old = m_queue;
+    QHash<QString, qsizetype> owner;
+    for (qsizetype index = 0; index < fresh.size(); ++index) {
+        for (const FileItem& member : fresh[index].members())
+            owner.insert(member.url, index);
+    }
+    QSet<QString> oldFiles;
+    for (const FileItem& card : old) {
+        for (const FileItem& member : card.members())
+            oldFiles.insert(member.url);
+    }
+
+    QList<FileItem> kept;
+    QList<FileItem> arrivals;
+    QSet<QString> claimed;
+    for (qsizetype position = 0; position < old.size(); ++position) {
+        const FileItem& oldCard = old[position];
+        const QList<FileItem> oldMembersInOrder = oldCard.members();
+        if (m_returningIDs.contains(oldCard.url)) {
+            kept.append(oldCard);
+            for (const FileItem& member : oldMembersInOrder)
+                claimed.insert(member.url);
+            continue;
+        }
+        QSet<QString> oldMembers;
+        for (const FileItem& member : oldMembersInOrder)
+            oldMembers.insert(member.url);
+        for (const FileItem& member : oldMembersInOrder) {
+            const auto found = owner.constFind(member.url);
+            if (found == owner.constEnd())
+                continue;
+            const FileItem& ownerCard = fresh[*found];
+            if (claimed.contains(ownerCard.url))
+                continue;
+            claimed.insert(ownerCard.url);
+            if (position == 0 && !resetBatches && ownerCard.isBatch) {
+                QSet<QString> newMembers;
+                for (const FileItem& ownerMember : ownerCard.members()) {
+                    if (!oldMembers.contains(ownerMember.url))
+                        newMembers.insert(ownerMember.url);
+                }
+                if (!newMembers.isEmpty()) {
+                    const auto before = ownerCard.keeping(oldMembers);
+                    const auto joined = ownerCard.keeping(newMembers);
+                    if (before && joined) {
+                        kept.append(*before);
+                        arrivals.append(*joined);
+                        continue;
+                    }
+                }
+            }
+            kept.append(ownerCard);
+        }
+    }
+    for (const FileItem& card : std::as_const(fresh)) {
+        if (!claimed.contains(card.url) && !anyMemberIn(card, m_movingIDs))
+            arrivals.append(card);
+    }
+    const qsizetype insertAt = kept.isEmpty() ? 0 : 1;
+    for (qsizetype index = 0; index < arrivals.size(); ++index)
+        kept.insert(insertAt + index, arrivals[index]);
+    setQueue(kept);
+
+    if (old.isEmpty() && !kept.isEmpty()) {
+        m_sittingStart = m_timing.now();
+        setReceipt(std::nullopt);
+    }
+
+    QStringList newFiles;
+    for (const FileItem& card : std::as_const(kept)) {
+        for (const FileItem& member : card.members()) {
+            if (!oldFiles.contains(member.url))
+                newFiles.append(member.name());
+        }
+    }
+    const bool everyFileIsNew = newFiles.size() >= fileCount();
+    if (!newFiles.isEmpty() && !(m_isGrid && everyFileIsNew)) {
+        const QString text = newFiles.size() == 1 ? QStringLiteral("New: ") + newFiles.first()
+                                                  : QStringLiteral("%1 new files").arg(newFiles.size());
+        setToast(Toast::make(text, QStringLiteral("arrow.down.circle"), false));
+    }
+    setLoading(false);
+}
+
+QList<FileItem> TriageModel::unseenItems() const
+{
+    if (m_scanError || !m_app)
+        return {};
+    const QDateTime seen = m_app->lastSeen(m_source.id);
+    QList<FileItem> unseen;
+    for (const FileItem& card : m_queue) {
+        if (card.addedDate && *card.addedDate > seen)
+            unseen.append(card);
+    }
+    return unseen;
+}
+
+bool TriageModel::isBusy() const
+{
+    return !flights().isEmpty() || !m_movingIDs.isEmpty();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The totals of one sitting, printed as the receipt when a source is cleared.
+struct SittingSummary
+{
+    // One filing or trashing action of the sitting.
+    struct Entry
+    {
+        std::optional<QUuid> projectID; // none: the files went to the Trash
+        QMap<QString, qint64> roleCounts; // files per subfolder label
+        qint64 files = 0;
+        qint64 bytes = 0;
+        QDateTime date;
+    };
+
+    struct RoleCount
+    {
+        QString name;
+        qint64 files = 0;
+
+        friend bool operator==(const RoleCount&, const RoleCount&) = default;
+    };
+
+    // One project's line.
+    struct Row
+    {
+        QUuid projectID;
+        qint64 files = 0;
+        QList<RoleCount> roles;
+
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+
+    qint64 filed = 0;
+    qint64 trashed = 0;
+    qint64 bytes = 0;
+    double duration = 0; // seconds from the earliest to the latest action
+    QList<Row> rows;
+
+    friend bool operator==(const SittingSummary&, const SittingSummary&) = default;
+};

@@ -1,0 +1,427 @@
+#include "CardFixtures.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "engine/TriageModel.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace cardFixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Lets the file system's clock move on, so the next file arrives measurably later and the scan's
+// newest-first order is certain.
+void tick()
+{
+    QThread::msleep(15);
+}
+
+// The global pool with one thread, so background work runs in the order it was queued, and jobs
+// that hold it until the test lets them go.
+class SerialPool
+{
+public:
+    SerialPool()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~SerialPool()
+    {
+        m_gate.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+
+    // Queues a job that waits for the next `release`, then runs `then`.
+    void hold(std::function<void()> then = {})
+    {
+        QThreadPool::globalInstance()->start([this, then] {
+            m_gate.acquire();
+            if (then)
+                then();
+        });
+    }
+    void release() { m_gate.release(); }
+
+    // Lets every held job go and runs the main thread's events until the pool is idle.
+    void drain()
+    {
+        m_gate.release(1000);
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000));
+        QTest::qWait(20);
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_gate;
+};
+
+// A sorting model over a real temporary folder. Folder events are answered only where a test
+// shortens the rescan delay; elsewhere scans run when the test asks.
+class TriageScanTest : public ::testing::Test
+{
+protected:
+    TriageScanTest()
+        : app(emptyState())
+    {
+        QDir().mkpath(folder());
+        setBatching("off");
+        Preferences::shared().setValue("groupRelatedFiles", true);
+        model = std::make_unique<TriageModel>(source(), &app);
+        setRescanDelay(1h);
+    }
+    ~TriageScanTest() override
+    {
+        Preferences::shared().remove("batchDownloads");
+        Preferences::shared().remove("groupRelatedFiles");
+    }
+
+    static AppState emptyState()
+    {
+        AppState state;
+        state.onboarded = true;
+        return state;
+    }
+
+    QString folder() const { return m_dir.path() + "/Downloads"; }
+    Source source() const { return {QUuid::createUuid(), "Downloads", folder(), "folder"}; }
+    QString write(const QString& name, const QByteArray& contents = {})
+    {
+        return writeFile(folder() + "/" + name, contents.isNull() ? name.toUtf8() : contents);
+    }
+    // Files arriving one after another, oldest first.
+    void arrive(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            tick();
+            write(name);
+        }
+    }
+    void remove(const QString& name)
+    {
+        ASSERT_TRUE(QFile::remove(folder() + "/" + name)) << name.toStdString();
+    }
+    static void setBatching(const QString& mode) { Preferences::shared().setValue("batchDownloads", mode); }
+
+    void setRescanDelay(std::chrono::milliseconds delay)
+    {
+        TriageModel::Timing timing;
+        timing.rescanDelay = delay;
+        timing.now = [this] { return now; };
+        model->setTiming(timing);
+    }
+
+    void rescan(bool resetBatches = false) { awaitTask(model->rescan(resetBatches)); }
+    QStringList queueNames() const { return describe(model->queue()); }
+    QString toastText() const { return model->toast() ? model->toast()->text : QString(); }
+    bool waitForQueue(const QStringList& names)
+    {
+        return QTest::qWaitFor([&] { return queueNames() == names; }, 5000);
+    }
+
+    QTemporaryDir m_dir;
+    AppModel app;
+    std::unique_ptr<TriageModel> model;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+};
+
+} // namespace
+
+TEST_F(TriageScanTest, StartFillsTheQueueOnceInScanOrder)
+{
+    arrive({"a.pdf", "b.pdf", "c.pdf"});
+    QSignalSpy toasts(model.get(), &TriageModel::toastChanged);
+
+    awaitTask(model->start());
+    EXPECT_TRUE(model->isStarted());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_FALSE(model->isScanning());
+    EXPECT_EQ(queueNames(), (QStringList {"c.pdf", "b.pdf", "a.pdf"}));
+    EXPECT_EQ(toasts.size(), 0);
+    EXPECT_TRUE(model->isWatching());
+
+    const QUuid generation = model->scanGeneration();
+    awaitTask(model->start());
+    EXPECT_EQ(model->scanGeneration(), generation) << "a model starts once";
+}
+
+TEST_F(TriageScanTest, ArrivalsAreScannedShortlyAfterTheLastChangeAndGoBehindTheFrontCard)
+{
+    arrive({"a.pdf", "b.pdf", "c.pdf"});
+    awaitTask(model->start());
+    setRescanDelay(150ms);
+    QList<bool> scanning;
+    QObject::connect(
+        model.get(), &TriageModel::isScanningChanged, [&] { scanning.append(model->isScanning()); });
+
+    tick();
+    write("new.pdf");
+    ASSERT_TRUE(waitForQueue({"c.pdf", "new.pdf", "b.pdf", "a.pdf"}));
+    EXPECT_EQ(toastText(), "New: new.pdf");
+    EXPECT_EQ(model->toast()->symbol, "arrow.down.circle");
+    EXPECT_FALSE(model->toast()->isProblem);
+
+    scanning.clear();
+    tick();
+    write("x.pdf");
+    tick();
+    write("y.pdf");
+    ASSERT_TRUE(waitForQueue({"c.pdf", "y.pdf", "x.pdf", "new.pdf", "b.pdf", "a.pdf"}));
+    EXPECT_EQ(toastText(), "2 new files");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(scanning, (QList<bool> {true, false})) << "a burst of changes gives one scan";
+
+    // A vanished file takes its card along, and tells nothing.
+    const Toast shown = *model->toast();
+    remove("b.pdf");
+    ASSERT_TRUE(waitForQueue({"c.pdf", "y.pdf", "x.pdf", "new.pdf", "a.pdf"}));
+    EXPECT_EQ(model->toast(), shown);
+}
+
+TEST_F(TriageScanTest, ARelatedGroupThatLosesAFileStaysInPlace)
+{
+    write("a.pdf");
+    tick();
+    write("poster.png");
+    write("poster.pdf");
+    tick();
+    write("z.pdf");
+    awaitTask(model->start());
+    ASSERT_EQ(queueNames().size(), 3);
+    ASSERT_EQ(queueNames()[1].left(6), "poster") << queueNames().join(" ").toStdString();
+
+    remove("poster.pdf");
+    rescan();
+    EXPECT_EQ(queueNames(), (QStringList {"z.pdf", "poster.png", "a.pdf"}));
+}
+
+TEST_F(TriageScanTest, TheFrontBatchDoesNotGrowUnlessBatchesAreReset)
+{
+    setBatching("sitting");
+    write("a.pdf");
+    tick();
+    write("b.pdf");
+    awaitTask(model->start());
+    ASSERT_EQ(queueNames(), (QStringList {"[b.pdf; a.pdf]"}));
+
+    tick();
+    write("c.pdf");
+    rescan();
+    EXPECT_EQ(queueNames(), (QStringList {"[b.pdf; a.pdf]", "c.pdf"}));
+    EXPECT_EQ(toastText(), "New: c.pdf");
+
+    rescan(true);
+    EXPECT_EQ(queueNames(), (QStringList {"[c.pdf; b.pdf; a.pdf]"}));
+}
+
+TEST_F(TriageScanTest, ArrivalsInAnEmptyQueueStartANewSitting)
+{
+    awaitTask(model->start());
+    ASSERT_TRUE(model->queue().isEmpty());
+    model->setReceipt(SittingSummary {});
+    model->setGrid(true);
+
+    write("a.pdf");
+    rescan();
+    EXPECT_EQ(queueNames(), (QStringList {"a.pdf"}));
+    EXPECT_EQ(model->receipt(), std::nullopt);
+    EXPECT_EQ(model->sittingStart(), now);
+    EXPECT_EQ(model->toast(), std::nullopt) << "in the grid, a queue of nothing but new files needs no toast";
+
+    now = now.addSecs(60);
+    tick();
+    write("b.pdf");
+    rescan();
+    EXPECT_EQ(toastText(), "New: b.pdf");
+    EXPECT_EQ(model->sittingStart(), now.addSecs(-60)) << "the sitting goes on";
+}
+
+TEST_F(TriageScanTest, AScanErrorKeepsTheQueueAndClearsWhenTheFolderReturns)
+{
+    write("a.pdf");
+    tick();
+    write("b.pdf");
+    awaitTask(model->start());
+    model->setGrid(true);
+    model->setSelection({folder() + "/a.pdf"});
+    model->setPendingProjectID(QUuid::createUuid());
+
+    ASSERT_TRUE(QDir().rename(folder(), folder() + " away"));
+    rescan();
+    ASSERT_TRUE(model->scanError());
+    EXPECT_TRUE(model->scanError()->startsWith("Couldn't list the folder"))
+        << model->scanError()->toStdString();
+    EXPECT_EQ(queueNames(), (QStringList {"b.pdf", "a.pdf"}));
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_EQ(model->pendingProjectID(), std::nullopt);
+    EXPECT_FALSE(model->isScanning());
+    EXPECT_TRUE(model->unseenItems().isEmpty());
+
+    ASSERT_TRUE(QDir().rename(folder() + " away", folder()));
+    rescan();
+    EXPECT_EQ(model->scanError(), std::nullopt);
+    EXPECT_EQ(queueNames(), (QStringList {"b.pdf", "a.pdf"}));
+    EXPECT_TRUE(model->isWatching());
+}
+
+TEST_F(TriageScanTest, AFirstScanThatFailsEndsLoading)
+{
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    awaitTask(model->start());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(model->scanError());
+    EXPECT_FALSE(model->isWatching());
+}
+
+TEST_F(TriageScanTest, TheContentPassMarksDuplicatesAfterTheFastPass)
+{
+    write("report.pdf", "the same pages");
+    tick();
+    write("report (1).pdf", "the same pages");
+    QList<QStringList> shown;
+    QObject::connect(model.get(), &TriageModel::queueChanged, [&] { shown.append(queueNames()); });
+
+    awaitTask(model->start());
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], (QStringList {"report (1).pdf", "report.pdf"}));
+    EXPECT_EQ(shown[1], (QStringList {"report (1).pdf=>report.pdf", "report.pdf"}));
+    EXPECT_FALSE(model->isScanning());
+}
+
+TEST_F(TriageScanTest, SplitsSurviveRescans)
+{
+    write("poster.png");
+    write("poster.pdf");
+    awaitTask(model->start());
+    ASSERT_EQ(model->queue().size(), 1);
+    model->split();
+    ASSERT_EQ(model->queue().size(), 2);
+    rescan(true);
+    EXPECT_EQ(model->queue().size(), 2) << "a split group stays apart, also when batches are reset";
+
+    setBatching("sitting");
+    tick();
+    write("c.pdf");
+    tick();
+    write("d.pdf");
+    rescan(true);
+    ASSERT_EQ(model->queue().size(), 1) << queueNames().join(" ").toStdString();
+    ASSERT_EQ(model->queue()[0].companions.size(), 4) << "the split group joins the batch as two cards";
+    model->split();
+    rescan();
+    EXPECT_EQ(model->queue().size(), 4);
+    rescan(true);
+    EXPECT_EQ(model->queue().size(), 1) << "resetting batches forgets the broken-up batch";
+}
+
+TEST_F(TriageScanTest, OnlyTheNewestOfTwoScansIsApplied)
+{
+    write("a.pdf");
+    awaitTask(model->start());
+    SerialPool pool;
+    QSignalSpy toasts(model.get(), &TriageModel::toastChanged);
+    QSignalSpy queue(model.get(), &TriageModel::queueChanged);
+
+    // The first scan sees a file that is gone again before the second one looks.
+    pool.hold([this] { write("brief.pdf"); });
+    auto first = model->rescan(false);
+    pool.hold([this] { QFile::remove(folder() + "/brief.pdf"); });
+    auto second = model->rescan(false);
+    pool.release();
+    awaitTask(std::move(first));
+    EXPECT_TRUE(model->isScanning()) << "the newer scan is still under way";
+    pool.release();
+    awaitTask(std::move(second));
+    EXPECT_FALSE(model->isScanning());
+    EXPECT_EQ(toasts.size(), 0);
+    EXPECT_EQ(queue.size(), 0);
+    EXPECT_EQ(queueNames(), (QStringList {"a.pdf"}));
+}
+
+TEST_F(TriageScanTest, CardsFlyingBackAndFilesBeingMovedAreLeftAlone)
+{
+    arrive({"a.pdf", "b.pdf", "c.pdf"});
+    awaitTask(model->start());
+
+    // b is flying back in a shape the scan would not give it; c is being moved.
+    FileItem returning = model->queue()[1];
+    returning.companions.append(card({"elsewhere.pdf", 0}));
+    model->setQueue({model->queue()[0], returning, model->queue()[2]});
+    model->setReturningIDs({returning.url});
+    model->beginMoving(model->queue()[0]);
+    rescan();
+    EXPECT_EQ(queueNames(), (QStringList {"b.pdf{elsewhere.pdf}", "a.pdf"}));
+    EXPECT_EQ(model->toast(), std::nullopt);
+}
+
+TEST_F(TriageScanTest, UnseenCardsArrivedAfterTheSourceWasLastSeen)
+{
+    AppState state = emptyState();
+    state.sources = {source()};
+    state.lastSeen = QMap<QString, QDateTime> {};
+    write("old.pdf");
+    QThread::msleep(50);
+    AppModel seenApp(state);
+    seenApp.markSeen(state.sources[0].id);
+    QThread::msleep(50);
+    write("fresh.pdf");
+    TriageModel seen(state.sources[0], &seenApp);
+    awaitTask(seen.start());
+    EXPECT_EQ(describe(seen.unseenItems()), (QStringList {"fresh.pdf"}));
+}
+
+TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
+{
+    write("report.pdf", "pages");
+    write("report (1).pdf", "pages");
+
+    // A model removed with its source while its first scan is still in the pool.
+    {
+        SerialPool pool;
+        pool.hold();
+        AppState state = emptyState();
+        state.sources = {source()};
+        AppModel owner(state);
+        QPointer<TriageModel> scanning = owner.triageModel(state.sources[0].id);
+        ASSERT_TRUE(scanning && scanning->isStarted());
+        owner.removeSource(state.sources[0].id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(scanning.isNull());
+        pool.drain();
+    }
+
+    // One gone between its fast pass and its content pass, with a rescan and a streak pending.
+    {
+        SerialPool pool;
+        TriageModel::Timing timing;
+        timing.rescanDelay = 30ms;
+        timing.streakEndDelay = 30ms;
+        model->setTiming(timing);
+        QObject::connect(model.get(), &TriageModel::queueChanged, model.get(), [&] { pool.hold(); });
+        auto task = model->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->queue().isEmpty(); }, 5000));
+        model->scheduleRescan();
+        model->noteStreak();
+        ASSERT_TRUE(model->isScanning()) << "the content pass is still to come";
+        model.reset();
+        write("later.pdf");
+        pool.drain();
+        QTest::qWait(100);
+        EXPECT_TRUE(task.isReady());
+    }
+}
