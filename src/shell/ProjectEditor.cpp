@@ -164,6 +164,11 @@ QString ProjectEditor::shownRootPath() const
     return path;
 }
 
+QUrl ProjectEditor::pickerFolder() const
+{
+    return QUrl::fromLocalFile(m_project.rootPath.isEmpty() ? QDir::homePath() : m_project.rootPath);
+}
+
 QString ProjectEditor::offloadedTitle() const
 {
     return m_project.offloaded ? QStringLiteral("On ") + m_project.offloaded->volumeName : QString();
@@ -283,7 +288,8 @@ void ProjectEditor::removeRole(int row)
     if (row < 0 || row >= m_project.roles.size())
         return;
     const QUuid id = m_project.roles[row].id;
-    change([&](Project& project) { project.roles.removeIf([&](const Role& role) { return role.id == id; }); });
+    change(
+        [&](Project& project) { project.roles.removeIf([&](const Role& role) { return role.id == id; }); });
 }
 
 void ProjectEditor::markBackOnComputer()

@@ -29,6 +29,7 @@ class ProjectEditor : public QObject
     Q_PROPERTY(int colorIndex READ colorIndex WRITE setColorIndex NOTIFY colorIndexChanged)
     Q_PROPERTY(QString rootPath READ rootPath NOTIFY rootPathChanged)
     Q_PROPERTY(QString shownRootPath READ shownRootPath NOTIFY rootPathChanged)
+    Q_PROPERTY(QUrl pickerFolder READ pickerFolder NOTIFY rootPathChanged)
     Q_PROPERTY(bool isPinned READ isPinned WRITE setPinned NOTIFY isPinnedChanged)
     Q_PROPERTY(bool isOffloaded READ isOffloaded NOTIFY offloadedChanged)
     Q_PROPERTY(QString offloadedTitle READ offloadedTitle NOTIFY offloadedChanged)
@@ -52,6 +53,7 @@ public:
     void setColorIndex(int index);
     QString rootPath() const { return m_project.rootPath; }
     QString shownRootPath() const;
+    QUrl pickerFolder() const; // where the folder picker starts
     bool isPinned() const { return m_project.isPinned; }
     void setPinned(bool pinned);
     bool isOffloaded() const { return m_project.offloaded.has_value(); }

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "cards/DesignPalette.h"
+#include "TestSupport.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
+#include "shell/ProjectEditor.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "shell/ProjectEditor.h"
 #include "shell/ProjectRoleList.h"
 
 #include <QAbstractItemModelTester>
@@ -102,10 +102,12 @@ TEST(ProjectEditorRules, ValidationReportsTheFirstBrokenRule)
             "You sort this folder, so add a subfolder to file into."},
         {"a source with a subfolder", projectWith({role("l", "Links")}, "Acme", "/home/me/Downloads"),
             std::nullopt},
-        {"two unnamed subfolders", projectWith({role("a", ""), role("b", "")}), "Every subfolder needs a name."},
+        {"two unnamed subfolders", projectWith({role("a", ""), role("b", "")}),
+            "Every subfolder needs a name."},
         {"leaves the project", projectWith({role("e", "../Elsewhere")}),
             "Subfolders must stay inside the project."},
-        {"leaves in the middle", projectWith({role("e", "a/../b")}), "Subfolders must stay inside the project."},
+        {"leaves in the middle", projectWith({role("e", "a/../b")}),
+            "Subfolders must stay inside the project."},
         {"dots that stay", projectWith({role("a", "..."), role("b", "a..b")}), std::nullopt},
         {"same name in other case", projectWith({role("l", "Links"), role("k", "links")}),
             "Two subfolders have the same name."},
@@ -113,7 +115,8 @@ TEST(ProjectEditorRules, ValidationReportsTheFirstBrokenRule)
         {"digit key", projectWith({role("7", "Links")}), "Each subfolder key must be one letter."},
         {"two letters", projectWith({role("ab", "Links")}), "Each subfolder key must be one letter."},
         {"shared key", projectWith({role("l", "Links"), role("l", "Logos")}), "Two subfolders share a key."},
-        {"g, s and accented keys", projectWith({role("g", "G"), role("s", "S"), role("é", "E")}), std::nullopt},
+        {"g, s and accented keys", projectWith({role("g", "G"), role("s", "S"), role("é", "E")}),
+            std::nullopt},
         {"letter outside the basic plane", projectWith({role("𐐨", "Deseret")}), std::nullopt},
         {"name before key", projectWith({role("", ""), role("", "")}), "Every subfolder needs a name."},
     };
@@ -213,6 +216,10 @@ TEST_F(ProjectEditorTest, CreatesANewProjectWithItsSubfolders)
     EXPECT_EQ(editor.name(), "  Brand refresh\t") << "a name that is set is kept";
     editor.chooseFolder(QUrl("https://example.com/folder"));
     EXPECT_EQ(editor.rootPath(), root);
+    EXPECT_EQ(editor.shownRootPath(), root);
+    editor.chooseFolder(QUrl::fromLocalFile(QDir::homePath() + "/Work/Brand"));
+    EXPECT_EQ(editor.shownRootPath(), "~/Work/Brand");
+    editor.chooseFolder(QUrl::fromLocalFile(root));
 
     editor.setColorIndex(3);
     editor.addSubfolder();
@@ -343,7 +350,8 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
     const QString root = folder("Work/Acme");
     folder("Work/Acme/Links");
     Project stored = projectWith({role("l", "Links")}, "Acme", root);
-    stored.offloaded = OffloadNote {"Archive", std::nullopt, "/Projects/Acme", QDateTime::currentDateTimeUtc()};
+    stored.offloaded
+        = OffloadNote {"Archive", std::nullopt, "/Projects/Acme", QDateTime::currentDateTimeUtc()};
     AppModel app(stateWith({stored}));
     ProjectEditor editor;
     app.setProjectDraft(ProjectDraft {stored, false});
@@ -351,7 +359,6 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
     EXPECT_FALSE(editor.isNew());
     EXPECT_TRUE(editor.isOffloaded());
     EXPECT_EQ(editor.offloadedTitle(), "On Archive");
-    EXPECT_FALSE(editor.offloadedDate().isEmpty());
 
     const auto hint = [&] { return editor.roles()->rows().first().hint; };
     editor.setRoleFolder(0, "Graphics");
@@ -379,6 +386,32 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
     EXPECT_TRUE(editor.save());
     EXPECT_EQ(app.state().projects[0].name, "Acme 2");
     EXPECT_FALSE(app.state().projects[0].offloaded);
+}
+
+TEST_F(ProjectEditorTest, TheOffloadDateReadsAsDayMonthAndYearOfTheLocale)
+{
+    Project stored = projectWith({}, "Acme", folder("Work/Acme"));
+    stored.offloaded = OffloadNote {
+        "Archive", std::nullopt, "/Projects/Acme", QDateTime(QDate(2024, 3, 12), QTime(12, 0), Qt::UTC)};
+    AppModel app(stateWith({stored}));
+    ProjectEditor editor;
+    app.setProjectDraft(ProjectDraft {stored, false});
+
+    const struct
+    {
+        QLocale locale;
+        const char* date;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Mar 12, 2024"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "12 Mar 2024"},
+        {QLocale(QLocale::German, QLocale::Germany), "12. März 2024"},
+    };
+    const QLocale previous;
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(editor.offloadedDate(), QString::fromUtf8(c.date)) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ProjectEditorTest, RemovingForgetsTheProjectAndKeepsItsFiles)
