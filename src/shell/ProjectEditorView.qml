@@ -79,12 +79,14 @@ Popup {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: sheet.opened
+        // The desktop may lack a native folder dialog and show one inside this window.
+        enabled: sheet.opened && !folderDialog.visible
         onActivated: sheet.editor.save()
     }
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         currentFolder: sheet.editor.pickerFolder
         onAccepted: sheet.editor.chooseFolder(selectedFolder)
     }
@@ -186,6 +188,7 @@ Popup {
                             maximumLineCount: 1
                         }
                         Button {
+                            objectName: "chooseFolder"
                             text: "Choose…"
                             onClicked: folderDialog.open()
                         }

@@ -148,6 +148,17 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     EXPECT_EQ(text("problem"), "Give the project a name.");
     screenshot("project-editor-problem.png");
 
+    // The folder picker comes and goes without touching the sheet.
+    click(item("chooseFolder"));
+    QObject* picker = sheet()->findChild<QObject*>("folderDialog");
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->property("visible").toBool());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->property("visible").toBool(); }, 5000));
+    settle();
+    EXPECT_TRUE(sheetSettles(true));
+    EXPECT_EQ(editor()->rootPath(), "");
+
     editor()->chooseFolder(QUrl::fromLocalFile(folder("Work/Brand refresh")));
     QTest::qWait(50);
     EXPECT_FALSE(shows("problem")) << "an edit clears the problem";
