@@ -7,6 +7,27 @@
 
 using namespace subfolderKeys;
 
+TEST(SubfolderKeys, FirstFreeKey)
+{
+    const struct
+    {
+        QStringList candidates;
+        QStringList used;
+        std::optional<QString> key;
+    } cases[] = {
+        {{"a", "b"}, {}, "a"},
+        {{"a", "b"}, {"a"}, "b"},
+        {{"a", "b"}, {"a", "b"}, std::nullopt},
+        {{}, {}, std::nullopt},
+        {{"g", "s", "g"}, {"g"}, "s"},
+        {{"", "a"}, {""}, "a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(firstFreeKey(c.candidates, QSet<QString>(c.used.begin(), c.used.end())), c.key)
+            << c.candidates.join(',').toStdString();
+    EXPECT_EQ(alphabetLetters().join(""), "abcdefhijklmnopqrtuvwxyz");
+}
+
 TEST(SubfolderKeys, KeysForFolders)
 {
     const struct

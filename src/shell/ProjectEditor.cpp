@@ -1,0 +1,427 @@
+#include "shell/ProjectEditor.h"
+
+#include "app/AppModel.h"
+#include "cards/DesignPalette.h"
+#include "model/FileItem.h"
+#include "shell/ProjectRoleList.h"
+#include "shell/SubfolderKeys.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+// Only spaces and tabs: a line break in a name is the user's own doing.
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool isOneLetter(const QString& key)
+{
+    const QList<uint> codePoints = key.toUcs4();
+    return codePoints.size() == 1 && QChar::isLetter(char32_t(codePoints.first()));
+}
+
+template<typename T> bool hasDuplicates(const QList<T>& values)
+{
+    return QSet<T>(values.cbegin(), values.cend()).size() != values.size();
+}
+
+// Day, abbreviated month and year, in the order and with the separators of the user's locale.
+QString dayMonthYear(const QDateTime& date)
+{
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date.toLocalTime().date(), format.trimmed());
+}
+
+} // namespace
+
+ProjectEditor::ProjectEditor(QObject* parent)
+    : QObject(parent)
+    , m_app(AppModel::instance())
+    , m_roles(new ProjectRoleList(this))
+{
+    if (!m_app)
+        return;
+    connect(m_app, &AppModel::projectDraftChanged, this, &ProjectEditor::followDraft);
+    // The stored project decides the rows' hints about files left behind.
+    connect(m_app, &AppModel::stateChanged, this, &ProjectEditor::refreshRoles);
+    followDraft();
+}
+
+ProjectEditor::~ProjectEditor() = default;
+
+void ProjectEditor::followDraft()
+{
+    const std::optional<ProjectDraft>& draft = m_app->projectDraft();
+    if (draft && draft != m_loadedDraft) {
+        if (m_isNew != draft->isNew) {
+            m_isNew = draft->isNew;
+            emit isNewChanged();
+        }
+        setProblem({});
+        apply(draft->project);
+    }
+    m_loadedDraft = draft;
+    if (m_hasDraft != draft.has_value()) {
+        m_hasDraft = draft.has_value();
+        emit hasDraftChanged();
+    }
+}
+
+// Every edit of the working copy goes through here: a real change clears a standing problem.
+void ProjectEditor::change(const std::function<void(Project&)>& edit)
+{
+    Project edited = m_project;
+    edit(edited);
+    if (edited == m_project)
+        return;
+    setProblem({});
+    apply(edited);
+}
+
+void ProjectEditor::apply(const Project& project)
+{
+    const Project old = std::exchange(m_project, project);
+    if (old.name != project.name)
+        emit nameChanged();
+    if (old.colorIndex != project.colorIndex)
+        emit colorIndexChanged();
+    if (old.rootPath != project.rootPath)
+        emit rootPathChanged();
+    if (old.isPinned != project.isPinned)
+        emit isPinnedChanged();
+    if (old.offloaded != project.offloaded)
+        emit offloadedChanged();
+    refreshRoles();
+}
+
+void ProjectEditor::refreshRoles()
+{
+    const std::optional<Project> stored = storedProject();
+    QList<ProjectRoleList::Row> rows;
+    for (const Role& role : std::as_const(m_project.roles))
+        rows.append({role, hint(role.folder, keptFolder(m_project, stored, role))});
+    m_roles->sync(rows);
+}
+
+void ProjectEditor::setProblem(const QString& problem)
+{
+    if (m_problem == problem)
+        return;
+    m_problem = problem;
+    emit problemChanged();
+}
+
+std::optional<Project> ProjectEditor::storedProject() const
+{
+    if (!m_app)
+        return std::nullopt;
+    for (const Project& project : m_app->state().projects) {
+        if (project.id == m_project.id)
+            return project;
+    }
+    return std::nullopt;
+}
+
+// Fields
+
+void ProjectEditor::setName(const QString& name)
+{
+    change([&](Project& project) { project.name = name; });
+}
+
+void ProjectEditor::setColorIndex(int index)
+{
+    change([&](Project& project) { project.colorIndex = index; });
+}
+
+void ProjectEditor::setPinned(bool pinned)
+{
+    change([&](Project& project) { project.isPinned = pinned; });
+}
+
+QString ProjectEditor::shownRootPath() const
+{
+    const QString home = QDir::homePath();
+    const QString& path = m_project.rootPath;
+    if (home.size() > 1 && (path == home || path.startsWith(home + u'/')))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+QUrl ProjectEditor::pickerFolder() const
+{
+    return QUrl::fromLocalFile(m_project.rootPath.isEmpty() ? QDir::homePath() : m_project.rootPath);
+}
+
+QString ProjectEditor::offloadedTitle() const
+{
+    return m_project.offloaded ? QStringLiteral("On ") + m_project.offloaded->volumeName : QString();
+}
+
+QString ProjectEditor::offloadedDate() const
+{
+    return m_project.offloaded ? dayMonthYear(m_project.offloaded->date) : QString();
+}
+
+QStringList ProjectEditor::templateNames()
+{
+    QStringList names;
+    for (const ProjectTemplate& projectTemplate : ProjectTemplate::all())
+        names.append(projectTemplate.name);
+    return names;
+}
+
+QVariantList ProjectEditor::palette()
+{
+    QVariantList colors;
+    for (const QColor& color : design::projectPalette())
+        colors.append(color);
+    return colors;
+}
+
+QVariantList ProjectEditor::kinds()
+{
+    QVariantList kinds;
+    for (FileKind kind : fileKind::all()) {
+        kinds.append(QVariantMap {
+            {QStringLiteral("kind"), static_cast<int>(kind)},
+            {QStringLiteral("name"), fileKind::displayName(kind)},
+            {QStringLiteral("symbol"), fileKind::symbol(kind)},
+            {QStringLiteral("tint"), design::kindTint(kind)},
+        });
+    }
+    return kinds;
+}
+
+// Actions
+
+void ProjectEditor::chooseFolder(const QUrl& folder)
+{
+    if (!folder.isLocalFile())
+        return;
+    QString path = folder.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    change([&](Project& project) {
+        project.rootPath = path;
+        if (project.name.isEmpty())
+            project.name = lastPathComponent(path);
+    });
+}
+
+void ProjectEditor::addSubfolder()
+{
+    change([](Project& project) { project.roles.append(subfolderKeys::newRole(project.roles)); });
+}
+
+void ProjectEditor::useExistingSubfolders()
+{
+    if (m_project.rootPath.isEmpty())
+        return;
+    const std::optional<QList<Role>> roles = subfolderKeys::rolesFromSubfolders(m_project.rootPath);
+    if (!roles) {
+        setProblem(QStringLiteral("That folder has no subfolders yet."));
+        return;
+    }
+    change([&](Project& project) { project.roles = *roles; });
+}
+
+void ProjectEditor::clearSubfolders()
+{
+    change([](Project& project) { project.roles.clear(); });
+}
+
+void ProjectEditor::applyTemplate(int index)
+{
+    const QList<ProjectTemplate>& templates = ProjectTemplate::all();
+    if (index < 0 || index >= templates.size())
+        return;
+    change([&](Project& project) { project.roles = Role::freshCopies(templates[index].roles); });
+}
+
+void ProjectEditor::editRole(int row, const std::function<void(Role&)>& edit)
+{
+    if (row < 0 || row >= m_project.roles.size())
+        return;
+    change([&](Project& project) { edit(project.roles[row]); });
+}
+
+void ProjectEditor::setRoleKey(int row, const QString& typed)
+{
+    editRole(row, [&](Role& role) { role.key = subfolderKeys::cleanKey(typed); });
+}
+
+void ProjectEditor::setRoleFolder(int row, const QString& folder)
+{
+    editRole(row, [&](Role& role) { role.folder = folder; });
+}
+
+void ProjectEditor::toggleRoleKind(int row, int kind)
+{
+    if (kind < 0 || kind >= fileKind::all().size())
+        return;
+    const auto fileKind = static_cast<FileKind>(kind);
+    editRole(row, [&](Role& role) {
+        if (!role.accepts.remove(fileKind))
+            role.accepts.insert(fileKind);
+    });
+}
+
+void ProjectEditor::removeRole(int row)
+{
+    if (row < 0 || row >= m_project.roles.size())
+        return;
+    const QUuid id = m_project.roles[row].id;
+    change(
+        [&](Project& project) { project.roles.removeIf([&](const Role& role) { return role.id == id; }); });
+}
+
+void ProjectEditor::markBackOnComputer()
+{
+    change([](Project& project) { project.offloaded.reset(); });
+}
+
+bool ProjectEditor::save()
+{
+    if (!m_app || !m_hasDraft)
+        return false;
+    // The tidying stays in the working copy even when a check fails; it is written back before the
+    // problem is set, so the problem of this very Save stays visible.
+    change([](Project& project) { project = tidied(project); });
+    if (const auto problem = validationProblem(m_project, storedProject(), m_app->state().sources)) {
+        setProblem(*problem);
+        return false;
+    }
+    if (m_app->saveProject(m_project)) {
+        dismiss();
+        return true;
+    }
+    // Shown here rather than in the window's folder-access alert.
+    setProblem(m_app->accessProblemText());
+    m_app->setAccessProblem(std::nullopt);
+    return false;
+}
+
+void ProjectEditor::remove()
+{
+    if (!m_app || !m_hasDraft || m_isNew)
+        return;
+    m_app->deleteProject(m_project.id);
+    dismiss();
+}
+
+void ProjectEditor::dismiss()
+{
+    if (m_app && m_app->projectDraft())
+        m_app->setProjectDraft(std::nullopt);
+}
+
+// Rules
+
+QString ProjectEditor::normalizedFolder(const QString& folder)
+{
+    QStringList pieces;
+    for (const QString& piece : folder.split(u'/', Qt::SkipEmptyParts)) {
+        const QString trimmed = trimmedSpacesAndTabs(piece);
+        if (!trimmed.isEmpty())
+            pieces.append(trimmed);
+    }
+    return pieces.join(u'/');
+}
+
+Project ProjectEditor::tidied(Project project)
+{
+    project.name = trimmedSpacesAndTabs(project.name);
+    for (Role& role : project.roles)
+        role.folder = normalizedFolder(role.folder);
+    return project;
+}
+
+std::optional<QString> ProjectEditor::validationProblem(
+    const Project& project, const std::optional<Project>& stored, const QList<Source>& sources)
+{
+    QStringList keys;
+    QStringList folders;
+    for (const Role& role : project.roles) {
+        keys.append(role.key);
+        folders.append(role.folder);
+    }
+    const auto savedAtTopLevel = [&](const Role& role) {
+        return stored && std::any_of(stored->roles.cbegin(), stored->roles.cend(), [&](const Role& saved) {
+            return saved.id == role.id && saved.folder.isEmpty();
+        });
+    };
+
+    if (project.name.isEmpty())
+        return QStringLiteral("Give the project a name.");
+    if (project.rootPath.isEmpty())
+        return QStringLiteral("Choose the project's folder.");
+    if (project.filesIntoSource(sources))
+        return QStringLiteral("You sort this folder, so add a subfolder to file into.");
+    for (const Role& role : project.roles) {
+        if (role.folder.isEmpty() && !savedAtTopLevel(role))
+            return QStringLiteral("Every subfolder needs a name.");
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        if (folder.split(u'/', Qt::SkipEmptyParts).contains(QStringLiteral("..")))
+            return QStringLiteral("Subfolders must stay inside the project.");
+    }
+    QStringList lowered;
+    for (const QString& folder : std::as_const(folders))
+        lowered.append(folder.toLower());
+    if (hasDuplicates(lowered))
+        return QStringLiteral("Two subfolders have the same name.");
+    if (!std::all_of(keys.cbegin(), keys.cend(), isOneLetter))
+        return QStringLiteral("Each subfolder key must be one letter.");
+    if (hasDuplicates(keys))
+        return QStringLiteral("Two subfolders share a key.");
+    return std::nullopt;
+}
+
+std::optional<QString> ProjectEditor::keptFolder(
+    const Project& working, const std::optional<Project>& stored, const Role& role)
+{
+    if (!stored || stored->rootPath != working.rootPath)
+        return std::nullopt;
+    const auto saved = std::find_if(stored->roles.cbegin(), stored->roles.cend(),
+        [&](const Role& candidate) { return candidate.id == role.id; });
+    if (saved == stored->roles.cend() || saved->folder.isEmpty())
+        return std::nullopt;
+    if (normalizedFolder(role.folder) == saved->folder)
+        return std::nullopt;
+    const QFileInfo item(stored->urlForRole(*saved));
+    if (!item.exists() && !item.isSymLink())
+        return std::nullopt;
+    return saved->folder;
+}
+
+QString ProjectEditor::hint(const QString& folder, const std::optional<QString>& keptFolder)
+{
+    QStringList parts;
+    const QString normalized = normalizedFolder(folder);
+    const QStringList pieces = normalized.split(u'/', Qt::SkipEmptyParts);
+    if (!pieces.isEmpty()) {
+        const QString label = Role::labelForFolder(normalized);
+        if (label != pieces.last())
+            parts.append(QStringLiteral("Shows as ") + label);
+    }
+    if (keptFolder)
+        parts.append(QStringLiteral("Files already in ") + *keptFolder + QStringLiteral(" stay there"));
+    return parts.join(QStringLiteral(" · "));
+}
