@@ -1,4 +1,4 @@
-#include "AudioFakes.h"
+#include "FeedbackRecorder.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/RunningFileTasks.h"
@@ -6,10 +6,6 @@
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
 #include "model/StoredForm.h"
-#include "motion/Feedback.h"
-#include "motion/SystemSounds.h"
-#include "motion/Tones.h"
-#include "platform/Haptics.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
 
@@ -32,42 +28,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Feedback as tone names ("note 1", "thump", "undo 0", "clear [0, 5]", "problem"), in the order
-// played; the tones are rendered but never reach a device.
-class FeedbackRecorder
-{
-public:
-    FeedbackRecorder()
-    {
-        preferences.setValue("soundEffects", true);
-        preferences.setValue("soundStyle", "notes");
-        preferences.setValue("haptics", false);
-    }
-
-    QStringList played() const
-    {
-        QStringList names;
-        for (const RecordingAudioEngine::Played& sound : engine->played) {
-            for (const QString& name : tones.cachedNames()) {
-                if (tones.cached(name) == sound.samples)
-                    names.append(name);
-            }
-        }
-        return names;
-    }
-    void clear() { engine->played.clear(); }
-
-private:
-    QTemporaryDir dir;
-    Preferences preferences {dir.filePath("feel.ini")};
-    Haptics haptics;
-    RecordingAudioEngine* engine = new RecordingAudioEngine;
-    Tones tones {std::unique_ptr<AudioEngine>(engine), preferences, std::make_unique<ManualDelay>()};
-    SystemSounds sounds {std::make_unique<RecordingAudioEngine>(), std::make_unique<ManualDelay>()};
-    ScopedFeedbackOutputs outputs {{&preferences, &haptics, [this]() -> SystemSounds& { return sounds; },
-        [this]() -> Tones& { return tones; }}};
-};
 
 Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
 {
@@ -160,10 +120,10 @@ protected:
     }
 
     // Writes the state file, then starts the program's model on it and waits for the first scan.
-    void start(Hints hints = {})
+    void start(Hints hints = {}, const QList<Project>& others = {})
     {
         AppState state;
-        state.projects = {acme, beta};
+        state.projects = QList<Project> {acme, beta} + others;
         state.sources = {{sourceID, "Downloads", source(), "folder"}};
         state.onboarded = true;
         state.hints = std::move(hints);
@@ -173,6 +133,7 @@ protected:
         ASSERT_TRUE(model);
         TriageModel::Timing timing;
         timing.rescanDelay = 1h; // rescans only where a test asks
+        timing.streakEndDelay = 1h;
         timing.conflictPause = 30ms;
         model->setTiming(timing);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
@@ -192,6 +153,25 @@ protected:
     void waitForUndo()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
+    }
+
+    // A card made by hand for a file written into the source.
+    FileItem fileCard(const QString& name, const QByteArray& contents = "x")
+    {
+        writeFile(inSource(name), contents);
+        FileItem item;
+        item.url = inSource(name);
+        item.kind = fileKind::classify(item.url, false);
+        item.size = contents.size();
+        return item;
+    }
+    // Delays in milliseconds, rounded, so that sums of steps compare exactly.
+    static QList<int> delays(const QList<Flight>& flights)
+    {
+        QList<int> result;
+        for (const Flight& flight : flights)
+            result.append(qRound(flight.delay * 1000));
+        return result;
     }
 
     QString toastText() const { return model->toast() ? model->toast()->text : QString(); }
@@ -278,6 +258,146 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
     EXPECT_EQ(saved, app->state().hints);
 }
 
+TEST_F(TriageFilingTest, ABatchFliesMemberByMemberIntoTheSubfoldersOfItsKinds)
+{
+    start();
+    const FileItem four
+        = *FileItem::batch({fileCard("a.png"), fileCard("b.pdf"), fileCard("c.png"), fileCard("d.pdf")});
+    model->setQueue({four});
+
+    model->pressDigit(1);
+    model->pressDigit(1);
+    EXPECT_EQ(delays(model->flights()), (QList<int> {0, 70, 140, 210}));
+    EXPECT_EQ(toastText(), "4 files → Acme / Renders, Links");
+    finishFileWork();
+    EXPECT_TRUE(exists(acme.rootPath + "/Renders/c.png"));
+    EXPECT_TRUE(exists(links() + "/d.pdf"));
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->history().first().record.summary, "4 files → Acme/Renders, Links");
+    EXPECT_EQ(model->history().first().roleCounts, (QMap<QString, int> {{"Links", 2}, {"Renders", 2}}));
+}
+
+TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
+{
+    start();
+    const FileItem group
+        = *FileItem::group({fileCard("alpha.pdf"), fileCard("bravo.pdf"), fileCard("charlie.pdf")});
+    model->setQueue({group, fileCard("z.txt")});
+    // The failure comes after the card has landed.
+    const SystemError failure = SystemError::fromErrno("move bravo.pdf", EIO);
+    QSemaphore gate;
+    setFileOperationHooks({.beforeRenaming = [failure, &gate](const QString& target) {
+        if (!target.endsWith("/bravo.pdf"))
+            return;
+        gate.acquire();
+        failure.raise();
+    }});
+
+    model->pressDigit(1);
+    model->pressLetter("l");
+    landAll();
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 3);
+    gate.release();
+    finishFileWork();
+    EXPECT_EQ(toastText(), failure.message());
+    EXPECT_EQ(queueNames(), (QStringList {"bravo.pdf", "z.txt"}));
+    ASSERT_EQ(model->history().size(), 1);
+    const HistoryEntry& entry = model->history().first();
+    EXPECT_EQ(entry.record.steps,
+        (QList<MoveStep> {MoveStep::moved(inSource("alpha.pdf"), links() + "/alpha.pdf"),
+            MoveStep::moved(inSource("charlie.pdf"), links() + "/charlie.pdf")}));
+    EXPECT_EQ(entry.item.title(), "alpha.pdf + 1");
+    EXPECT_EQ(model->filedCounts().value(acme.id), 2);
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 2);
+    EXPECT_TRUE(model->recentLandings().value(acme.id).isEmpty()) << "the group held the failed file";
+    const Hints saved = AppState::load().hints;
+    EXPECT_EQ(saved.byToken.value("charlie").value(stored::uuidText(acme.id)), 1);
+    EXPECT_FALSE(saved.byToken.contains("bravo"));
+}
+
+TEST_F(TriageFilingTest, AGroupLeavesItsClashingFileInTheDeck)
+{
+    writeFile(links() + "/y.pdf", "other");
+    start();
+    const FileItem group = *FileItem::group({fileCard("x.pdf"), fileCard("y.pdf"), fileCard("z.pdf")});
+    model->setQueue({group});
+    model->pressDigit(1);
+    model->pressLetter("l");
+    EXPECT_EQ(toastText(), "x.pdf + 1 → Acme / Links");
+    EXPECT_EQ(queueNames(), (QStringList {"y.pdf"}));
+    ASSERT_EQ(model->flights().size(), 1);
+    EXPECT_EQ(model->flights().first().item.title(), "x.pdf + 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    EXPECT_EQ(model->conflict()->item.url, inSource("y.pdf"));
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/z.pdf"));
+    EXPECT_EQ(readFile(inSource("y.pdf")), "x");
+}
+
+TEST_F(TriageFilingTest, FilesAlreadyInTheProjectAreRefused)
+{
+    const Project here {QUuid::createUuid(), "Here", source(), 2, {}, true, std::nullopt, std::nullopt};
+    arrive({{"brief.pdf", "b"}});
+    start({}, {here});
+    model->pressDigit(1);
+    model->pressDigit(3);
+    EXPECT_EQ(toastText(), "These files are already in Here. Give it a subfolder to file into.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(model->pendingProjectID(), acme.id) << "a refused filing leaves the pending project";
+    EXPECT_EQ(model->streak(), 0);
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf"}));
+    EXPECT_TRUE(model->flights().isEmpty());
+}
+
+TEST_F(TriageFilingTest, TrashedCardsFlyApartOneAfterAnother)
+{
+    start();
+    const FileItem group = *FileItem::group({fileCard("a.pdf"), fileCard("b.pdf"), fileCard("c.pdf")});
+    const FileItem pair = *FileItem::batch({fileCard("d.png"), fileCard("e.png")});
+    const FileItem single = fileCard("f.txt");
+    model->setQueue({group, pair, single, fileCard("g.txt")});
+
+    model->trash();
+    EXPECT_EQ(toastText(), "3 files → Trash");
+    EXPECT_EQ(delays(model->flights()), (QList<int> {0, 90, 180}));
+    EXPECT_EQ(model->flights().first().item.title(), "a.pdf") << "a group flies apart file by file";
+
+    model->toggleGrid();
+    model->extendSelection(single.url, false);
+    model->trash();
+    EXPECT_EQ(toastText(), "3 files → Trash") << "the batch and the single card";
+    const QList<Flight> flights = model->flights().mid(3);
+    EXPECT_EQ(delays(flights), (QList<int> {0, 90, 180}));
+    EXPECT_EQ(flights[0].card, FlightAnchor::cell(pair.url));
+    EXPECT_EQ(flights[2].card, FlightAnchor::cell(single.url));
+    EXPECT_EQ(queueNames(), (QStringList {"g.txt"}));
+    finishFileWork();
+    EXPECT_EQ(model->trashedCount(), 6);
+    EXPECT_EQ(summaries(journal()).count(), 3) << "one line per card";
+}
+
+TEST_F(TriageFilingTest, ReturnLeavesCardsWithoutASuggestionSelected)
+{
+    arrive({{"scan.pdf", "same"}, {"scan (1).pdf", "same"}, {"copy (1).txt", "other"}, {"copy.txt", "other"},
+        {"invoice.pdf", "bill"}});
+    Hints hints;
+    hints.byToken = {{"invoice", {{stored::uuidText(acme.id), 4}}}};
+    start(hints);
+    model->toggleGrid();
+    model->clearSelection();
+    model->extendSelection(inSource("scan (1).pdf"), false);
+    model->extendSelection(inSource("copy (1).txt"), false);
+    model->extendSelection(inSource("invoice.pdf"), false);
+
+    model->acceptSuggestions();
+    EXPECT_EQ(toastText(), "2 without a suggestion stayed selected");
+    EXPECT_FALSE(toastIsProblem());
+    EXPECT_EQ(model->selection(), (QSet<QString> {inSource("scan (1).pdf"), inSource("copy (1).txt")}));
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/invoice.pdf"));
+    EXPECT_TRUE(exists(inSource("scan (1).pdf")));
+}
+
 TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
 {
     if (!secondVolume)
@@ -292,19 +412,17 @@ TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
     model->pressDigit(2);
     EXPECT_EQ(model->pendingProjectID(), std::nullopt);
     EXPECT_EQ(toastText(), "3 files → Beta");
-    QList<double> delays;
     for (const Flight& flight : model->flights()) {
-        delays.append(flight.delay);
         EXPECT_EQ(flight.card, FlightAnchor::cell(flight.item.url));
         EXPECT_FALSE(flight.startsLeaning);
     }
-    EXPECT_EQ(delays, (QList<double> {0, 0.04, 0.08}));
+    EXPECT_EQ(delays(model->flights()), (QList<int> {0, 40, 80}));
     EXPECT_TRUE(model->selection().isEmpty());
 
     finishFileWork();
     landAll();
     for (const char* name : {"logo.svg", "notes.txt", "song.mp3"}) {
-        EXPECT_EQ(readFile(beta.rootPath + "/" + name).isEmpty(), false) << name;
+        EXPECT_FALSE(readFile(beta.rootPath + "/" + name).isEmpty()) << name;
         EXPECT_FALSE(exists(inSource(name))) << name;
     }
     EXPECT_EQ(model->filedCounts().value(beta.id), 3);
@@ -492,7 +610,11 @@ TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
     arrive({{"notes.txt", "n"}, {"brief.pdf", "b"}});
     start();
     const SystemError failure = SystemError::fromErrno("move brief.pdf", EIO);
-    setFileOperationHooks({.beforeRenaming = [failure](const QString&) { failure.raise(); }});
+    QSemaphore gate;
+    setFileOperationHooks({.beforeRenaming = [failure, &gate](const QString&) {
+        gate.acquire();
+        failure.raise();
+    }});
 
     model->pressDigit(1);
     model->pressLetter("l");
@@ -500,6 +622,7 @@ TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
     landAll(); // the card lands before its move fails
     EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 1);
     feedback.clear();
+    gate.release();
     finishFileWork();
 
     EXPECT_EQ(toastText(), failure.message());
@@ -523,7 +646,8 @@ TEST_F(TriageFilingTest, AnIdenticalCopyAtTheDestinationGoesToTheTrash)
 
     model->pressDigit(1);
     model->pressLetter("l");
-    EXPECT_TRUE(model->flights().isEmpty()) << "a clashing file does not fly with the filing";
+    for (const Flight& flight : model->flights())
+        EXPECT_EQ(flight.countsAt, FlightAnchor::trash()) << "a clashing file does not fly with the filing";
     EXPECT_EQ(model->streak(), 1);
     EXPECT_EQ(model->pendingProjectID(), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->flights().isEmpty(); }, 5000));
