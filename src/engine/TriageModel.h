@@ -244,17 +244,6 @@ public:
     Q_INVOKABLE void resolveConflict(const QString& promptID, const QString& choice);
     void showNextConflict(bool pause);
 
-    // The task bodies. Each runs on the main thread and leaves it only for the file work.
-    using Operation = std::function<QCoro::Task<QList<MoveStep>>(const FileItem& file)>;
-    QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target,
-        std::function<QString(const FileItem&)> summary,
-        std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
-        Operation operation);
-    QCoro::Task<> runFiling(FileItem card, Project project, QHash<QString, Role> roles, QString roleSummary);
-    QCoro::Task<> runTrash(FileItem card);
-    QCoro::Task<> runUndo(HistoryEntry entry);
-    QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
-
     // Skipping and splitting; no cards means the targets.
     Q_INVOKABLE void skip();
     void split(const std::optional<QList<FileItem>>& cards = std::nullopt);
@@ -317,8 +306,20 @@ signals:
     void canSplitChanged();
 
 private:
-    QCoro::Task<> runRescan(bool resetBatches, std::optional<quint64> debounce);
+    // The task bodies, one per card (one per undo, clash or answer). Each runs on the main thread
+    // and leaves it only for the file work. When the model is deleted meanwhile, a task still
+    // finishes its file work and writes the moves log, but no longer touches the model.
+    using Operation = std::function<QCoro::Task<QList<MoveStep>>(const FileItem& file)>;
+    QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target,
+        std::function<QString(const FileItem&)> summary,
+        std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
+        Operation operation);
+    QCoro::Task<> runFiling(FileItem card, Project project, QHash<QString, Role> roles, QString roleSummary);
+    QCoro::Task<> runTrash(FileItem card);
+    QCoro::Task<> runUndo(HistoryEntry entry);
+    QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
     QCoro::Task<> runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice);
+    QCoro::Task<> runRescan(bool resetBatches, std::optional<quint64> debounce);
     void refreshDerived();
     std::optional<Project> projectWithID(const QString& projectID) const;
     void removeMoving(const QList<FileItem>& files);
