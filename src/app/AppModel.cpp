@@ -548,6 +548,11 @@ void AppModel::setOffloadDestination(const QString& folder, const QString& volum
     changeState([&](AppState& state) { state.driveDestinations.insert(volumeID, folder); });
 }
 
+void AppModel::learnHints(const FileItem& item, const QUuid& projectID)
+{
+    changeState([&](AppState& state) { state.hints.learn(item, projectID); });
+}
+
 void AppModel::noteBatchesHandled(int count)
 {
     if (count < 1)

@@ -99,6 +99,8 @@ public:
     QString offloadDestination(const Volume& volume) const;
     void setOffloadDestination(const QString& folder, const QString& volumeID);
     void noteBatchesHandled(int count);
+    // A filed file teaches the hints its origin and name tokens for the project; saved at once.
+    void learnHints(const FileItem& item, const QUuid& projectID);
 
     // Projects from dropped folders.
     QList<Project> makeProjects(const QStringList& folders, int insertAt, bool atEnd);

@@ -337,26 +337,6 @@ void TriageModel::launch(const Flight& flight)
     setFlights(flights);
 }
 
-// Only takes the flight off the list and a card flying back out of `returningIDs`; counting the
-// landing belongs with the filing and trash completion.
-void TriageModel::land(const QUuid& flightID)
-{
-    QList<Flight> flights = m_flights->items();
-    std::optional<Flight> landed;
-    flights.removeIf([&](const Flight& flight) {
-        if (flight.id != flightID)
-            return false;
-        landed = flight;
-        return true;
-    });
-    setFlights(flights);
-    if (landed && landed->isReturn) {
-        QSet<QString> returning = m_returningIDs;
-        returning.remove(landed->item.url);
-        setReturningIDs(returning);
-    }
-}
-
 void TriageModel::land(const QString& flightID)
 {
     land(stored::uuidFromText(flightID));

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QRectF>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -26,13 +27,17 @@
 class AppModel;
 class CardListModel;
 class DirectoryWatcher;
+class Failure;
 class FlightListModel;
 
 // The sorting model of one source folder: its deck of cards kept in step with the folder, what
-// each card is suggested for, the streak, the grid selection and the preview.
+// each card is suggested for, filing, trash, undo and name clashes with their file tasks, the
+// landings, the streak, the grid selection and the preview.
 //
 // Lives on the main thread. The application model deletes it (later) when its source goes; the
-// scans and delays still under way then end without touching it.
+// scans and delays still under way then end without touching it, while file tasks still under
+// way finish their file work and write it to the moves log (and learn hints through the
+// application model). RunningFileTasks counts those tasks across every model.
 class TriageModel : public QObject
 {
     Q_OBJECT
@@ -76,6 +81,7 @@ public:
     {
         std::chrono::milliseconds rescanDelay {400};
         std::chrono::milliseconds streakEndDelay {2000};
+        std::chrono::milliseconds conflictPause {350}; // between two name-clash prompts
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
@@ -193,8 +199,50 @@ public:
     void beginMoving(FileItem card);
     void replaceCard(FileItem card, QList<FileItem> replacement);
     void launch(const Flight& flight);
-    // The flight layer's report that a flight's animation ended.
+    // The flight layer's report that a flight's animation ended: the landing is counted, the
+    // anchor bumps, the feedback plays and the sitting may end.
     void land(const QUuid& flightID);
+    // Ends the sitting when nothing is left to sort, move or fly and something was handled.
+    void finishSittingIfClear();
+    // The 1-based slot of a slot anchor's project; none for other anchors and unslotted projects.
+    std::optional<int> slotNumber(const FlightAnchor& anchor) const;
+    // Takes a failed file's landing back and puts it at the front unless the queue holds it.
+    void moveFailed(const FileItem& item, const Failure& failure);
+    void forgetRecentLandings(const QList<QString>& urls);
+
+    // Filing: a digit or slot names a project, a letter its subfolder.
+    Q_INVOKABLE void pressDigit(int slotNumber);
+    void pressSlot(const Project& project);
+    Q_INVOKABLE void pressSlot(const QString& projectID);
+    Q_INVOKABLE bool pressLetter(const QString& key);
+    void fileDraggedCard(const Project& project, const QRectF& frame);
+    Q_INVOKABLE void fileDraggedCard(const QString& projectID, const QRectF& frame);
+    bool checkDrive(const Project& project);
+    void file(const QList<FileItem>& cards, const Project& project, const std::optional<Role>& role,
+        const std::optional<QRectF>& dragFrame);
+    bool isAlreadyThere(
+        const FileItem& file, const Project& project, const QHash<QString, Role>& roles) const;
+    // Return: each target where it is suggested, or a deck of duplicates to the Trash.
+    Q_INVOKABLE void acceptSuggestions();
+
+    // Trash, undo, reveal and the grid.
+    void trash(const std::optional<QRectF>& dragFrame);
+    Q_INVOKABLE void trash() { trash(std::nullopt); }
+    Q_INVOKABLE void trashDragged(const QRectF& frame) { trash(frame); }
+    Q_INVOKABLE void undo();
+    std::optional<qsizetype> queueIndex(const FileItem& card) const;
+    void revealInFinder(const std::optional<QList<FileItem>>& items);
+    Q_INVOKABLE void revealInFinder() { revealInFinder(std::nullopt); }
+    Q_INVOKABLE void revealCard(const QString& url);
+    Q_INVOKABLE void toggleGrid();
+    Q_INVOKABLE void clearSelection();
+    static std::optional<Merge> duplicateMerge(const FileItem& card);
+
+    // Name clashes: one prompt shown at a time, the rest waiting.
+    void resolveConflict(const ConflictPrompt& prompt, ConflictChoice choice);
+    // `choice` is "skip", "replace" or "conflictsFolder"; only the prompt shown can be answered.
+    Q_INVOKABLE void resolveConflict(const QString& promptID, const QString& choice);
+    void showNextConflict(bool pause);
 
     // Skipping and splitting; no cards means the targets.
     Q_INVOKABLE void skip();
@@ -258,8 +306,24 @@ signals:
     void canSplitChanged();
 
 private:
+    // The task bodies, one per card (one per undo, clash or answer). Each runs on the main thread
+    // and leaves it only for the file work. When the model is deleted meanwhile, a task still
+    // finishes its file work and writes the moves log, but no longer touches the model.
+    using Operation = std::function<QCoro::Task<QList<MoveStep>>(const FileItem& file)>;
+    QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target,
+        std::function<QString(const FileItem&)> summary,
+        std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
+        Operation operation);
+    QCoro::Task<> runFiling(FileItem card, Project project, QHash<QString, Role> roles, QString roleSummary);
+    QCoro::Task<> runTrash(FileItem card);
+    QCoro::Task<> runUndo(HistoryEntry entry);
+    QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
+    QCoro::Task<> runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice);
     QCoro::Task<> runRescan(bool resetBatches, std::optional<quint64> debounce);
     void refreshDerived();
+    std::optional<Project> projectWithID(const QString& projectID) const;
+    void removeMoving(const QList<FileItem>& files);
+    void addFiled(const QUuid& projectID, int files);
 
     Source m_source;
     AppModel* m_app;

@@ -39,6 +39,11 @@ struct SittingSummary
         friend bool operator==(const Row&, const Row&) = default;
     };
 
+    SittingSummary() = default;
+    // The totals of the entries, one row per project (most files first, ties in order of first
+    // appearance) with its subfolders (most files first, ties by name in code point order).
+    explicit SittingSummary(const QList<Entry>& entries);
+
     qint64 filed = 0;
     qint64 trashed = 0;
     qint64 bytes = 0;

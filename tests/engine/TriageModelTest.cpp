@@ -1,9 +1,11 @@
 #include "engine/TriageModel.h"
 #include "CardFixtures.h"
+#include "FeedbackRecorder.h"
 #include "QmlWarnings.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
+#include "model/FileOpsError.h"
 #include "model/StoredForm.h"
 
 #include <QAbstractItemModelTester>
@@ -269,6 +271,201 @@ TEST_F(TriageModelTest, CardsInMotionLeaveTheQueueAndTheSelection)
     EXPECT_TRUE(model.returningIDs().isEmpty());
     model.land(stored::uuidText(out.id));
     EXPECT_TRUE(model.flights().isEmpty());
+}
+
+TEST_F(TriageModelTest, LandingsCountBumpAndSound)
+{
+    FeedbackRecorder feedback;
+    const FlightAnchor acmeSlot = FlightAnchor::slot(acme.id);
+    const auto fly = [&](const FileItem& item, const FlightAnchor& target,
+                         std::optional<FlightAnchor> countsAt = std::nullopt) {
+        const Flight flight {
+            QUuid::createUuid(), item, FlightAnchor::deck(), target, false, 0, {}, countsAt, false, {}};
+        model.launch(flight);
+        model.land(flight.id);
+    };
+    model.setStreak(4);
+
+    const FileItem three = group({"a.png", "b.png", "c.png"});
+    fly(three, acmeSlot);
+    EXPECT_EQ(model.tally().counts.value(acmeSlot), 3);
+    EXPECT_EQ(model.tally().landed.value(path("b.png")), acmeSlot);
+    EXPECT_EQ(model.bumps().value(acmeSlot), 1);
+    EXPECT_EQ(feedback.played(), (QStringList {"note 2"})) << "slot 1 raised by the streak of 4";
+
+    // Taken back before it lands: no count, no sound, not among the recent cards, but a bump.
+    LandingTally tally = model.tally();
+    tally.takeBack({path("d.png")});
+    model.setTally(tally);
+    feedback.clear();
+    fly(card({"d.png", 0}), FlightAnchor::slot(beta.id));
+    EXPECT_EQ(model.tally().counts.value(FlightAnchor::slot(beta.id)), 0);
+    EXPECT_TRUE(feedback.played().isEmpty());
+    EXPECT_TRUE(model.recentLandings().value(beta.id).isEmpty());
+    EXPECT_EQ(model.bumps().value(FlightAnchor::slot(beta.id)), 1);
+
+    // An identical copy flies to its slot and counts as trashed.
+    fly(card({"e.pdf", 0}), acmeSlot, FlightAnchor::trash());
+    EXPECT_EQ(model.bumps().value(acmeSlot), 2);
+    EXPECT_EQ(model.tally().counts.value(FlightAnchor::trash()), 1);
+    EXPECT_EQ(feedback.played(), (QStringList {"thump"}));
+
+    for (const char* name : {"f.pdf", "g.pdf", "h.pdf"})
+        fly(card({name, 0}), acmeSlot);
+    QStringList recent;
+    for (const FileItem& landed : model.recentLandings().value(acme.id))
+        recent.append(landed.title());
+    EXPECT_EQ(recent, (QStringList {"f.pdf", "g.pdf", "h.pdf"})) << "the last three, oldest first";
+    model.forgetRecentLandings({path("g.pdf")});
+    EXPECT_EQ(model.recentLandings().value(acme.id).size(), 2);
+
+    EXPECT_EQ(model.slotNumber(acmeSlot), 1);
+    EXPECT_EQ(model.slotNumber(FlightAnchor::slot(beta.id)), 2);
+    for (const FlightAnchor& none : {FlightAnchor::fan(acme.id), FlightAnchor::trash(), FlightAnchor::deck(),
+             FlightAnchor::cell(path("a.png")), FlightAnchor::slot(QUuid::createUuid())})
+        EXPECT_EQ(model.slotNumber(none), std::nullopt) << none.key().toStdString();
+    EXPECT_EQ(model.receipt(), std::nullopt) << "nothing was handled";
+}
+
+TEST_F(TriageModelTest, TheSittingSumsUpItsOwnEntries)
+{
+    FeedbackRecorder feedback;
+    const QUuid gone = QUuid::createUuid();
+    const auto entry = [&](const FlightAnchor& target, int secondsAfterStart, const char* name) {
+        return HistoryEntry {MoveRecord {QUuid::createUuid(), now.addSecs(secondsAfterStart), name, {}},
+            card({name, 0}), target, false, false, {}, {}};
+    };
+    HistoryEntry skipped = entry(FlightAnchor::deck(), 1, "skipped.pdf");
+    skipped.isSkip = true;
+    HistoryEntry recovery = entry(FlightAnchor::slot(acme.id), 2, "recovery.pdf");
+    recovery.recoveryOnly = true;
+    model.setHistory({entry(FlightAnchor::slot(acme.id), -5, "earlier.pdf"), skipped, recovery,
+        entry(FlightAnchor::slot(beta.id), 3, "b.pdf"), entry(FlightAnchor::trash(), 10, "t.pdf")});
+    model.setSittingStart(now);
+    model.setFiledCounts({{beta.id, 1}, {acme.id, 4}, {gone, 2}});
+
+    model.finishSittingIfClear();
+    ASSERT_TRUE(model.receipt());
+    EXPECT_EQ(model.receipt()->filed, 1);
+    EXPECT_EQ(model.receipt()->trashed, 1);
+    EXPECT_DOUBLE_EQ(model.receipt()->duration, 7);
+    ASSERT_EQ(model.receipt()->rows.size(), 1);
+    EXPECT_EQ(model.receipt()->rows[0].projectID, beta.id);
+    EXPECT_EQ(model.clearedCount(), 1);
+    EXPECT_EQ(feedback.played(), (QStringList {"clear [0, 1, 5]"}))
+        << "slots 1 and 2; the gone project has none";
+
+    load({card({"new.pdf", 0})});
+    model.finishSittingIfClear();
+    EXPECT_EQ(model.clearedCount(), 1) << "a card in the queue keeps the sitting open";
+}
+
+TEST_F(TriageModelTest, AFailedFileComesBackOnlyWhenNoCardHoldsIt)
+{
+    FeedbackRecorder feedback;
+    const QString folder = environment.root() + "/Downloads";
+    const auto file = [&](const QString& name) {
+        FileItem item;
+        item.url = writeFile(folder + "/" + name, "x");
+        return item;
+    };
+    const FileItem failed = file("failed.pdf");
+    const FileItem other = file("other.pdf");
+    FileItem gone;
+    gone.url = folder + "/gone.pdf";
+    const struct
+    {
+        const char* label;
+        QList<FileItem> queue;
+        FileItem item;
+        bool comesBack;
+    } cases[] = {
+        {"not queued", {other}, failed, true},
+        {"queued as a card", {other, failed}, failed, false},
+        {"in a queued group", {*FileItem::group({other, failed})}, failed, false},
+        {"in a queued batch", {*FileItem::batch({other, *FileItem::group({file("x.pdf"), failed})})}, failed,
+            false},
+        {"no longer there", {other}, gone, false},
+    };
+    for (const auto& c : cases) {
+        model.setQueue(c.queue);
+        feedback.clear();
+        model.moveFailed(c.item, FileOpsError::missing(c.item.url));
+        QList<FileItem> expected = c.queue;
+        if (c.comesBack)
+            expected.prepend(c.item);
+        EXPECT_EQ(model.queue(), expected) << c.label;
+        EXPECT_EQ(feedback.played(), (QStringList {"problem"})) << c.label;
+        ASSERT_TRUE(model.toast()) << c.label;
+        EXPECT_EQ(model.toast()->text, c.item.name() + " is no longer where it was.") << c.label;
+        EXPECT_TRUE(model.toast()->isProblem) << c.label;
+    }
+    EXPECT_TRUE(model.tally().cancelled.contains(failed.url)) << "its landing will not count";
+}
+
+TEST_F(TriageModelTest, KeysNameSlotsAndSubfoldersOrAreRefused)
+{
+    load({card({"photo.png", 0}), card({"notes.pdf", 0})});
+
+    model.pressDigit(4);
+    EXPECT_EQ(model.toast()->text, "No project in slot 4 yet");
+    EXPECT_EQ(model.toast()->symbol, "square.dashed");
+    model.pressDigit(0);
+    EXPECT_EQ(model.toast()->text, "No project in slot 0 yet");
+
+    EXPECT_FALSE(model.pressLetter("q"));
+    EXPECT_TRUE(model.pressLetter("g"));
+    EXPECT_TRUE(model.isGrid());
+    EXPECT_EQ(model.selection(), (QSet<QString> {path("photo.png")}))
+        << "entering the grid selects the front card";
+    model.clearSelection();
+    EXPECT_TRUE(model.selection().isEmpty());
+    EXPECT_EQ(model.anchorForSelection(), std::nullopt);
+
+    // In the grid with nothing selected a digit still makes its project pending; a letter then
+    // files nothing and leaves it pending.
+    model.pressDigit(1);
+    EXPECT_EQ(model.pendingProjectID(), acme.id);
+    EXPECT_EQ(model.bumps().value(FlightAnchor::slot(acme.id)), 1);
+    const std::optional<Toast> before = model.toast();
+    EXPECT_TRUE(model.pressLetter("p"));
+    EXPECT_EQ(model.pendingProjectID(), acme.id);
+    EXPECT_EQ(model.toast(), before);
+    EXPECT_TRUE(model.pressLetter("s"));
+    EXPECT_EQ(model.toast()->text, "Acme has no subfolder on S");
+    EXPECT_EQ(model.toast()->symbol, "keyboard");
+    EXPECT_EQ(model.pendingProjectID(), acme.id);
+    model.pressDigit(2);
+    EXPECT_EQ(model.pendingProjectID(), beta.id) << "another project replaces the pending one";
+
+    model.toggleGrid();
+    EXPECT_FALSE(model.isGrid());
+    EXPECT_TRUE(model.selection().isEmpty());
+    EXPECT_EQ(model.pendingProjectID(), std::nullopt);
+    model.setSelection({path("notes.pdf")});
+    model.clearSelection();
+    EXPECT_FALSE(model.selection().isEmpty()) << "Escape clears only the grid's selection";
+}
+
+TEST_F(TriageModelTest, AProjectOnAnUnpluggedDriveIsRefused)
+{
+    AppState state = app.state();
+    Project away {QUuid::createUuid(), "Archive", "/media/me/Backup/Archive", 0,
+        {role("p", "Photos", {FileKind::image})}, true, std::nullopt,
+        ProjectDrive {"0000-NOT-MOUNTED", "Backup", "Archive"}};
+    state.projects.prepend(away);
+    AppModel withDrive(state);
+    TriageModel sorting(model.source(), &withDrive);
+    sorting.applyScan({card({"photo.png", 0})}, false);
+    sorting.pressDigit(2);
+    ASSERT_EQ(sorting.pendingProjectID(), acme.id);
+
+    sorting.pressDigit(1);
+    EXPECT_EQ(sorting.toast()->text, "Backup isn't connected. Plug it in to file into Archive.");
+    EXPECT_EQ(sorting.toast()->symbol, "externaldrive.badge.exclamationmark");
+    EXPECT_EQ(sorting.pendingProjectID(), std::nullopt);
+    EXPECT_TRUE(sorting.flights().isEmpty());
+    EXPECT_EQ(sorting.queue().size(), 1);
 }
 
 TEST_F(TriageModelTest, TargetsAreTheFrontCardOrTheSelectionInQueueOrder)

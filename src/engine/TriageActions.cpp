@@ -1,0 +1,264 @@
+// Trash, undo, reveal and the grid toggle.
+
+#include "engine/TriageModel.h"
+
+#include "engine/RunningFileTasks.h"
+#include "model/FileOperations.h"
+#include "model/FileOpsError.h"
+#include "motion/Feedback.h"
+#include "platform/FileManager.h"
+
+#include <QPointer>
+
+void TriageModel::trash(const std::optional<QRectF>& dragFrame)
+{
+    const QList<FileItem> cards = targets();
+    if (cards.isEmpty())
+        return;
+    noteStreak();
+    setPendingProjectID(std::nullopt);
+
+    double delay = 0;
+    qsizetype files = 0;
+    for (const FileItem& card : cards) {
+        const FlightAnchor start = m_isGrid ? FlightAnchor::cell(card.url) : FlightAnchor::deck();
+        beginMoving(card);
+        // A group flies apart file by file; a batch by its member cards.
+        const QList<FileItem> pieces = card.isBatch ? card.companions : card.members();
+        const double step = card.companions.isEmpty() ? 0.04 : 0.09;
+        for (const FileItem& piece : pieces) {
+            launch({QUuid::createUuid(), piece, start, FlightAnchor::trash(), false, delay, dragFrame,
+                std::nullopt, false, duplicateMerge(piece)});
+            delay += step;
+        }
+        files += card.members().size();
+    }
+    const QString text = files == 1 ? lastPathComponent(cards.first().url) + QStringLiteral(" → Trash")
+                                    : QStringLiteral("%1 files → Trash").arg(files);
+    setToast(Toast::make(text, QStringLiteral("trash"), false));
+    // Started last, so that a trash failing at once shows its own message.
+    for (const FileItem& card : cards)
+        runTrash(card);
+}
+
+std::optional<Merge> TriageModel::duplicateMerge(const FileItem& card)
+{
+    if (!card.duplicateOf)
+        return std::nullopt;
+    return Merge {*card.duplicateOf, card.kind, QStringLiteral("Same file"), std::nullopt};
+}
+
+QCoro::Task<> TriageModel::runTrash(FileItem card)
+{
+    const RunningFileTasks::Scope running;
+    const QPointer self(this);
+    const std::optional<Merge> merge = card.companions.isEmpty() ? duplicateMerge(card) : std::nullopt;
+    const std::function<QString(const FileItem&)> summary
+        = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
+    const std::function<std::optional<QString>(const FileItem&)> label
+        = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
+    const Operation operation = [](const FileItem& file) { return moveToTrash(file.url); };
+    const FlightAnchor target = FlightAnchor::trash();
+    const std::optional<FileItem> kept = co_await runMoves(card, target, summary, label, merge, operation);
+    if (!self)
+        co_return;
+    if (kept)
+        self->setTrashedCount(self->m_trashedCount + int(kept->members().size()));
+    self->finishSittingIfClear();
+}
+
+void TriageModel::undo()
+{
+    if (m_isUndoing)
+        return;
+    QList<HistoryEntry> history = m_history;
+    while (!history.isEmpty() && history.last().isSkip && !queueIndex(history.last().item))
+        history.removeLast();
+    setHistory(history);
+    if (history.isEmpty()) {
+        setToast(
+            Toast::make(QStringLiteral("Nothing to undo"), QStringLiteral("arrow.uturn.backward"), false));
+        return;
+    }
+    const HistoryEntry entry = history.last();
+    if (entry.isSkip) {
+        history.removeLast();
+        setHistory(history);
+        setPendingProjectID(std::nullopt);
+        QList<FileItem> queue = m_queue;
+        const FileItem card = queue.takeAt(*queueIndex(entry.item));
+        queue.prepend(card);
+        setQueue(queue);
+        setToast(Toast::make(
+            QStringLiteral("Brought back ") + card.title(), QStringLiteral("arrow.uturn.backward"), false));
+        return;
+    }
+    setUndoing(true);
+    if (m_streak != 0)
+        setStreak(0);
+    setPendingProjectID(std::nullopt);
+    runUndo(entry);
+}
+
+std::optional<qsizetype> TriageModel::queueIndex(const FileItem& card) const
+{
+    for (qsizetype index = 0; index < m_queue.size(); ++index) {
+        if (m_queue[index].url == card.url)
+            return index;
+    }
+    QSet<QString> files;
+    for (const FileItem& member : card.members())
+        files.insert(member.url);
+    for (qsizetype index = 0; index < m_queue.size(); ++index) {
+        for (const FileItem& member : m_queue[index].members()) {
+            if (files.contains(member.url))
+                return index;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
+{
+    const RunningFileTasks::Scope running;
+    const QPointer self(this);
+    const std::function<QDateTime()> now = m_timing.now;
+
+    std::shared_ptr<const Failure> failure;
+    try {
+        co_await undoSteps(entry.record.steps);
+    } catch (const Failure& caught) {
+        failure = caught.clone();
+    }
+
+    if (failure) {
+        if (!self)
+            co_return;
+        if (const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get())) {
+            QList<HistoryEntry> history = self->m_history;
+            for (HistoryEntry& stored : history) {
+                if (stored.record.id == entry.record.id) {
+                    stored.record.steps = partial->remainingSteps();
+                    break;
+                }
+            }
+            self->setHistory(history);
+        }
+        playProblemFeedback();
+        // After the rescan, whose note of the files it finds would hide the failure.
+        co_await self->rescan(false);
+        if (!self)
+            co_return;
+        self->setToast(Toast::make(failure->message() + QStringLiteral(" You can retry Undo."),
+            QStringLiteral("exclamationmark.triangle"), true));
+        self->setUndoing(false);
+        co_return;
+    }
+
+    if (self) {
+        QList<HistoryEntry> history = self->m_history;
+        history.removeIf([&](const HistoryEntry& stored) { return stored.record.id == entry.record.id; });
+        self->setHistory(history);
+    }
+    appendToJournal({QUuid::createUuid(), now(), QStringLiteral("Undo: ") + entry.record.summary, {}});
+    if (!self)
+        co_return;
+
+    if (entry.recoveryOnly) {
+        co_await self->rescan(false);
+        if (!self)
+            co_return;
+        self->setToast(Toast::make(
+            QStringLiteral("Recovered the previous file"), QStringLiteral("arrow.uturn.backward"), false));
+        self->setUndoing(false);
+        co_return;
+    }
+
+    // Only files that are back at their place return to the deck: one moved to the Trash without
+    // a place to restore it from stays there, and stays counted.
+    QSet<QString> returned;
+    for (const FileItem& member : entry.item.members()) {
+        if (itemExists(member.url))
+            returned.insert(member.url);
+    }
+    const std::optional<FileItem> card = entry.item.keeping(returned);
+    if (!card) {
+        playProblemFeedback();
+        self->setToast(Toast::make(FileOpsError::missing(entry.item.url).message(),
+            QStringLiteral("exclamationmark.triangle"), true));
+        self->setUndoing(false);
+        co_return;
+    }
+    const QList<FileItem> members = card->members();
+    QList<QString> urls;
+    for (const FileItem& member : members)
+        urls.append(member.url);
+
+    LandingTally tally = self->m_tally;
+    tally.takeBack(urls);
+    self->setTally(tally);
+    self->forgetRecentLandings(urls);
+    if (entry.target.kind == FlightAnchor::Kind::slot)
+        self->addFiled(entry.target.projectID, -int(members.size()));
+    else if (entry.target.kind == FlightAnchor::Kind::trash)
+        self->setTrashedCount(self->m_trashedCount - int(members.size()));
+
+    // A rescan may already have queued some of the files; they join the card instead.
+    QList<FileItem> queue;
+    for (const FileItem& queued : std::as_const(self->m_queue)) {
+        QSet<QString> others;
+        for (const FileItem& member : queued.members()) {
+            if (!returned.contains(member.url))
+                others.insert(member.url);
+        }
+        if (const auto reduced = queued.keeping(others))
+            queue.append(*reduced);
+    }
+    queue.prepend(*card);
+    self->setQueue(queue);
+    QSet<QString> returning = self->m_returningIDs;
+    returning.insert(card->url);
+    self->setReturningIDs(returning);
+    self->launch({QUuid::createUuid(), *card, FlightAnchor::deck(), entry.target, true, 0, std::nullopt,
+        std::nullopt, false, entry.merge});
+    playUndoFeedback(self->slotNumber(entry.target));
+    self->setToast(Toast::make(
+        QStringLiteral("Put back ") + card->title(), QStringLiteral("arrow.uturn.backward"), false));
+    self->setUndoing(false);
+}
+
+void TriageModel::revealInFinder(const std::optional<QList<FileItem>>& items)
+{
+    QStringList paths;
+    for (const FileItem& card : items ? *items : targets()) {
+        for (const FileItem& member : card.members())
+            paths.append(member.url);
+    }
+    if (!paths.isEmpty())
+        revealInFileManager(paths);
+}
+
+void TriageModel::revealCard(const QString& url)
+{
+    if (const auto card = queuedCard(url))
+        revealInFinder(QList<FileItem> {*card});
+}
+
+void TriageModel::toggleGrid()
+{
+    const bool grid = !m_isGrid;
+    setGrid(grid);
+    setPendingProjectID(std::nullopt);
+    if (grid && !m_queue.isEmpty())
+        setSelection({m_queue.first().url});
+    else
+        setSelection({});
+}
+
+void TriageModel::clearSelection()
+{
+    if (!m_isGrid)
+        return;
+    setSelection({});
+    m_anchorForSelection.reset();
+}

@@ -1,0 +1,209 @@
+// Name clashes: a file whose name is taken at its destination is compared with what is there. An
+// identical copy goes to the Trash; a different item asks the user, one prompt at a time.
+
+#include "engine/TriageModel.h"
+
+#include "engine/RunningFileTasks.h"
+#include "model/FileOperations.h"
+#include "model/FileOpsError.h"
+#include "model/ItemComparison.h"
+#include "model/StoredForm.h"
+#include "motion/Feedback.h"
+#include "platform/Background.h"
+#include "platform/FileSystem.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+enum class Verdict { different, identical, sameItem };
+
+// An unreadable item counts as different: the user decides rather than a guess.
+Verdict compareItems(const QString& incoming, const QString& existing)
+{
+    const auto incomingInfo = itemAttributes(incoming);
+    const auto existingInfo = itemAttributes(existing);
+    if (incomingInfo && existingInfo && isSameItem(*incomingInfo, *existingInfo))
+        return Verdict::sameItem;
+    try {
+        return itemsMatch(incoming, existing) ? Verdict::identical : Verdict::different;
+    } catch (const Failure&) {
+        return Verdict::different;
+    }
+}
+
+QMap<QString, int> roleCountsFor(const Role& role)
+{
+    if (role.folder.isEmpty())
+        return {};
+    return {{Role::labelForFolder(role.folder), 1}};
+}
+
+} // namespace
+
+QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project project, Role role)
+{
+    const RunningFileTasks::Scope running;
+    const QPointer self(this);
+    const std::function<QDateTime()> now = m_timing.now;
+
+    const auto compare = [incoming = file.url, existing] { return compareItems(incoming, existing); };
+    const Verdict verdict = co_await inBackground(compare);
+    if (!self)
+        co_return; // nothing has moved yet; the file stays where it is
+
+    if (verdict == Verdict::sameItem) {
+        // The one item reached by two paths (a hard link, a bind mount): trashing "the copy" would
+        // trash the file itself.
+        self->moveFailed(file, FileOpsError::invalidDestination(existing));
+        self->finishSittingIfClear();
+        co_return;
+    }
+    if (verdict == Verdict::different) {
+        playProblemFeedback();
+        self->m_waitingConflicts.append({QUuid::createUuid(), file, existing, project, role});
+        self->showNextConflict(false);
+        co_return;
+    }
+
+    const FlightAnchor slot = FlightAnchor::slot(project.id);
+    const Merge merge {existing, file.kind, QStringLiteral("Already there"), slot};
+    self->beginMoving(file);
+    self->launch(
+        {QUuid::createUuid(), file, self->m_isGrid ? FlightAnchor::cell(file.url) : FlightAnchor::deck(),
+            slot, false, 0, std::nullopt, FlightAnchor::trash(), false, merge});
+
+    std::shared_ptr<const Failure> failure;
+    QList<MoveStep> steps;
+    try {
+        steps = co_await moveToTrash(file.url);
+    } catch (const Failure& caught) {
+        failure = caught.clone();
+    }
+    if (!failure) {
+        const HistoryEntry entry {
+            {QUuid::createUuid(), now(),
+                file.name() + QStringLiteral(" was already in ")
+                    + project.labelForRole(role, QStringLiteral("/")) + QStringLiteral("; duplicate trashed"),
+                steps},
+            file, FlightAnchor::trash(), false, false, {}, merge};
+        if (self)
+            self->pushHistory(entry);
+        appendToJournal(entry.record);
+        if (self) {
+            self->setTrashedCount(self->m_trashedCount + 1);
+            self->setToast(
+                Toast::make(QStringLiteral("Already in ") + project.labelForRole(role, QStringLiteral(" / "))
+                        + QStringLiteral(", so this copy went to the Trash"),
+                    QStringLiteral("square.on.square"), false));
+        }
+    } else if (self) {
+        self->moveFailed(file, *failure);
+    }
+    if (self) {
+        self->removeMoving({file});
+        self->finishSittingIfClear();
+    }
+}
+
+void TriageModel::showNextConflict(bool pause)
+{
+    if (m_conflict || m_waitingConflicts.isEmpty())
+        return;
+    const ConflictPrompt next = m_waitingConflicts.takeFirst();
+    if (!pause) {
+        setConflict(next);
+        return;
+    }
+    QTimer::singleShot(m_timing.conflictPause, this, [this, next] {
+        if (m_conflict)
+            m_waitingConflicts.prepend(next);
+        else
+            setConflict(next);
+    });
+}
+
+void TriageModel::resolveConflict(const ConflictPrompt& prompt, ConflictChoice choice)
+{
+    setConflict(std::nullopt);
+    if (choice == ConflictChoice::skip) {
+        if (!m_queue.isEmpty() && m_queue.first().url == prompt.item.url)
+            skip();
+    } else {
+        noteStreak();
+        beginMoving(prompt.item);
+        launch({QUuid::createUuid(), prompt.item,
+            m_isGrid ? FlightAnchor::cell(prompt.item.url) : FlightAnchor::deck(),
+            FlightAnchor::slot(prompt.project.id), false, 0, std::nullopt, std::nullopt, false,
+            std::nullopt});
+        runConflictAnswer(prompt, choice);
+    }
+    showNextConflict(true);
+}
+
+void TriageModel::resolveConflict(const QString& promptID, const QString& choice)
+{
+    if (!m_conflict || stored::uuidText(m_conflict->id) != promptID)
+        return;
+    const ConflictPrompt prompt = *m_conflict;
+    if (choice == QLatin1String("skip"))
+        resolveConflict(prompt, ConflictChoice::skip);
+    else if (choice == QLatin1String("replace"))
+        resolveConflict(prompt, ConflictChoice::replace);
+    else if (choice == QLatin1String("conflictsFolder"))
+        resolveConflict(prompt, ConflictChoice::conflictsFolder);
+}
+
+QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice)
+{
+    const RunningFileTasks::Scope running;
+    const QPointer self(this);
+    const std::function<QDateTime()> now = m_timing.now;
+    const QString name = prompt.item.name();
+    const QString place = prompt.project.labelForRole(prompt.role, QStringLiteral("/"));
+    const FlightAnchor slot = FlightAnchor::slot(prompt.project.id);
+    const bool replacing = choice == ConflictChoice::replace;
+
+    std::shared_ptr<const Failure> failure;
+    QList<MoveStep> steps;
+    try {
+        if (replacing) {
+            steps = co_await replaceExisting(prompt.existing, prompt.item.url, prompt.project.drive);
+        } else {
+            const QString folder = prompt.project.urlForRole(prompt.role) + QStringLiteral("/_conflicts");
+            steps = co_await fileIntoFolder(prompt.item.url, folder, prompt.project.drive);
+        }
+    } catch (const Failure& caught) {
+        failure = caught.clone();
+    }
+
+    std::optional<HistoryEntry> entry;
+    if (!failure) {
+        const QString summary = replacing
+            ? name + QStringLiteral(" replaced the copy in ") + place
+            : name + QStringLiteral(" → ") + place + QStringLiteral("/_conflicts");
+        entry = HistoryEntry {{QUuid::createUuid(), now(), summary, steps}, prompt.item, slot, false, false,
+            roleCountsFor(prompt.role), std::nullopt};
+    } else if (const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get());
+               partial && replacing && !partial->remainingSteps().isEmpty()) {
+        // The old item is still in the Trash: undo can bring it back.
+        entry = HistoryEntry {
+            {QUuid::createUuid(), now(), QStringLiteral("Recover failed replacement of ") + name,
+                partial->remainingSteps()},
+            prompt.item, slot, true, false, {}, std::nullopt};
+    }
+    if (entry) {
+        if (self)
+            self->pushHistory(*entry);
+        appendToJournal(entry->record);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        self->moveFailed(prompt.item, *failure);
+    else
+        self->addFiled(prompt.project.id, 1);
+    self->removeMoving({prompt.item});
+    self->finishSittingIfClear();
+}

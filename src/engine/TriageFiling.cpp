@@ -1,0 +1,372 @@
+// Filing: a digit or a slot names a project, a letter its subfolder, Return what is suggested; the
+// cards fly to the slot while one task per card moves its files and records the move.
+
+#include "engine/TriageModel.h"
+
+#include "app/AppModel.h"
+#include "engine/RunningFileTasks.h"
+#include "model/FileOperations.h"
+#include "model/ProjectLocation.h"
+#include "model/StoredForm.h"
+#include "model/VolumeMonitor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QString joinedPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// The path with symbolic links in its folder resolved; the last component is kept as it is, so
+// a link is compared as the link and not as what it points to.
+QString linkFreePath(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(path));
+    const QString folder = info.dir().canonicalPath();
+    return joinedPath(folder.isEmpty() ? info.absolutePath() : folder, info.fileName());
+}
+
+} // namespace
+
+std::optional<Project> TriageModel::projectWithID(const QString& projectID) const
+{
+    if (!m_app)
+        return std::nullopt;
+    const QUuid id = stored::uuidFromText(projectID);
+    for (const Project& project : m_app->state().projects) {
+        if (project.id == id)
+            return project;
+    }
+    return std::nullopt;
+}
+
+void TriageModel::pressDigit(int slotNumber)
+{
+    const QList<Project> slotted = m_app ? m_app->slotProjects() : QList<Project>();
+    if (slotNumber >= 1 && slotNumber <= slotted.size()) {
+        pressSlot(slotted[slotNumber - 1]);
+        return;
+    }
+    setToast(Toast::make(
+        QStringLiteral("No project in slot %1 yet").arg(slotNumber), QStringLiteral("square.dashed"), true));
+}
+
+void TriageModel::pressSlot(const Project& project)
+{
+    if (!checkDrive(project))
+        return;
+    if (project.roles.isEmpty()) {
+        const QList<FileItem> cards = targets();
+        if (m_isGrid && cards.isEmpty()) {
+            setToast(Toast::make(QStringLiteral("Select cards to file into ") + project.name,
+                QStringLiteral("square.grid.2x2"), true));
+            return;
+        }
+        file(cards, project, std::nullopt, std::nullopt);
+        return;
+    }
+    if (m_pendingProjectID == project.id) {
+        file(targets(), project, std::nullopt, std::nullopt);
+        return;
+    }
+    setPendingProjectID(project.id);
+    bump(FlightAnchor::slot(project.id));
+}
+
+void TriageModel::pressSlot(const QString& projectID)
+{
+    if (const auto project = projectWithID(projectID))
+        pressSlot(*project);
+}
+
+bool TriageModel::pressLetter(const QString& key)
+{
+    const std::optional<Project> pending = pendingProject();
+    if (!pending) {
+        if (key == QLatin1String("s"))
+            skip();
+        else if (key == QLatin1String("g"))
+            toggleGrid();
+        else if (key == QLatin1String("u"))
+            split();
+        else
+            return false;
+        return true;
+    }
+    if (const auto role = pending->roleForKey(key.toLower())) {
+        file(targets(), *pending, role, std::nullopt);
+        return true;
+    }
+    setToast(Toast::make(pending->name + QStringLiteral(" has no subfolder on ") + key.toUpper(),
+        QStringLiteral("keyboard"), true));
+    return true;
+}
+
+void TriageModel::fileDraggedCard(const Project& project, const QRectF& frame)
+{
+    if (m_queue.isEmpty())
+        return;
+    file({m_queue.first()}, project, std::nullopt, frame);
+}
+
+void TriageModel::fileDraggedCard(const QString& projectID, const QRectF& frame)
+{
+    if (const auto project = projectWithID(projectID))
+        fileDraggedCard(*project, frame);
+}
+
+bool TriageModel::checkDrive(const Project& project)
+{
+    const MountedTable mounted = m_app ? m_app->volumes().mounted() : MountedTable();
+    const ProjectLocation location = projectLocation(project, mounted);
+    if (location.isAvailable())
+        return true;
+    setPendingProjectID(std::nullopt);
+    setToast(Toast::make(location.driveName() + QStringLiteral(" isn't connected. Plug it in to file into ")
+            + project.name + u'.',
+        QStringLiteral("externaldrive.badge.exclamationmark"), true));
+    return false;
+}
+
+bool TriageModel::isAlreadyThere(
+    const FileItem& file, const Project& project, const QHash<QString, Role>& roles) const
+{
+    const QString destination
+        = joinedPath(project.urlForRole(roles.value(file.url, Role::topLevel())), file.name());
+    return linkFreePath(destination) == linkFreePath(file.url);
+}
+
+void TriageModel::file(const QList<FileItem>& cards, const Project& project, const std::optional<Role>& role,
+    const std::optional<QRectF>& dragFrame)
+{
+    if (m_scanError || cards.isEmpty())
+        return;
+    if (!checkDrive(project))
+        return;
+
+    // A group's files share one subfolder; a batch's member cards each find their own.
+    QHash<QString, Role> roles;
+    for (const FileItem& card : cards) {
+        const QList<FileItem> units = card.isBatch ? card.companions : QList<FileItem> {card};
+        for (const FileItem& unit : units) {
+            const Role chosen = role ? *role : roleForItem(unit, project);
+            for (const FileItem& member : unit.members())
+                roles.insert(member.url, chosen);
+        }
+    }
+    for (const FileItem& card : cards) {
+        for (const FileItem& member : card.members()) {
+            if (isAlreadyThere(member, project, roles)) {
+                setToast(Toast::make(QStringLiteral("These files are already in ") + project.name
+                        + QStringLiteral(". Give it a subfolder to file into."),
+                    QStringLiteral("folder.badge.questionmark"), true));
+                return;
+            }
+        }
+    }
+
+    noteStreak();
+    if (m_app) {
+        m_app->noteBatchesHandled(int(
+            std::count_if(cards.cbegin(), cards.cend(), [](const FileItem& card) { return card.isBatch; })));
+    }
+    const bool leaning = !m_isGrid && !dragFrame && m_pendingProjectID == project.id;
+    setPendingProjectID(std::nullopt);
+
+    const FlightAnchor target = FlightAnchor::slot(project.id);
+    double delay = 0;
+    QList<FileItem> filed;
+    QString filedSummary;
+    // The tasks start once the deck, the flights and the toast are in place: a move that fails at
+    // once must not have its message replaced by the confirmation.
+    QList<std::function<void()>> tasks;
+    for (const FileItem& card : cards) {
+        QSet<QString> free;
+        QList<std::pair<FileItem, QString>> clashes;
+        for (const FileItem& member : card.members()) {
+            const QString destination
+                = joinedPath(project.urlForRole(roles.value(member.url)), member.name());
+            if (itemExists(destination))
+                clashes.append({member, destination});
+            else
+                free.insert(member.url);
+        }
+        const std::optional<FileItem> kept = card.keeping(free);
+        if (!clashes.isEmpty() && !card.companions.isEmpty()) {
+            QList<FileItem> replacement;
+            if (kept)
+                replacement.append(*kept);
+            for (const auto& clash : std::as_const(clashes))
+                replacement.append(clash.first);
+            replaceCard(card, replacement);
+        }
+        for (const auto& [clashing, destination] : std::as_const(clashes)) {
+            tasks.append([this, clashing, destination, project, role = roles.value(clashing.url)] {
+                handleClash(clashing, destination, project, role);
+            });
+        }
+        if (!kept)
+            continue;
+        const FlightAnchor start = m_isGrid ? FlightAnchor::cell(card.url) : FlightAnchor::deck();
+        beginMoving(*kept);
+        const QList<FileItem> pieces = kept->isBatch ? kept->companions : QList<FileItem> {*kept};
+        for (const FileItem& piece : pieces) {
+            launch({QUuid::createUuid(), piece, start, target, false, delay, dragFrame, std::nullopt, leaning,
+                std::nullopt});
+            delay += kept->isBatch ? 0.07 : 0.04;
+        }
+        filed.append(*kept);
+        const QString summary = roleSummary(*kept, roles);
+        filedSummary = summary;
+        tasks.append(
+            [this, card = *kept, project, roles, summary] { runFiling(card, project, roles, summary); });
+    }
+
+    if (!filed.isEmpty()) {
+        QString name;
+        QString label;
+        if (filed.size() == 1) {
+            name = filed.first().title();
+            label = filedSummary;
+        } else {
+            qsizetype files = 0;
+            for (const FileItem& card : std::as_const(filed))
+                files += card.members().size();
+            name = QStringLiteral("%1 files").arg(files);
+            if (role && !role->folder.isEmpty())
+                label = Role::labelForFolder(role->folder);
+        }
+        QString text = name + QStringLiteral(" → ") + project.name;
+        if (!label.isEmpty())
+            text += QStringLiteral(" / ") + label;
+        setToast(Toast::make(text, QStringLiteral("checkmark.circle"), false));
+    }
+    for (const auto& task : std::as_const(tasks))
+        task();
+}
+
+void TriageModel::acceptSuggestions()
+{
+    if (const std::optional<Project> pending = pendingProject()) {
+        file(targets(), *pending, std::nullopt, std::nullopt);
+        return;
+    }
+    const QList<FileItem> cards = targets();
+    if (cards.isEmpty())
+        return;
+    if (std::all_of(cards.cbegin(), cards.cend(),
+            [](const FileItem& card) { return card.duplicateOf.has_value(); })) {
+        trash(std::nullopt);
+        return;
+    }
+    // Filed in the order the suggestions were first met.
+    QList<std::pair<Suggestion, QList<FileItem>>> groups;
+    int unsuggested = 0;
+    for (const FileItem& card : cards) {
+        const std::optional<Suggestion> suggested = suggestion(card);
+        if (!suggested) {
+            ++unsuggested;
+            continue;
+        }
+        const auto found = std::find_if(
+            groups.begin(), groups.end(), [&](const auto& group) { return group.first == *suggested; });
+        if (found != groups.end())
+            found->second.append(card);
+        else
+            groups.append({*suggested, {card}});
+    }
+    if (groups.isEmpty()) {
+        setToast(Toast::make(QStringLiteral("No suggestion yet. Press 1–9 to pick a project."),
+            QStringLiteral("lightbulb"), true));
+        return;
+    }
+    for (const auto& [suggested, suggestedCards] : std::as_const(groups))
+        file(suggestedCards, suggested.project, std::nullopt, std::nullopt);
+    if (unsuggested > 0) {
+        setToast(Toast::make(QStringLiteral("%1 without a suggestion stayed selected").arg(unsuggested),
+            QStringLiteral("lightbulb"), false));
+    }
+}
+
+// The file work goes on when the model is gone (its source was removed): what was moved is still
+// written to the moves log. Only the model's own bookkeeping is skipped then.
+QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target,
+    std::function<QString(const FileItem&)> summary,
+    std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
+    Operation operation)
+{
+    const QPointer self(this);
+    const std::function<QDateTime()> now = m_timing.now;
+    const QList<FileItem> members = card.members();
+    QList<MoveStep> steps;
+    QSet<QString> done;
+    for (const FileItem& member : members) {
+        try {
+            steps += co_await operation(member);
+            done.insert(member.url);
+        } catch (const Failure& failure) {
+            if (self)
+                self->moveFailed(member, failure);
+        }
+    }
+    if (self)
+        self->removeMoving(members);
+
+    const std::optional<FileItem> kept = card.keeping(done);
+    if (!kept)
+        co_return std::nullopt;
+    QMap<QString, int> roleCounts;
+    for (const FileItem& member : kept->members()) {
+        if (const std::optional<QString> counted = label(member))
+            roleCounts[*counted] += 1;
+    }
+    const HistoryEntry entry {
+        {QUuid::createUuid(), now(), summary(*kept), steps}, *kept, target, false, false, roleCounts, merge};
+    if (self)
+        self->pushHistory(entry);
+    appendToJournal(entry.record);
+    co_return kept;
+}
+
+QCoro::Task<> TriageModel::runFiling(
+    FileItem card, Project project, QHash<QString, Role> roles, QString roleSummary)
+{
+    const RunningFileTasks::Scope running;
+    const QPointer self(this);
+    const QPointer<AppModel> app(m_app);
+
+    const std::function<QString(const FileItem&)> summary = [project, roleSummary](const FileItem& kept) {
+        QString text = kept.title() + QStringLiteral(" → ") + project.name;
+        if (!roleSummary.isEmpty())
+            text += u'/' + roleSummary;
+        return text;
+    };
+    const std::function<std::optional<QString>(const FileItem&)> label
+        = [roles](const FileItem& file) -> std::optional<QString> {
+        const auto found = roles.constFind(file.url);
+        if (found == roles.constEnd() || found->folder.isEmpty())
+            return std::nullopt;
+        return Role::labelForFolder(found->folder);
+    };
+    const Operation operation = [project, roles](const FileItem& file) {
+        return fileIntoFolder(file.url, project.urlForRole(roles.value(file.url)), project.drive);
+    };
+    const std::optional<FileItem> kept
+        = co_await runMoves(card, FlightAnchor::slot(project.id), summary, label, std::nullopt, operation);
+
+    if (kept) {
+        const QList<FileItem> members = kept->members();
+        if (self)
+            self->addFiled(project.id, int(members.size()));
+        for (const FileItem& member : members) {
+            if (app)
+                app->learnHints(member, project.id);
+        }
+    }
+    if (self)
+        self->finishSittingIfClear();
+}

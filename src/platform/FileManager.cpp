@@ -1,0 +1,62 @@
+#include "platform/FileManager.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+void openFolders(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder).isDir())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
+
+} // namespace
+
+QStringList containingFolders(const QStringList& paths)
+{
+    QStringList folders;
+    for (const QString& path : paths) {
+        const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+void revealInFileManager(const QStringList& paths)
+{
+    revealInFileManager(paths, QDBusConnection::sessionBus());
+}
+
+void revealInFileManager(const QStringList& paths, const QDBusConnection& bus)
+{
+    if (paths.isEmpty())
+        return;
+    const QStringList folders = containingFolders(paths);
+    if (!bus.isConnected()) {
+        openFolders(folders);
+        return;
+    }
+    QStringList uris;
+    for (const QString& path : paths)
+        uris.append(QString::fromUtf8(QUrl::fromLocalFile(QDir::cleanPath(path)).toEncoded()));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << uris << QString(); // no startup notification id
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [folders](QDBusPendingCallWatcher* done) {
+            if (done->isError())
+                openFolders(folders);
+            done->deleteLater();
+        });
+}

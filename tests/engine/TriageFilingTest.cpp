@@ -1,0 +1,831 @@
+#include "FeedbackRecorder.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "engine/RunningFileTasks.h"
+#include "engine/TriageModel.h"
+#include "model/FileOperations.h"
+#include "model/FileOpsError.h"
+#include "model/StoredForm.h"
+#include "platform/Preferences.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
+{
+    return {QUuid::createUuid(), key, folder, std::move(accepts)};
+}
+
+QList<MoveRecord> journal()
+{
+    QList<MoveRecord> records;
+    for (const QByteArray& line : readFile(journalPath()).split('\n')) {
+        if (!line.isEmpty())
+            records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
+    }
+    return records;
+}
+
+QStringList summaries(const QList<MoveRecord>& records)
+{
+    QStringList result;
+    for (const MoveRecord& record : records)
+        result.append(record.summary);
+    return result;
+}
+
+QStringList names(const QList<FileItem>& cards)
+{
+    QStringList result;
+    for (const FileItem& card : cards)
+        result.append(card.title());
+    return result;
+}
+
+bool exists(const QString& path)
+{
+    return itemExists(path);
+}
+
+// A sorting model of a real source folder, in an application model that reads and saves its state
+// file in a temporary home. Acme (first slot) has the subfolders "01 Links" (l, documents) and
+// "Renders" (r, images); Beta (second slot) has none and lives on a second volume when there is one.
+class TriageFilingTest : public ::testing::Test
+{
+protected:
+    TriageFilingTest()
+    {
+        Preferences::shared().setValue("batchDownloads", "off");
+        Preferences::shared().setValue("groupRelatedFiles", true);
+        QDir().mkpath(source());
+        acme = {QUuid::createUuid(), "Acme", environment.root() + "/Projects/Acme", 0,
+            {role("l", "01 Links", {FileKind::document}), role("r", "Renders", {FileKind::image})}, true,
+            std::nullopt, std::nullopt};
+        for (const Role& each : std::as_const(acme.roles))
+            QDir().mkpath(acme.urlForRole(each));
+        if (QFileInfo("/dev/shm").isDir() && shm.isValid()) {
+            beta.rootPath = shm.path() + "/Beta";
+            secondVolume = deviceOf(shm.path()) != deviceOf(environment.root());
+        } else {
+            beta.rootPath = environment.root() + "/Projects/Beta";
+        }
+        QDir().mkpath(beta.rootPath);
+    }
+    ~TriageFilingTest() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        setFileOperationHooks({});
+        Preferences::shared().remove("batchDownloads");
+        Preferences::shared().remove("groupRelatedFiles");
+    }
+
+    static dev_t deviceOf(const QString& path)
+    {
+        struct stat info
+        {
+        };
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_dev;
+    }
+
+    QString source() const { return environment.root() + "/Downloads"; }
+    QString links() const { return acme.rootPath + "/01 Links"; }
+    QString inSource(const QString& name) const { return source() + "/" + name; }
+
+    // Files arriving one after another, the last one newest (the front card).
+    void arrive(const QList<std::pair<QString, QByteArray>>& files)
+    {
+        for (const auto& [name, contents] : files) {
+            QThread::msleep(15);
+            writeFile(inSource(name), contents);
+        }
+    }
+
+    // Writes the state file, then starts the program's model on it and waits for the first scan.
+    void start(Hints hints = {}, const QList<Project>& others = {})
+    {
+        AppState state;
+        state.projects = QList<Project> {acme, beta} + others;
+        state.sources = {{sourceID, "Downloads", source(), "folder"}};
+        state.onboarded = true;
+        state.hints = std::move(hints);
+        state.save();
+        app = std::make_unique<AppModel>();
+        model = app->triageModel(sourceID);
+        ASSERT_TRUE(model);
+        TriageModel::Timing timing;
+        timing.rescanDelay = 1h; // rescans only where a test asks
+        timing.streakEndDelay = 1h;
+        timing.conflictPause = 30ms;
+        model->setTiming(timing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+    }
+
+    // What the flight layer does when the cards arrive on screen.
+    void landAll()
+    {
+        const QList<Flight> flights = model->flights();
+        for (const Flight& flight : flights)
+            model->land(flight.id);
+    }
+    static void finishFileWork()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+    }
+    void waitForUndo()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
+    }
+
+    // A card made by hand for a file written into the source.
+    FileItem fileCard(const QString& name, const QByteArray& contents = "x")
+    {
+        writeFile(inSource(name), contents);
+        FileItem item;
+        item.url = inSource(name);
+        item.kind = fileKind::classify(item.url, false);
+        item.size = contents.size();
+        return item;
+    }
+    // Delays in milliseconds, rounded, so that sums of steps compare exactly.
+    static QList<int> delays(const QList<Flight>& flights)
+    {
+        QList<int> result;
+        for (const Flight& flight : flights)
+            result.append(qRound(flight.delay * 1000));
+        return result;
+    }
+
+    QString toastText() const { return model->toast() ? model->toast()->text : QString(); }
+    bool toastIsProblem() const { return model->toast() && model->toast()->isProblem; }
+    int tallyAt(const FlightAnchor& anchor) const { return model->tally().counts.value(anchor); }
+    QStringList queueNames() const { return names(model->queue()); }
+
+    TestEnvironment environment;
+    FeedbackRecorder feedback;
+    QTemporaryDir shm {"/dev/shm/varnholt-test-XXXXXX"};
+    bool secondVolume = false;
+    QUuid sourceID = QUuid::createUuid();
+    Project acme;
+    Project beta {QUuid::createUuid(), "Beta", {}, 1, {}, true, std::nullopt, std::nullopt};
+    std::unique_ptr<AppModel> app;
+    QPointer<TriageModel> model;
+};
+
+} // namespace
+
+TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
+{
+    arrive({{"photo.png", "pixels"}, {"brief.pdf", "pages"}});
+    start();
+    ASSERT_EQ(queueNames(), (QStringList {"brief.pdf", "photo.png"}));
+
+    model->pressDigit(1);
+    EXPECT_EQ(model->pendingProjectID(), acme.id);
+    EXPECT_EQ(model->bumps().value(FlightAnchor::slot(acme.id)), 1);
+    EXPECT_TRUE(model->flights().isEmpty()) << "nothing moves before the subfolder is named";
+
+    QSignalSpy stateChanges(app.get(), &AppModel::stateChanged);
+    EXPECT_TRUE(model->pressLetter("L"));
+    EXPECT_EQ(toastText(), "brief.pdf → Acme / Links");
+    EXPECT_EQ(model->pendingProjectID(), std::nullopt);
+    EXPECT_EQ(model->streak(), 1);
+    EXPECT_EQ(queueNames(), (QStringList {"photo.png"}));
+    ASSERT_EQ(model->flights().size(), 1);
+    const Flight flight = model->flights().first();
+    EXPECT_EQ(flight.target, FlightAnchor::slot(acme.id));
+    EXPECT_EQ(flight.card, FlightAnchor::deck());
+    EXPECT_DOUBLE_EQ(flight.delay, 0);
+    EXPECT_TRUE(flight.startsLeaning) << "the card leant towards the pending slot";
+    EXPECT_TRUE(model->movingIDs().contains(inSource("brief.pdf")));
+
+    landAll();
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/brief.pdf"));
+    EXPECT_FALSE(exists(inSource("brief.pdf")));
+    EXPECT_TRUE(model->movingIDs().isEmpty());
+    EXPECT_EQ(model->filedCounts().value(acme.id), 1);
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 1);
+    EXPECT_EQ(model->bumps().value(FlightAnchor::slot(acme.id)), 2);
+    EXPECT_EQ(names(model->recentLandings().value(acme.id)), (QStringList {"brief.pdf"}));
+    EXPECT_EQ(feedback.played(), (QStringList {"note 0"})) << "slot 1, first of a streak";
+
+    ASSERT_EQ(model->history().size(), 1);
+    const HistoryEntry& entry = model->history().first();
+    EXPECT_EQ(entry.record.summary, "brief.pdf → Acme/Links");
+    EXPECT_EQ(entry.record.steps,
+        (QList<MoveStep> {MoveStep::moved(inSource("brief.pdf"), links() + "/brief.pdf")}));
+    EXPECT_EQ(entry.roleCounts, (QMap<QString, int> {{"Links", 1}}));
+    EXPECT_EQ(entry.target, FlightAnchor::slot(acme.id));
+
+    // The moves log holds the record as one compact line of file URLs.
+    const QList<QByteArray> lines = readFile(journalPath()).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].isEmpty());
+    const QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(line["id"].toString(), stored::uuidText(entry.record.id));
+    EXPECT_EQ(line["summary"].toString(), "brief.pdf → Acme/Links");
+    const QJsonObject moved = line["steps"].toArray().first().toObject()["moved"].toObject();
+    EXPECT_EQ(moved["from"].toString(), fileUrlText(inSource("brief.pdf")));
+    EXPECT_EQ(moved["to"].toString(), fileUrlText(links() + "/brief.pdf"));
+    const MoveRecord logged = journal().first();
+    EXPECT_EQ(logged.id, entry.record.id);
+    EXPECT_EQ(logged.steps, entry.record.steps);
+    EXPECT_LE(qAbs(logged.date.secsTo(entry.record.date)), 1);
+
+    // The hints learnt the file's name for Acme, and the state file holds them.
+    EXPECT_EQ(stateChanges.size(), 1) << "one learnt file, one save";
+    const Hints saved = AppState::load().hints;
+    EXPECT_EQ(saved.byToken.value("brief").value(stored::uuidText(acme.id)), 1);
+    EXPECT_EQ(saved, app->state().hints);
+}
+
+TEST_F(TriageFilingTest, ABatchFliesMemberByMemberIntoTheSubfoldersOfItsKinds)
+{
+    start();
+    const FileItem four
+        = *FileItem::batch({fileCard("a.png"), fileCard("b.pdf"), fileCard("c.png"), fileCard("d.pdf")});
+    model->setQueue({four});
+
+    model->pressDigit(1);
+    model->pressDigit(1);
+    EXPECT_EQ(delays(model->flights()), (QList<int> {0, 70, 140, 210}));
+    EXPECT_EQ(toastText(), "4 files → Acme / Renders, Links");
+    finishFileWork();
+    EXPECT_TRUE(exists(acme.rootPath + "/Renders/c.png"));
+    EXPECT_TRUE(exists(links() + "/d.pdf"));
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->history().first().record.summary, "4 files → Acme/Renders, Links");
+    EXPECT_EQ(model->history().first().roleCounts, (QMap<QString, int> {{"Links", 2}, {"Renders", 2}}));
+}
+
+TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
+{
+    start();
+    const FileItem group
+        = *FileItem::group({fileCard("alpha.pdf"), fileCard("bravo.pdf"), fileCard("charlie.pdf")});
+    model->setQueue({group, fileCard("z.txt")});
+    // The failure comes after the card has landed.
+    const SystemError failure = SystemError::fromErrno("move bravo.pdf", EIO);
+    QSemaphore gate;
+    setFileOperationHooks({.beforeRenaming = [failure, &gate](const QString& target) {
+        if (!target.endsWith("/bravo.pdf"))
+            return;
+        gate.acquire();
+        failure.raise();
+    }});
+
+    model->pressDigit(1);
+    model->pressLetter("l");
+    landAll();
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 3);
+    gate.release();
+    finishFileWork();
+    EXPECT_EQ(toastText(), failure.message());
+    EXPECT_EQ(queueNames(), (QStringList {"bravo.pdf", "z.txt"}));
+    ASSERT_EQ(model->history().size(), 1);
+    const HistoryEntry& entry = model->history().first();
+    EXPECT_EQ(entry.record.steps,
+        (QList<MoveStep> {MoveStep::moved(inSource("alpha.pdf"), links() + "/alpha.pdf"),
+            MoveStep::moved(inSource("charlie.pdf"), links() + "/charlie.pdf")}));
+    EXPECT_EQ(entry.item.title(), "alpha.pdf + 1");
+    EXPECT_EQ(model->filedCounts().value(acme.id), 2);
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 2);
+    EXPECT_TRUE(model->recentLandings().value(acme.id).isEmpty()) << "the group held the failed file";
+    const Hints saved = AppState::load().hints;
+    EXPECT_EQ(saved.byToken.value("charlie").value(stored::uuidText(acme.id)), 1);
+    EXPECT_FALSE(saved.byToken.contains("bravo"));
+}
+
+TEST_F(TriageFilingTest, AGroupLeavesItsClashingFileInTheDeck)
+{
+    writeFile(links() + "/y.pdf", "other");
+    start();
+    const FileItem group = *FileItem::group({fileCard("x.pdf"), fileCard("y.pdf"), fileCard("z.pdf")});
+    model->setQueue({group});
+    model->pressDigit(1);
+    model->pressLetter("l");
+    EXPECT_EQ(toastText(), "x.pdf + 1 → Acme / Links");
+    EXPECT_EQ(queueNames(), (QStringList {"y.pdf"}));
+    ASSERT_EQ(model->flights().size(), 1);
+    EXPECT_EQ(model->flights().first().item.title(), "x.pdf + 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    EXPECT_EQ(model->conflict()->item.url, inSource("y.pdf"));
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/z.pdf"));
+    EXPECT_EQ(readFile(inSource("y.pdf")), "x");
+}
+
+TEST_F(TriageFilingTest, FilesAlreadyInTheProjectAreRefused)
+{
+    const Project here {QUuid::createUuid(), "Here", source(), 2, {}, true, std::nullopt, std::nullopt};
+    arrive({{"brief.pdf", "b"}});
+    start({}, {here});
+    model->pressDigit(1);
+    model->pressDigit(3);
+    EXPECT_EQ(toastText(), "These files are already in Here. Give it a subfolder to file into.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(model->pendingProjectID(), acme.id) << "a refused filing leaves the pending project";
+    EXPECT_EQ(model->streak(), 0);
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf"}));
+    EXPECT_TRUE(model->flights().isEmpty());
+}
+
+TEST_F(TriageFilingTest, TrashedCardsFlyApartOneAfterAnother)
+{
+    start();
+    const FileItem group = *FileItem::group({fileCard("a.pdf"), fileCard("b.pdf"), fileCard("c.pdf")});
+    const FileItem pair = *FileItem::batch({fileCard("d.png"), fileCard("e.png")});
+    const FileItem single = fileCard("f.txt");
+    model->setQueue({group, pair, single, fileCard("g.txt")});
+
+    model->trash();
+    EXPECT_EQ(toastText(), "3 files → Trash");
+    EXPECT_EQ(delays(model->flights()), (QList<int> {0, 90, 180}));
+    EXPECT_EQ(model->flights().first().item.title(), "a.pdf") << "a group flies apart file by file";
+
+    model->toggleGrid();
+    model->extendSelection(single.url, false);
+    model->trash();
+    EXPECT_EQ(toastText(), "3 files → Trash") << "the batch and the single card";
+    const QList<Flight> flights = model->flights().mid(3);
+    EXPECT_EQ(delays(flights), (QList<int> {0, 90, 180}));
+    EXPECT_EQ(flights[0].card, FlightAnchor::cell(pair.url));
+    EXPECT_EQ(flights[2].card, FlightAnchor::cell(single.url));
+    EXPECT_EQ(queueNames(), (QStringList {"g.txt"}));
+    finishFileWork();
+    EXPECT_EQ(model->trashedCount(), 6);
+    EXPECT_EQ(summaries(journal()).count(), 3) << "one line per card";
+}
+
+TEST_F(TriageFilingTest, ReturnLeavesCardsWithoutASuggestionSelected)
+{
+    arrive({{"scan.pdf", "same"}, {"scan (1).pdf", "same"}, {"copy (1).txt", "other"}, {"copy.txt", "other"},
+        {"invoice.pdf", "bill"}});
+    Hints hints;
+    hints.byToken = {{"invoice", {{stored::uuidText(acme.id), 4}}}};
+    start(hints);
+    model->toggleGrid();
+    model->clearSelection();
+    model->extendSelection(inSource("scan (1).pdf"), false);
+    model->extendSelection(inSource("copy (1).txt"), false);
+    model->extendSelection(inSource("invoice.pdf"), false);
+
+    model->acceptSuggestions();
+    EXPECT_EQ(toastText(), "2 without a suggestion stayed selected");
+    EXPECT_FALSE(toastIsProblem());
+    EXPECT_EQ(model->selection(), (QSet<QString> {inSource("scan (1).pdf"), inSource("copy (1).txt")}));
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/invoice.pdf"));
+    EXPECT_TRUE(exists(inSource("scan (1).pdf")));
+}
+
+TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
+{
+    if (!secondVolume)
+        GTEST_SKIP() << "/dev/shm is not a second file system here";
+    ASSERT_NE(deviceOf(beta.rootPath), deviceOf(source()));
+    arrive({{"logo.svg", "<svg/>"}, {"notes.txt", "words"}, {"song.mp3", "tune"}});
+    start();
+    model->toggleGrid();
+    model->selectAll();
+
+    QSignalSpy stateChanges(app.get(), &AppModel::stateChanged);
+    model->pressDigit(2);
+    EXPECT_EQ(model->pendingProjectID(), std::nullopt);
+    EXPECT_EQ(toastText(), "3 files → Beta");
+    for (const Flight& flight : model->flights()) {
+        EXPECT_EQ(flight.card, FlightAnchor::cell(flight.item.url));
+        EXPECT_FALSE(flight.startsLeaning);
+    }
+    EXPECT_EQ(delays(model->flights()), (QList<int> {0, 40, 80}));
+    EXPECT_TRUE(model->selection().isEmpty());
+
+    finishFileWork();
+    landAll();
+    for (const char* name : {"logo.svg", "notes.txt", "song.mp3"}) {
+        EXPECT_FALSE(readFile(beta.rootPath + "/" + name).isEmpty()) << name;
+        EXPECT_FALSE(exists(inSource(name))) << name;
+    }
+    EXPECT_EQ(model->filedCounts().value(beta.id), 3);
+    EXPECT_EQ(stateChanges.size(), 3) << "the state is saved after each filed file";
+    ASSERT_EQ(model->history().size(), 3) << "one entry per card";
+    EXPECT_TRUE(model->history().first().roleCounts.isEmpty()) << "the project folder has no label";
+    EXPECT_EQ(model->history().first().record.summary, model->history().first().item.title() + " → Beta");
+    EXPECT_EQ(journal().size(), 3);
+
+    // Undo copies the last card back across the volumes.
+    const QString last = model->history().last().item.url;
+    model->undo();
+    waitForUndo();
+    EXPECT_TRUE(exists(last));
+    EXPECT_FALSE(exists(beta.rootPath + "/" + lastPathComponent(last)));
+    EXPECT_EQ(model->filedCounts().value(beta.id), 2);
+}
+
+TEST_F(TriageFilingTest, ReturnFilesSuggestedCardsAndTrashesDuplicates)
+{
+    arrive({{"scan.pdf", "same"}, {"scan (1).pdf", "same"}, {"invoice-march.pdf", "bill"}});
+    Hints hints;
+    hints.byToken = {{"invoice", {{stored::uuidText(acme.id), 4}}}};
+    start(hints);
+    ASSERT_EQ(queueNames(), (QStringList {"invoice-march.pdf", "scan (1).pdf", "scan.pdf"}));
+    ASSERT_TRUE(model->queue()[1].duplicateOf);
+
+    model->acceptSuggestions();
+    EXPECT_EQ(toastText(), "invoice-march.pdf → Acme / Links");
+    EXPECT_FALSE(model->flights().first().startsLeaning);
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/invoice-march.pdf"));
+
+    // A front card without a suggestion stays.
+    model->skip();
+    ASSERT_EQ(queueNames(), (QStringList {"scan.pdf", "scan (1).pdf"}));
+    model->acceptSuggestions();
+    EXPECT_EQ(toastText(), "No suggestion yet. Press 1–9 to pick a project.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(queueNames(), (QStringList {"scan.pdf", "scan (1).pdf"}));
+
+    // Nothing but duplicates targeted: they go to the Trash, merging into the file they repeat.
+    model->toggleGrid();
+    model->clearSelection();
+    model->extendSelection(inSource("scan (1).pdf"), false);
+    model->acceptSuggestions();
+    EXPECT_EQ(toastText(), "scan (1).pdf → Trash");
+    ASSERT_EQ(model->flights().size(), 2);
+    const Flight trashed = model->flights().last();
+    EXPECT_EQ(trashed.target, FlightAnchor::trash());
+    EXPECT_EQ(trashed.merge, (Merge {inSource("scan.pdf"), FileKind::document, "Same file", std::nullopt}));
+    finishFileWork();
+    EXPECT_FALSE(exists(inSource("scan (1).pdf")));
+    EXPECT_EQ(readFile(homeTrashFolder() + "/files/scan (1).pdf"), "same");
+    EXPECT_EQ(model->trashedCount(), 1);
+    EXPECT_EQ(model->history().last().merge, trashed.merge);
+    EXPECT_EQ(summaries(journal()), (QStringList {"invoice-march.pdf → Acme/Links", "scan (1).pdf → Trash"}));
+}
+
+TEST_F(TriageFilingTest, TrashAndUndoTakeTheCountsBack)
+{
+    arrive({{"draft.txt", "a"}, {"brief.pdf", "b"}});
+    start();
+
+    model->undo();
+    EXPECT_EQ(toastText(), "Nothing to undo");
+
+    // Trash the front card; its flight lands before the file work ends.
+    model->trash();
+    EXPECT_EQ(toastText(), "brief.pdf → Trash");
+    landAll();
+    EXPECT_EQ(feedback.played(), (QStringList {"thump"}));
+    finishFileWork();
+    EXPECT_EQ(model->trashedCount(), 1);
+    EXPECT_EQ(tallyAt(FlightAnchor::trash()), 1);
+    EXPECT_FALSE(exists(inSource("brief.pdf")));
+
+    // File the other one into Acme, then undo both, newest first.
+    model->pressDigit(1);
+    model->pressDigit(1);
+    EXPECT_EQ(toastText(), "draft.txt → Acme / Links") << "a second digit files with automatic subfolders";
+    landAll();
+    finishFileWork();
+    EXPECT_EQ(model->filedCounts().value(acme.id), 1);
+    EXPECT_TRUE(model->queue().isEmpty());
+    feedback.clear();
+
+    // Held on its way back, so that a second Command-Z comes while it runs.
+    QSemaphore gate;
+    setFileOperationHooks({.beforeRenaming = [&gate](const QString&) { gate.acquire(); }});
+    ASSERT_GT(model->streak(), 0);
+    model->undo();
+    EXPECT_TRUE(model->isUndoing());
+    EXPECT_EQ(model->streak(), 0) << "an undo ends the streak";
+    model->undo();
+    gate.release();
+    waitForUndo();
+    setFileOperationHooks({});
+    EXPECT_TRUE(exists(inSource("draft.txt")));
+    EXPECT_EQ(model->filedCounts().value(acme.id), 0);
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 0);
+    EXPECT_TRUE(model->recentLandings().value(acme.id).isEmpty());
+    EXPECT_EQ(queueNames(), (QStringList {"draft.txt"}));
+    EXPECT_EQ(toastText(), "Put back draft.txt");
+    EXPECT_EQ(model->returningIDs(), (QSet<QString> {inSource("draft.txt")}));
+    ASSERT_EQ(model->flights().size(), 1);
+    EXPECT_TRUE(model->flights().first().isReturn);
+    EXPECT_EQ(model->flights().first().target, FlightAnchor::slot(acme.id));
+    EXPECT_EQ(feedback.played(), (QStringList {"undo 0"}));
+    landAll();
+    EXPECT_TRUE(model->returningIDs().isEmpty());
+    EXPECT_EQ(model->history().size(), 1);
+
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(inSource("brief.pdf")), "b");
+    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_EQ(tallyAt(FlightAnchor::trash()), 0);
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf", "draft.txt"}));
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_FALSE(exists(trashInfoPath(homeTrashFolder() + "/files/brief.pdf")));
+    EXPECT_EQ(summaries(journal()),
+        (QStringList {"brief.pdf → Trash", "draft.txt → Acme/Links", "Undo: draft.txt → Acme/Links",
+            "Undo: brief.pdf → Trash"}));
+    EXPECT_TRUE(journal().last().steps.isEmpty());
+}
+
+TEST_F(TriageFilingTest, AnUndoBlockedAtTheOldPlaceCanBeRetried)
+{
+    arrive({{"brief.pdf", "b"}});
+    start();
+    model->pressDigit(1);
+    model->pressLetter("l");
+    finishFileWork();
+    landAll();
+
+    writeFile(inSource("brief.pdf"), "something new");
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(
+        toastText(), FileOpsError::undoBlocked(inSource("brief.pdf")).message() + " You can retry Undo.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->filedCounts().value(acme.id), 1);
+    EXPECT_EQ(journal().size(), 1) << "a failed undo writes nothing";
+
+    QFile::remove(inSource("brief.pdf"));
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(inSource("brief.pdf")), "b");
+    EXPECT_TRUE(model->history().isEmpty());
+}
+
+TEST_F(TriageFilingTest, UndoPutsBackOnlyTheFilesThatCameBack)
+{
+    // A trash whose second file got no place in the Trash: undo can bring back the first only.
+    arrive({{"a.txt", "a"}, {"b.txt", "b"}});
+    start();
+    model->toggleGrid();
+    model->selectAll();
+    const QList<FileItem> cards = model->queue();
+    model->trash();
+    finishFileWork();
+    landAll();
+    ASSERT_EQ(model->trashedCount(), 2);
+    QList<HistoryEntry> history = model->history();
+    ASSERT_EQ(history.size(), 2);
+    history.first().record.steps.clear(); // as if the Trash never said where it went
+    model->setHistory(history);
+
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), "Put back " + history.last().item.title());
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), FileOpsError::missing(history.first().item.url).message());
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(names(model->queue()), (QStringList {history.last().item.title()}));
+    EXPECT_EQ(model->trashedCount(), 1) << "the file still in the Trash stays counted";
+    EXPECT_TRUE(model->history().isEmpty());
+}
+
+TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
+{
+    arrive({{"notes.txt", "n"}, {"brief.pdf", "b"}});
+    start();
+    const SystemError failure = SystemError::fromErrno("move brief.pdf", EIO);
+    QSemaphore gate;
+    setFileOperationHooks({.beforeRenaming = [failure, &gate](const QString&) {
+        gate.acquire();
+        failure.raise();
+    }});
+
+    model->pressDigit(1);
+    model->pressLetter("l");
+    EXPECT_EQ(queueNames(), (QStringList {"notes.txt"}));
+    landAll(); // the card lands before its move fails
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 1);
+    feedback.clear();
+    gate.release();
+    finishFileWork();
+
+    EXPECT_EQ(toastText(), failure.message());
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf", "notes.txt"}));
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 0);
+    EXPECT_TRUE(model->recentLandings().value(acme.id).isEmpty());
+    EXPECT_EQ(feedback.played(), (QStringList {"problem"}));
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_EQ(model->filedCounts().value(acme.id), 0);
+    EXPECT_FALSE(QFile::exists(journalPath()));
+    EXPECT_TRUE(exists(inSource("brief.pdf")));
+    EXPECT_TRUE(model->movingIDs().isEmpty());
+}
+
+TEST_F(TriageFilingTest, AnIdenticalCopyAtTheDestinationGoesToTheTrash)
+{
+    writeFile(links() + "/brief.pdf", "pages");
+    arrive({{"notes.txt", "n"}, {"brief.pdf", "pages"}});
+    start();
+
+    model->pressDigit(1);
+    model->pressLetter("l");
+    for (const Flight& flight : model->flights())
+        EXPECT_EQ(flight.countsAt, FlightAnchor::trash()) << "a clashing file does not fly with the filing";
+    EXPECT_EQ(model->streak(), 1);
+    EXPECT_EQ(model->pendingProjectID(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->flights().isEmpty(); }, 5000));
+    const Flight merge = model->flights().first();
+    EXPECT_EQ(merge.target, FlightAnchor::slot(acme.id));
+    EXPECT_EQ(merge.countsAt, FlightAnchor::trash());
+    EXPECT_EQ(merge.merge,
+        (Merge {links() + "/brief.pdf", FileKind::document, "Already there", FlightAnchor::slot(acme.id)}));
+    EXPECT_EQ(queueNames(), (QStringList {"notes.txt"}));
+    finishFileWork();
+    landAll();
+
+    EXPECT_EQ(toastText(), "Already in Acme / Links, so this copy went to the Trash");
+    EXPECT_FALSE(exists(inSource("brief.pdf")));
+    EXPECT_EQ(readFile(links() + "/brief.pdf"), "pages");
+    EXPECT_EQ(model->trashedCount(), 1);
+    EXPECT_EQ(tallyAt(FlightAnchor::trash()), 1);
+    EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 0);
+    EXPECT_EQ(model->bumps().value(FlightAnchor::slot(acme.id)), 2);
+    EXPECT_EQ(summaries(journal()), (QStringList {"brief.pdf was already in Acme/Links; duplicate trashed"}));
+
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(inSource("brief.pdf")), "pages");
+    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_EQ(model->flights().first().merge, merge.merge) << "the card flies back out of the merge";
+}
+
+TEST_F(TriageFilingTest, TheSameFileByTwoPathsIsNeverTrashed)
+{
+    writeFile(links() + "/brief.pdf", "pages");
+    ASSERT_EQ(::link(QFile::encodeName(links() + "/brief.pdf").constData(),
+                  QFile::encodeName(inSource("brief.pdf")).constData()),
+        0);
+    start();
+    feedback.clear();
+
+    model->pressDigit(1);
+    model->pressLetter("l");
+    finishFileWork();
+    EXPECT_EQ(toastText(), FileOpsError::invalidDestination(links() + "/brief.pdf").message());
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(feedback.played(), (QStringList {"problem"}));
+    EXPECT_TRUE(exists(inSource("brief.pdf")));
+    EXPECT_TRUE(exists(links() + "/brief.pdf"));
+    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf"}));
+    EXPECT_TRUE(QDir(homeTrashFolder() + "/files").isEmpty());
+}
+
+TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
+{
+    writeFile(links() + "/a.pdf", "old a");
+    writeFile(links() + "/b.pdf", "old b");
+    arrive({{"a.pdf", "new a"}, {"b.pdf", "new b"}, {"c.pdf", "c"}});
+    start();
+    model->toggleGrid();
+    model->selectAll();
+    model->pressDigit(1);
+    model->pressLetter("l");
+    EXPECT_EQ(toastText(), "c.pdf → Acme / Links") << "the files without a clash are filed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/c.pdf"));
+    EXPECT_EQ(queueNames(), (QStringList {"b.pdf", "a.pdf"})) << "clashing cards wait in the deck";
+    const ConflictPrompt first = *model->conflict();
+    EXPECT_EQ(first.existing, links() + "/" + first.item.name());
+    EXPECT_EQ(model->waitingConflicts().size(), 1);
+
+    // Replace: the old file goes to the Trash, the new one takes its place.
+    model->resolveConflict(stored::uuidText(first.id), "replace");
+    EXPECT_EQ(model->conflict(), std::nullopt) << "the next prompt comes after a pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    const ConflictPrompt second = *model->conflict();
+    EXPECT_NE(second.item.url, first.item.url);
+    finishFileWork();
+    const QString replaced = first.item.name();
+    EXPECT_EQ(readFile(links() + "/" + replaced), "new " + replaced.left(1).toUtf8());
+    EXPECT_FALSE(exists(first.item.url));
+
+    // Into "_conflicts": the new file goes beside the old one, under its own name.
+    model->resolveConflict(second, ConflictChoice::conflictsFolder);
+    finishFileWork();
+    const QString kept = second.item.name();
+    EXPECT_EQ(readFile(links() + "/_conflicts/" + kept), "new " + kept.left(1).toUtf8());
+    EXPECT_EQ(readFile(links() + "/" + kept), "old " + kept.left(1).toUtf8());
+    landAll();
+    EXPECT_EQ(model->filedCounts().value(acme.id), 3);
+    EXPECT_EQ(summaries(journal()).mid(1),
+        (QStringList {replaced + " replaced the copy in Acme/Links", kept + " → Acme/Links/_conflicts"}));
+    EXPECT_EQ(model->history().last().roleCounts, (QMap<QString, int> {{"Links", 1}}));
+    EXPECT_EQ(model->receipt()->filed, 3) << "the source is clear";
+
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(second.item.url), "new " + kept.left(1).toUtf8());
+    EXPECT_FALSE(exists(links() + "/_conflicts/" + kept));
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(first.item.url), "new " + replaced.left(1).toUtf8());
+    EXPECT_EQ(readFile(links() + "/" + replaced), "old " + replaced.left(1).toUtf8())
+        << "back from the Trash";
+    EXPECT_EQ(model->filedCounts().value(acme.id), 1);
+}
+
+TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
+{
+    writeFile(links() + "/brief.pdf", "old");
+    arrive({{"notes.txt", "n"}, {"brief.pdf", "new"}});
+    start();
+    model->pressDigit(1);
+    model->pressLetter("l");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    model->resolveConflict(*model->conflict(), ConflictChoice::skip);
+    EXPECT_EQ(queueNames(), (QStringList {"notes.txt", "brief.pdf"}));
+    EXPECT_TRUE(model->history().last().isSkip);
+    EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
+    EXPECT_EQ(readFile(links() + "/brief.pdf"), "old");
+    QTest::qWait(100);
+    EXPECT_EQ(model->conflict(), std::nullopt);
+
+    model->undo();
+    EXPECT_EQ(toastText(), "Brought back brief.pdf");
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf", "notes.txt"}));
+}
+
+TEST_F(TriageFilingTest, AClearedSourceEndsItsSittingOnce)
+{
+    arrive({{"photo.png", "p"}, {"brief.pdf", "bb"}, {"junk.txt", "jjj"}});
+    start();
+    model->toggleGrid();
+    model->clearSelection();
+    model->extendSelection(inSource("brief.pdf"), false);
+    model->pressDigit(1);
+    model->pressLetter("l");
+    model->extendSelection(inSource("photo.png"), false);
+    model->pressDigit(1);
+    model->pressLetter("r");
+    model->extendSelection(inSource("junk.txt"), false);
+    model->trash();
+    finishFileWork();
+    EXPECT_EQ(model->receipt(), std::nullopt) << "cards still flying keep the sitting open";
+    feedback.clear();
+    landAll();
+
+    ASSERT_TRUE(model->receipt());
+    const SittingSummary& receipt = *model->receipt();
+    EXPECT_EQ(receipt.filed, 2);
+    EXPECT_EQ(receipt.trashed, 1);
+    EXPECT_EQ(receipt.bytes, 6);
+    ASSERT_EQ(receipt.rows.size(), 1);
+    EXPECT_EQ(receipt.rows[0].projectID, acme.id);
+    EXPECT_EQ(receipt.rows[0].roles, (QList<SittingSummary::RoleCount> {{"Links", 1}, {"Renders", 1}}));
+    EXPECT_EQ(model->clearedCount(), 1);
+    const QStringList played = feedback.played();
+    EXPECT_EQ(played.count("clear [0, 5]"), 1) << played.join(", ").toStdString();
+    EXPECT_EQ(played.size(), 4) << "three landings, then the clear chord of slot 1";
+}
+
+TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
+{
+    arrive({{"brief.pdf", "b"}});
+    start();
+    QSemaphore gate;
+    setFileOperationHooks({.beforeRenaming = [&gate](const QString&) { gate.acquire(); }});
+    QSignalSpy counts(&RunningFileTasks::shared(), &RunningFileTasks::countChanged);
+
+    model->pressDigit(1);
+    model->pressLetter("l");
+    EXPECT_EQ(RunningFileTasks::shared().count(), 1);
+    app->removeSource(sourceID);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(model.isNull());
+
+    gate.release();
+    finishFileWork();
+    EXPECT_TRUE(exists(links() + "/brief.pdf"));
+    EXPECT_EQ(summaries(journal()), (QStringList {"brief.pdf → Acme/Links"}));
+    EXPECT_EQ(AppState::load().hints.byToken.value("brief").value(stored::uuidText(acme.id)), 1);
+    EXPECT_EQ(counts.size(), 2);
+}

@@ -1,0 +1,144 @@
+#include "platform/FileManager.h"
+#include "TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the desktop's opener of file URLs.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    QStringList paths;
+
+public slots:
+    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
+};
+
+// A file manager on a bus, recording what it was asked to show.
+class FakeFileManager : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != "org.freedesktop.FileManager1" || message.member() != "ShowItems")
+            return false;
+        shown.append(message.arguments().value(0).toStringList());
+        startupIDs.append(message.arguments().value(1).toString());
+        connection.send(message.createReply());
+        return true;
+    }
+
+    QList<QStringList> shown;
+    QStringList startupIDs;
+};
+
+// A session bus of the test's own, so that nothing reaches the desktop running the tests.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        const QString program = QStandardPaths::findExecutable("dbus-daemon");
+        if (program.isEmpty())
+            return;
+        const QString config = writeFile(m_dir.filePath("bus.conf"),
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                .arg(m_dir.path())
+                .toUtf8());
+        m_daemon.start(program, {"--config-file=" + config, "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus("file manager");
+        QDBusConnection::disconnectFromBus("program");
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+
+    QString address;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+};
+
+} // namespace
+
+TEST(FileManager, ContainingFoldersOnceEach)
+{
+    EXPECT_EQ(containingFolders({"/home/me/Downloads/a.pdf", "/home/me/Downloads/b.pdf",
+                  "/home/me/Desktop/c/", "/home/me/Downloads/sub/../d.pdf"}),
+        (QStringList {"/home/me/Downloads", "/home/me/Desktop"}));
+}
+
+TEST(FileManager, WithoutABusTheFoldersOpenNeverTheFiles)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("Downloads/report.pdf"), "pages");
+    const QString folder = dir.filePath("Downloads/Photos");
+    QDir().mkpath(folder);
+    OpenedUrls opened;
+
+    revealInFileManager({file, folder, dir.filePath("gone/x.pdf")},
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=%1").arg(dir.filePath("no-bus")), "none"));
+    EXPECT_EQ(opened.paths, (QStringList {dir.filePath("Downloads")})) << "only existing folders are opened";
+    QDBusConnection::disconnectFromBus("none");
+}
+
+TEST(FileManager, AFileManagerOnTheBusShowsTheItems)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available to run a private bus";
+    QDBusConnection fileManager = QDBusConnection::connectToBus(bus.address, "file manager");
+    ASSERT_TRUE(fileManager.isConnected());
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("Downloads/a b#.pdf"), "pages");
+    OpenedUrls opened;
+    QDBusConnection program = QDBusConnection::connectToBus(bus.address, "program");
+
+    // Nobody answers yet: the folder opens instead.
+    revealInFileManager({file}, program);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.paths.isEmpty(); }, 5000));
+    EXPECT_EQ(opened.paths, (QStringList {dir.filePath("Downloads")}));
+
+    FakeFileManager manager;
+    ASSERT_TRUE(fileManager.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
+    ASSERT_TRUE(fileManager.registerService("org.freedesktop.FileManager1"));
+    opened.paths.clear();
+    revealInFileManager({file, dir.filePath("Downloads")}, program);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
+    EXPECT_EQ(manager.shown.first(),
+        (QStringList {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
+            QUrl::fromLocalFile(dir.filePath("Downloads")).toString(QUrl::FullyEncoded)}));
+    EXPECT_EQ(manager.startupIDs.first(), "");
+    QTest::qWait(50);
+    EXPECT_TRUE(opened.paths.isEmpty());
+}
+
+#include "FileManagerTest.moc"
