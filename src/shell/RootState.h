@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/AppRecords.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class AppModel;
+class OffloadModel;
+class QJSEngine;
+class QQmlEngine;
+class TriageModel;
+
+// What the main window's root view shows, derived from the application model: the detail
+// column's content, the identity of the triage screen (a new screen per source), whether the
+// editor sheet is open and which notice banner is up.
+class RootState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Detail detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(TriageModel* triageModel READ triageModel NOTIFY detailChanged)
+    Q_PROPERTY(QString screenKey READ screenKey NOTIFY detailChanged)
+    Q_PROPERTY(OffloadModel* offload READ offload CONSTANT)
+    Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY draftKeyChanged)
+    Q_PROPERTY(QString draftKey READ draftKey NOTIFY draftKeyChanged)
+    Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY noticeKeyChanged)
+    Q_MOC_INCLUDE("engine/TriageModel.h")
+    Q_MOC_INCLUDE("offload/OffloadModel.h")
+
+public:
+    // The detail column: nothing selected, the offload page, a source's triage screen, or a
+    // source that is no longer there.
+    enum class Detail { Empty, Offload, Triage, Gone };
+    Q_ENUM(Detail)
+
+    static Detail detailFor(const std::optional<SidebarItem>& selection, bool sourceHasModel);
+
+    explicit RootState(AppModel* app, QObject* parent = nullptr);
+    static RootState* create(QQmlEngine*, QJSEngine*);
+
+    Detail detail() const { return m_detail; }
+    TriageModel* triageModel() const { return m_triageModel; }
+    QString screenKey() const { return m_screenKey; }
+    OffloadModel* offload() const;
+    bool editorOpen() const { return !m_draftKey.isEmpty(); }
+    // The project in the editor: a draft of another project is a new sheet.
+    QString draftKey() const { return m_draftKey; }
+    QString noticeKey() const { return m_noticeKey; }
+
+    // The folder picked in the empty state becomes a source (or selects the one it already is).
+    Q_INVOKABLE void chooseFolder(const QUrl& folder);
+    // The editor sheet was closed: the draft is dropped.
+    Q_INVOKABLE void closeEditor();
+
+signals:
+    void detailChanged();
+    void draftKeyChanged();
+    void noticeKeyChanged();
+
+private:
+    void updateDetail();
+    void updateEditor();
+    void updateNotice();
+
+    QPointer<AppModel> m_app;
+    Detail m_detail = Detail::Empty;
+    QPointer<TriageModel> m_triageModel;
+    QString m_screenKey;
+    QString m_draftKey;
+    QString m_noticeKey;
+};
