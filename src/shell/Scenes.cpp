@@ -149,3 +149,13 @@ void Scenes::quit()
 {
     QCoreApplication::quit();
 }
+
+void Scenes::closeAll()
+{
+    m_trayPoll.stop();
+    m_tray.reset();
+    if (m_settings)
+        m_settings->hide();
+    if (m_main)
+        m_main->hide();
+}

@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void openSettings();
     // Ends the event loop; the program then waits for moves in flight before it exits.
     Q_INVOKABLE void quit();
+    // Takes every window and the tray icon away, for the wait at quit.
+    void closeAll();
 
 private:
     bool showInMenuBar() const;

@@ -14,6 +14,11 @@ Window {
             hide();
     }
 
+    Shortcut {
+        sequence: "Esc"
+        onActivated: panel.hide()
+    }
+
     InboxMenu {
         id: inbox
         width: panel.width

@@ -15,12 +15,25 @@ Dialog {
     width: Math.min(420, parent ? parent.width - 80 : 420)
     modal: true
 
+    readonly property bool hasPage: page.toString() !== ""
+
     function show(heading, message, release) {
         title = heading;
         text.text = message;
         page = release;
-        standardButtons = release.toString() === "" ? Dialog.Ok : (Dialog.Open | Dialog.Close);
         open();
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            visible: alert.hasPage
+            text: "Open Release Page"
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+        Button {
+            text: alert.hasPage ? "Not Now" : "OK"
+            DialogButtonBox.buttonRole: alert.hasPage ? DialogButtonBox.RejectRole : DialogButtonBox.AcceptRole
+        }
     }
 
     Label {
@@ -33,7 +46,7 @@ Dialog {
 
     // The page is a web address the signed feed gave; nothing is downloaded here.
     onAccepted: {
-        if (page.toString() !== "")
+        if (hasPage)
             Qt.openUrlExternally(page);
     }
 

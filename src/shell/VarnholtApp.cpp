@@ -4,12 +4,14 @@
 #include "model/AppState.h"
 #include "motion/Feedback.h"
 #include "platform/Preferences.h"
+#include "platform/QuitSignals.h"
 #include "shell/LaunchDecision.h"
 #include "shell/Scenes.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <qcoro/qcorotask.h>
 
@@ -37,9 +39,16 @@ int run(int argc, char** argv)
     if (!scenes.load())
         return 1;
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, &Scenes::showMainWindow);
+    // The login item starts the program at login; a session manager restarting it as well would
+    // open the window where a quiet start was meant.
+    QObject::connect(&application, &QGuiApplication::saveStateRequest,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    quitOnTerminationSignals();
     scenes.launch(launch::isAutostart(QApplication::arguments()));
 
     const int status = QApplication::exec();
+    // However the loop ended, moves in flight are finished and recorded before the process ends.
+    scenes.closeAll();
     QCoro::waitFor(model.untilSortingIdle());
     return status;
 }

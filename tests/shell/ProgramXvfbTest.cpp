@@ -74,6 +74,9 @@ TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
 
+    // A termination signal (a logout) ends it as an ordinary quit does.
     first->terminate();
-    EXPECT_TRUE(first->waitForFinished(10'000));
+    ASSERT_TRUE(first->waitForFinished(10'000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
 }

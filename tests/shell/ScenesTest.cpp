@@ -129,6 +129,8 @@ TEST_F(ScenesTest, TheSettingsWindowAndTheTrayPanelOpenWithoutWarnings)
     ASSERT_NE(scenes->tray()->panel(), nullptr);
     EXPECT_TRUE(scenes->tray()->panel()->isVisible());
     EXPECT_EQ(scenes->tray()->panel()->width(), 320);
+    EXPECT_GT(scenes->tray()->panel()->height(), 30);
+    EXPECT_TRUE(scenes->tray()->panel()->grabWindow().save(artefactFolder() + "/tray-panel.png"));
     scenes->tray()->togglePanel();
     EXPECT_FALSE(scenes->tray()->panel()->isVisible());
     // The tray icon's fallback looks for an X11 signal the offscreen platform lacks.

@@ -150,3 +150,39 @@ TEST(AppModelSingleton, ViewsSeeTheProgramsOneModel)
     EXPECT_EQ(object->property("model").value<QObject*>(), &app);
     EXPECT_EQ(AppModel::instance(), &app);
 }
+
+TEST(UpdateAlert, TellsWhatACheckFound)
+{
+    TestEnvironment environment;
+    Preferences preferences(environment.root() + "/settings.ini");
+    Updates updates({"file:///nowhere/feed", "a2V5"}, preferences);
+
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QmlWarnings warnings(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Varnholt\nimport Varnholt.Core\n"
+                      "ApplicationWindow { id: window; width: 640; height: 300; visible: true\n"
+                      "required property Updates updates\n"
+                      "property alias alert: alert\n"
+                      "UpdateAlert { id: alert; updates: window.updates } }",
+        QUrl("alert.qml"));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{"updates", QVariant::fromValue(&updates)}})));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QObject* alert = window->property("alert").value<QObject*>();
+
+    emit updates.updateAvailable("2.0.0", QUrl("https://example.org/varnholt/2.0.0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), "A new version of Varnholt is available");
+    EXPECT_EQ(alert->property("page").toUrl(), QUrl("https://example.org/varnholt/2.0.0"));
+    EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/update-alert.png"));
+    QMetaObject::invokeMethod(alert, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }));
+
+    emit updates.checkFailed("Couldn't check for updates: The update feed can't be read.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("page").toUrl(), QUrl());
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
