@@ -30,8 +30,6 @@ void bringForward(QWindow& window)
     window.requestActivate();
 }
 
-namespace { } // namespace
-
 Scenes::Scenes(QQmlApplicationEngine& engine, Preferences& preferences, std::function<bool()> trayAvailable,
     QObject* parent)
     : QObject(parent)

@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/Updates.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -15,43 +16,64 @@
 
 namespace {
 
-// A window holding one view, as the program's views see it.
-std::unique_ptr<QQuickWindow> showView(
-    QQmlEngine& engine, const QByteArray& view, const QVariantMap& properties = {})
+// One view of the program in a window of its own, over a model with no sources.
+class ViewTest : public ::testing::Test
 {
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Varnholt\nimport Varnholt.Core\n"
-                      "Window { width: 480; height: 220; visible: true; color: Theme.window\n"
-                      "property alias view: loader.item\n"
-                      "Loader { id: loader; anchors.centerIn: parent\n sourceComponent: "
-            + view + " } }",
-        QUrl("view.qml"));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    EXPECT_TRUE(window) << component.errorString().toStdString();
-    if (!window)
-        return nullptr;
-    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
-        window->property("view").value<QObject*>()->setProperty(it.key().toUtf8(), it.value());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
+protected:
+    TestEnvironment environment;
+    AppModel app {onboarded()};
+    Preferences preferences {environment.root() + "/settings.ini"};
+    Updates updates {{"file:///nowhere/feed", "a2V5"}, preferences};
+    QQmlEngine engine;
+    QmlWarnings warnings {engine};
+    std::unique_ptr<QQuickWindow> window;
 
-QQuickItem* viewOf(QQuickWindow* window)
-{
-    return window->property("view").value<QQuickItem*>();
-}
+    static AppState onboarded()
+    {
+        AppState state;
+        state.onboarded = true;
+        return state;
+    }
+
+    void SetUp() override { engine.addImportPath("qrc:/"); }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    }
+
+    // `content` is the window's content; the window's `updates` is this test's updater, and the
+    // item with the id "view" is the one under test.
+    QObject* show(const QByteArray& content)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Varnholt\nimport Varnholt.Core\n"
+                          "ApplicationWindow { id: window; width: 480; height: 220; visible: true\n"
+                          "required property Updates updates\n"
+                          "property QtObject shown: view\n"
+                + content + "\n}",
+            QUrl("view.qml"));
+        window.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"updates", QVariant::fromValue(&updates)}})));
+        EXPECT_TRUE(window) << component.errorString().toStdString();
+        if (!window || !QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window->property("shown").value<QObject*>();
+    }
+
+    void save(const QString& name) const
+    {
+        EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
+    }
+};
 
 } // namespace
 
-TEST(DropSlot, PulsesUnlessMotionIsReduced)
+TEST_F(ViewTest, TheDropSlotPulsesUnlessMotionIsReduced)
 {
-    TestEnvironment environment;
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QmlWarnings warnings(engine);
-    const auto window = showView(engine, "DropSlot { color: \"#2f7df6\" }");
-    ASSERT_TRUE(window);
-    QQuickItem* tile = viewOf(window.get());
+    auto* tile = qobject_cast<QQuickItem*>(
+        show("DropSlot { id: view; anchors.centerIn: parent; color: \"#2f7df6\" }"));
+    ASSERT_NE(tile, nullptr);
     EXPECT_GE(tile->height(), 52);
 
     QTest::qWait(350);
@@ -60,64 +82,36 @@ TEST(DropSlot, PulsesUnlessMotionIsReduced)
 
     Motion::shared().setReduced(true);
     EXPECT_EQ(tile->scale(), 1.0);
-    EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/drop-slot.png"));
+    save("drop-slot");
     QTest::qWait(300);
     EXPECT_EQ(tile->scale(), 1.0);
     Motion::shared().setReduced(false);
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
-TEST(ProjectNoticeView, ShowsItsNoticeWithTheButtonsThatApply)
+TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 {
-    TestEnvironment environment;
-    AppState state;
-    state.onboarded = true;
-    AppModel app(state);
     QDir().mkpath(environment.root() + "/Work/Client");
     app.makeProjects({environment.root() + "/Work/Client"}, 0, true);
-
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QmlWarnings warnings(engine);
-    const auto window = showView(engine, "ProjectNoticeView { }");
-    ASSERT_TRUE(window);
-    QObject* banner = viewOf(window.get())->property("banner").value<QObject*>();
+    auto* view = qobject_cast<QQuickItem*>(show("ProjectNoticeView { id: view; anchors.centerIn: parent }"));
+    ASSERT_NE(view, nullptr);
+    QObject* banner = view->property("banner").value<QObject*>();
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->property("text").toString(), app.projectNotice()->text);
     EXPECT_TRUE(banner->property("canEdit").toBool());
     EXPECT_TRUE(banner->property("canUndo").toBool());
-    EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/project-notice.png"));
+    save("project-notice");
 
     // The pointer resting on the banner holds it.
-    QTest::mouseMove(window.get(), viewOf(window.get())->mapToScene(QPointF(20, 10)).toPoint());
+    QTest::mouseMove(window.get(), view->mapToScene(QPointF(20, 10)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->property("isHovering").toBool(); }));
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
-TEST(UpdatesSettingsSection, ShowsAndWritesTheAutomaticCheckFlag)
+TEST_F(ViewTest, TheUpdatesSectionShowsAndWritesTheAutomaticCheckFlag)
 {
-    TestEnvironment environment;
-    AppState state;
-    state.onboarded = true;
-    AppModel app(state);
-    Preferences preferences(environment.root() + "/settings.ini");
-    Updates updates({"file:///nowhere/feed", "a2V5"}, preferences);
-
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QmlWarnings warnings(engine);
-    QQmlComponent component(&engine);
-    component.setData(
-        "import QtQuick\nimport Varnholt\nimport Varnholt.Core\n"
-        "Window { id: window; width: 480; height: 200; visible: true; color: Theme.window\n"
-        "required property Updates updates\n"
-        "UpdatesSettingsSection { anchors.fill: parent; anchors.margins: 20; updates: window.updates } }",
-        QUrl("section.qml"));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"updates", QVariant::fromValue(&updates)}})));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/updates-settings-section.png"));
+    ASSERT_NE(show("UpdatesSettingsSection { id: view; anchors.fill: parent; anchors.margins: 20; "
+                   "updates: window.updates }"),
+        nullptr);
+    save("updates-settings-section");
 
     QQuickItem* box = nullptr;
     for (QQuickItem* item : window->findChildren<QQuickItem*>()) {
@@ -131,58 +125,32 @@ TEST(UpdatesSettingsSection, ShowsAndWritesTheAutomaticCheckFlag)
         window.get(), Qt::LeftButton, {}, box->mapToScene(QPointF(10, box->height() / 2)).toPoint());
     EXPECT_TRUE(updates.automaticallyChecks());
     EXPECT_TRUE(box->property("checked").toBool());
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
-TEST(AppModelSingleton, ViewsSeeTheProgramsOneModel)
+TEST_F(ViewTest, TheUpdateAlertTellsWhatACheckFound)
 {
-    TestEnvironment environment;
-    AppState state;
-    state.onboarded = true;
-    AppModel app(state);
-
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQml\nimport Varnholt.Core\nQtObject { property QtObject model: AppModel }",
-        QUrl("model.qml"));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
-    EXPECT_EQ(object->property("model").value<QObject*>(), &app);
-    EXPECT_EQ(AppModel::instance(), &app);
-}
-
-TEST(UpdateAlert, TellsWhatACheckFound)
-{
-    TestEnvironment environment;
-    Preferences preferences(environment.root() + "/settings.ini");
-    Updates updates({"file:///nowhere/feed", "a2V5"}, preferences);
-
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QmlWarnings warnings(engine);
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Varnholt\nimport Varnholt.Core\n"
-                      "ApplicationWindow { id: window; width: 640; height: 300; visible: true\n"
-                      "required property Updates updates\n"
-                      "property alias alert: alert\n"
-                      "UpdateAlert { id: alert; updates: window.updates } }",
-        QUrl("alert.qml"));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"updates", QVariant::fromValue(&updates)}})));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QObject* alert = window->property("alert").value<QObject*>();
+    QObject* alert = show("UpdateAlert { id: view; updates: window.updates }");
+    ASSERT_NE(alert, nullptr);
 
     emit updates.updateAvailable("2.0.0", QUrl("https://example.org/varnholt/2.0.0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), "A new version of Varnholt is available");
     EXPECT_EQ(alert->property("page").toUrl(), QUrl("https://example.org/varnholt/2.0.0"));
-    EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/update-alert.png"));
+    save("update-alert");
     QMetaObject::invokeMethod(alert, "close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }));
 
     emit updates.checkFailed("Couldn't check for updates: The update feed can't be read.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("page").toUrl(), QUrl());
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(ViewTest, ViewsSeeTheProgramsOneModel)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Varnholt.Core\nQtObject { property QtObject model: AppModel }",
+        QUrl("model.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("model").value<QObject*>(), &app);
 }

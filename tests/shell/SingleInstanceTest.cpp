@@ -29,6 +29,18 @@ std::unique_ptr<QProcess> startProgram()
     return process;
 }
 
+// Launches the program while `running` holds the instance: it must ask for the window and end.
+void expectHandOff(SingleInstance& running)
+{
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+    const auto second = startProgram();
+    EXPECT_TRUE(shown.wait(10'000));
+    ASSERT_TRUE(second->waitForFinished(10'000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(shown.count(), 1);
+}
+
 bool listens(const QString& serverName)
 {
     QLocalSocket socket;
@@ -43,14 +55,7 @@ TEST(SingleInstance, ASecondLaunchAsksTheRunningOneToShowAndEnds)
     TestEnvironment environment;
     SingleInstance running(homeFolder());
     ASSERT_TRUE(running.claim());
-    QSignalSpy shown(&running, &SingleInstance::showRequested);
-
-    const auto second = startProgram();
-    EXPECT_TRUE(shown.wait(10'000));
-    ASSERT_TRUE(second->waitForFinished(10'000));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(shown.count(), 1);
+    expectHandOff(running);
     // It ended before its model could read or write the state.
     EXPECT_FALSE(QFileInfo::exists(AppState::filePath()));
 }
@@ -66,11 +71,7 @@ TEST(SingleInstance, ALockLeftByAProcessThatDiedIsTakenOver)
 
     SingleInstance next(homeFolder());
     ASSERT_TRUE(next.claim());
-    QSignalSpy shown(&next, &SingleInstance::showRequested);
-    const auto third = startProgram();
-    EXPECT_TRUE(shown.wait(10'000));
-    EXPECT_TRUE(third->waitForFinished(10'000));
-    EXPECT_EQ(third->exitCode(), 0);
+    expectHandOff(next);
 }
 
 TEST(SingleInstance, TheSocketAcceptsOnlyTheShowRequest)
