@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     // Every test process gets its own home, data and config folders, so no test can touch the
     // user's real files or settings.
     TestEnvironment environment;
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

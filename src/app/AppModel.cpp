@@ -290,6 +290,11 @@ void AppModel::rescanAll()
     }
 }
 
+QCoro::Task<> AppModel::untilSortingIdle()
+{
+    co_return;
+}
+
 QDateTime AppModel::lastSeen(const QUuid& sourceID) const
 {
     static const QDateTime distantPast = QDateTime::fromSecsSinceEpoch(0, Qt::UTC).addYears(-2000);

@@ -32,11 +32,14 @@ class AppModel : public QObject
     Q_PROPERTY(
         QString accessProblem READ accessProblemText WRITE setAccessProblemText NOTIFY accessProblemChanged)
     Q_PROPERTY(bool isOnboarding READ isOnboarding NOTIFY isOnboardingChanged)
+    Q_PROPERTY(Updates* updates READ updates CONSTANT)
+    Q_MOC_INCLUDE("platform/Updates.h")
 
 public:
     // Without a state: read the state file (or use the defaults), save, and start the sources.
-    // With one: use it as it is and never save (for previews and tests).
-    explicit AppModel(std::optional<AppState> given = std::nullopt, QObject* parent = nullptr);
+    // With one: use it as it is and never save (for previews and tests). No default argument: a
+    // default constructor would make the QML engine build a model of its own instead of create().
+    explicit AppModel(std::optional<AppState> given, QObject* parent = nullptr);
     ~AppModel() override;
 
     // The model views read: the one the program made (the latest made, in tests).
@@ -77,6 +80,10 @@ public:
     void startWelcomeTour();
     void finishOnboarding(const QList<Source>& chosen);
     void rescanAll();
+    // Ends once no sorting model is moving files, so that quitting never leaves a moved file
+    // without its moves-log line and undo entry. Sorting models do not report moves in flight
+    // yet, so it ends at once for now.
+    QCoro::Task<> untilSortingIdle();
     QDateTime lastSeen(const QUuid& sourceID) const;
     void markSeen(const QUuid& sourceID);
     QList<std::pair<Source, QList<FileItem>>> inboxArrivals();

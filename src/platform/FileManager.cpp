@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr int callTimeoutMs = 5000;
+
+std::optional<FileManagerCalls> replacement;
+
 void openFolders(const QStringList& folders)
 {
     for (const QString& folder : folders) {
@@ -33,7 +37,10 @@ QStringList containingFolders(const QStringList& paths)
 
 void revealInFileManager(const QStringList& paths)
 {
-    revealInFileManager(paths, QDBusConnection::sessionBus());
+    if (replacement)
+        replacement->reveal(paths);
+    else
+        revealInFileManager(paths, QDBusConnection::sessionBus());
 }
 
 void revealInFileManager(const QStringList& paths, const QDBusConnection& bus)
@@ -52,11 +59,30 @@ void revealInFileManager(const QStringList& paths, const QDBusConnection& bus)
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << uris << QString(); // no startup notification id
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs));
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, watcher, [folders](QDBusPendingCallWatcher* done) {
             if (done->isError())
                 openFolders(folders);
             done->deleteLater();
         });
+}
+
+void openFolderInFileManager(const QString& folder)
+{
+    if (replacement)
+        replacement->openFolder(folder);
+    else
+        openFolders({folder});
+}
+
+ScopedFileManager::ScopedFileManager(FileManagerCalls calls)
+    : m_previous(replacement)
+{
+    replacement = std::move(calls);
+}
+
+ScopedFileManager::~ScopedFileManager()
+{
+    replacement = m_previous;
 }

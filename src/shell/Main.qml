@@ -1,13 +1,135 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
+import Varnholt.Core
 
+// The main window "main": the root view and the menu commands.
 ApplicationWindow {
     id: window
+
     objectName: "main"
     title: "Varnholt"
     width: 1240
     height: 840
     minimumWidth: 1000
     minimumHeight: 680
-    visible: true
+    // The launch decides whether it shows.
+    visible: false
+
+    // Ctrl+Z: the folder drop or the source's last action, else the text field being edited.
+    function undo() {
+        if (MenuCommands.undo())
+            return;
+        const item = window.activeFocusItem;
+        if (item && typeof item.undo === "function")
+            item.undo();
+    }
+
+    menuBar: MenuBar {
+        CommandMenu {
+            title: "&File"
+
+            Action {
+                text: "New Project…"
+                shortcut: "Ctrl+N"
+                enabled: MenuCommands.canNewProject
+                onTriggered: MenuCommands.newProject()
+            }
+            MenuSeparator { }
+            Action {
+                text: "Settings…"
+                shortcut: "Ctrl+,"
+                onTriggered: Scenes.openSettings()
+            }
+            MenuSeparator { }
+            Action {
+                text: "Quit"
+                shortcut: "Ctrl+Q"
+                onTriggered: Scenes.quit()
+            }
+        }
+        CommandMenu {
+            title: "&Edit"
+
+            Action {
+                text: "Undo"
+                shortcut: "Ctrl+Z"
+                onTriggered: window.undo()
+            }
+        }
+        CommandMenu {
+            title: "&Sort"
+
+            Action {
+                text: "Move to Trash"
+                shortcut: "Ctrl+Backspace"
+                enabled: MenuCommands.canMoveToTrash
+                onTriggered: MenuCommands.moveToTrash()
+            }
+            Action {
+                text: "Show in File Manager"
+                shortcut: "Ctrl+Alt+R"
+                enabled: MenuCommands.canShowInFileManager
+                onTriggered: MenuCommands.showInFileManager()
+            }
+            Action {
+                text: "Deselect All"
+                shortcut: "Ctrl+Alt+A"
+                enabled: MenuCommands.canDeselectAll
+                onTriggered: MenuCommands.deselectAll()
+            }
+            Action {
+                text: "Toggle Grid"
+                enabled: MenuCommands.canToggleGrid
+                onTriggered: MenuCommands.toggleGrid()
+            }
+            Action {
+                text: "Add Folder to Sort…"
+                enabled: MenuCommands.canAddFolder
+                onTriggered: folderPicker.open()
+            }
+            MenuSeparator { }
+            Action {
+                text: "Show Moves Log"
+                onTriggered: MenuCommands.showMovesLog()
+            }
+        }
+        CommandMenu {
+            id: helpMenu
+
+            title: "&Help"
+
+            Action {
+                text: "Welcome Tour"
+                enabled: MenuCommands.canWelcomeTour
+                onTriggered: MenuCommands.welcomeTour()
+            }
+            // Only a build with an updater has this item.
+            Instantiator {
+                model: MenuCommands.hasUpdater ? 1 : 0
+                onObjectAdded: (index, object) => helpMenu.addItem(object)
+                onObjectRemoved: (index, object) => helpMenu.removeItem(object)
+
+                MenuItem {
+                    text: "Check for Updates…"
+                    onTriggered: MenuCommands.checkForUpdates()
+                }
+            }
+        }
+    }
+
+    RootView {
+        anchors.fill: parent
+    }
+
+    FolderDialog {
+        id: folderPicker
+
+        acceptLabel: "Sort This Folder"
+        onAccepted: MenuCommands.addFolderToSort(selectedFolder)
+    }
+
+    UpdateAlert {
+        updates: AppModel.updates
+    }
 }

@@ -1,35 +1,56 @@
 #include "shell/VarnholtApp.h"
 
 #include "app/AppModel.h"
+#include "model/AppState.h"
 #include "motion/Feedback.h"
+#include "platform/Preferences.h"
+#include "platform/QuitSignals.h"
+#include "shell/LaunchDecision.h"
+#include "shell/Scenes.h"
+#include "shell/SingleInstance.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QUrl>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <qcoro/qcorotask.h>
 
 namespace VarnholtApp {
 
-bool loadWindows(QQmlApplicationEngine& engine)
-{
-    engine.load(QUrl(QStringLiteral("qrc:/Varnholt/Main.qml")));
-    return !engine.rootObjects().isEmpty();
-}
-
 int run(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Varnholt"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Varnholt"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VARNHOLT_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("varnholt"));
+    // Widgets for the tray icon; the windows are Qt Quick.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnholt"));
+    QApplication::setOrganizationName(QStringLiteral("Varnholt"));
+    QApplication::setApplicationVersion(QStringLiteral(VARNHOLT_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("varnholt"));
     registerFeedbackDefaults();
     registerSortingDefaults();
-    AppModel model;
 
+    // Before the model reads or writes anything in the home folder.
+    SingleInstance instance(homeFolder());
+    if (!instance.claim())
+        return 0;
+
+    AppModel model(std::nullopt);
     QQmlApplicationEngine engine;
-    if (!loadWindows(engine))
+    Scenes scenes(engine, Preferences::shared(), &QSystemTrayIcon::isSystemTrayAvailable);
+    if (!scenes.load())
         return 1;
-    return QGuiApplication::exec();
+    QObject::connect(&instance, &SingleInstance::showRequested, &scenes, &Scenes::showMainWindow);
+    // The login item starts the program at login; a session manager restarting it as well would
+    // open the window where a quiet start was meant.
+    QObject::connect(&application, &QGuiApplication::saveStateRequest,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    quitOnTerminationSignals();
+    scenes.launch(launch::isAutostart(QApplication::arguments()));
+
+    const int status = QApplication::exec();
+    // However the loop ended, moves in flight are finished and recorded before the process ends.
+    scenes.closeAll();
+    QCoro::waitFor(model.untilSortingIdle());
+    return status;
 }
 
 } // namespace VarnholtApp

@@ -1,13 +1,9 @@
 #pragma once
 
-class QQmlApplicationEngine;
-
 namespace VarnholtApp {
 
-// Loads the program's windows into the engine; false when the main view failed to load.
-bool loadWindows(QQmlApplicationEngine& engine);
-
-// The whole program: the application object, the engine and the main window.
+// The whole program: one instance per home folder, the application model, the scenes and the
+// event loop. Returns once the program has quit and its moves in flight are recorded.
 int run(int argc, char** argv);
 
 } // namespace VarnholtApp

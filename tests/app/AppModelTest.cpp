@@ -61,7 +61,7 @@ TEST_F(AppModelTest, FirstLaunchUsesTheDefaultsAndSavesThem)
 {
     folder("home/Downloads");
     folder("home/Desktop");
-    AppModel app;
+    AppModel app(std::nullopt);
 
     ASSERT_EQ(app.state().sources.size(), 2);
     EXPECT_EQ(app.state().sources[0].name, "Downloads");
@@ -87,7 +87,7 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     state.save();
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    AppModel app;
+    AppModel app(std::nullopt);
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
     EXPECT_EQ(app.lastSeen(seen.id), earlier);
@@ -111,7 +111,7 @@ TEST_F(AppModelTest, OnboardedFalseShowsTheFirstRunEvenWithProjects)
     AppState state = stateWith({source("A")}, {project("Acme")});
     state.onboarded = false;
     state.save();
-    AppModel app;
+    AppModel app(std::nullopt);
     EXPECT_TRUE(app.isOnboarding());
     EXPECT_EQ(app.activeTriageModel(), nullptr);
 }
@@ -121,7 +121,7 @@ TEST_F(AppModelTest, AddingAndRemovingSources)
     const Source downloads = source("Downloads");
     AppState state = stateWith({downloads});
     state.save();
-    AppModel app;
+    AppModel app(std::nullopt);
 
     // The same path text selects the existing source and saves nothing.
     const QByteArray before = readFile(AppState::filePath());
@@ -162,7 +162,7 @@ TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
     AppState state = stateWith({downloads, desktop});
     state.onboarded.reset();
     state.save();
-    AppModel app;
+    AppModel app(std::nullopt);
     ASSERT_TRUE(app.isOnboarding());
     const QDateTime seenDownloads = app.lastSeen(downloads.id);
     QPointer<TriageModel> desktopModel = app.triageModel(desktop.id);

@@ -128,7 +128,7 @@ protected:
         state.onboarded = true;
         state.hints = std::move(hints);
         state.save();
-        app = std::make_unique<AppModel>();
+        app = std::make_unique<AppModel>(std::nullopt);
         model = app->triageModel(sourceID);
         ASSERT_TRUE(model);
         TriageModel::Timing timing;

@@ -94,7 +94,7 @@ protected:
     TestEnvironment environment;
     Project acme;
     Project beta;
-    AppModel app;
+    AppModel app {std::nullopt};
     TriageModel model;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 };

@@ -134,7 +134,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    AppModel app;
+    AppModel app {std::nullopt};
     std::unique_ptr<TriageModel> model;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 };

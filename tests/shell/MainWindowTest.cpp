@@ -1,28 +1,186 @@
 #include "QmlWarnings.h"
 #include "TestSupport.h"
-#include "shell/VarnholtApp.h"
+#include "app/AppModel.h"
+#include "motion/Motion.h"
+#include "platform/Preferences.h"
+#include "shell/Scenes.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-TEST(MainWindow, LoadsWithoutWarningsAtItsDefaultSize)
+namespace {
+
+class MainWindowTest : public ::testing::Test
 {
-    QQmlApplicationEngine engine;
-    QmlWarnings warnings(engine);
-    ASSERT_TRUE(VarnholtApp::loadWindows(engine));
+protected:
+    TestEnvironment environment;
+    Preferences preferences {environment.root() + "/settings.ini"};
+    std::unique_ptr<AppModel> app;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QmlWarnings> warnings;
+    std::unique_ptr<Scenes> scenes;
+    QQuickWindow* window = nullptr;
 
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(50);
+    void TearDown() override
+    {
+        if (warnings) {
+            EXPECT_TRUE(warnings->messages().isEmpty()) << warnings->messages().join('\n').toStdString();
+        }
+        scenes.reset();
+        warnings.reset();
+        engine.reset();
+    }
 
+    Source source(const QString& name)
+    {
+        const QString path = environment.root() + "/" + name;
+        QDir().mkpath(path);
+        return {QUuid::createUuid(), name, path, "folder"};
+    }
+
+    static AppState onboarded(QList<Source> sources = {})
+    {
+        AppState state;
+        state.sources = std::move(sources);
+        state.onboarded = true;
+        return state;
+    }
+
+    // The main window as the program shows it, over a model with the given state.
+    bool show(const AppState& state)
+    {
+        app = std::make_unique<AppModel>(state);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        warnings = std::make_unique<QmlWarnings>(*engine);
+        scenes = std::make_unique<Scenes>(*engine, preferences, [] { return false; });
+        if (!scenes->load())
+            return false;
+        scenes->launch(false);
+        window = scenes->mainWindow();
+        return QTest::qWaitFor([&] { return window->isExposed(); });
+    }
+
+    void save(const QString& name) const
+    {
+        QTest::qWait(Motion::shared().reduced() ? 50 : 600);
+        EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
+    }
+
+    QList<QQuickItem*> banners() const { return window->findChildren<QQuickItem*>("projectNotice"); }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ShowsMainAtItsDefaultSizeWithoutWarnings)
+{
+    ASSERT_TRUE(show(onboarded()));
     EXPECT_EQ(window->title(), "Varnholt");
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->size(), QSize(1240, 840));
     EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    save("main-window-empty");
+}
+
+TEST_F(MainWindowTest, TheMenusCarryTheirCommandsAndNoUpdateItemWithoutAnUpdater)
+{
+    ASSERT_TRUE(show(onboarded({source("Downloads")})));
+    QStringList titles;
+    for (QObject* item : window->findChildren<QObject*>()) {
+        const QString text = item->property("text").toString();
+        if (item->inherits("QQuickAction") && !text.isEmpty())
+            titles.append(text);
+    }
+    for (const char* title : {"New Project…", "Undo", "Move to Trash", "Show in File Manager", "Deselect All",
+             "Toggle Grid", "Add Folder to Sort…", "Show Moves Log", "Welcome Tour"})
+        EXPECT_TRUE(titles.contains(title)) << title;
+    EXPECT_FALSE(titles.contains("Check for Updates…"));
+    EXPECT_FALSE(titles.contains("Show in Finder"));
+
+    QObject* sortMenu = nullptr;
+    for (QObject* menu : window->findChildren<QObject*>()) {
+        if (menu->inherits("QQuickMenu") && menu->property("title").toString() == "&Sort")
+            sortMenu = menu;
+    }
+    ASSERT_NE(sortMenu, nullptr);
+    QMetaObject::invokeMethod(sortMenu, "open");
+    save("main-window-sort-menu");
+    QMetaObject::invokeMethod(sortMenu, "close");
+}
+
+TEST_F(MainWindowTest, TheFolderAccessAlertClearsTheProblemHoweverItCloses)
+{
+    ASSERT_TRUE(show(onboarded({source("Downloads")})));
+    auto* alert = window->findChild<QObject*>("folderAccessAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_FALSE(alert->property("visible").toBool());
+
+    app->setAccessProblem(QString("Couldn't create the folder “Proofs”: Permission denied."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    save("main-window-folder-access");
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->accessProblem(); }));
+
+    // A later problem shows the alert again.
+    app->setAccessProblem(QString("Choose a destination outside the source project."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(alert, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->accessProblem(); }));
+}
+
+TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
+{
+    ASSERT_TRUE(show(onboarded({source("Downloads")})));
+    auto* sheet = window->findChild<QObject*>("projectEditorSheet");
+    ASSERT_NE(sheet, nullptr);
+
+    app->beginNewProject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    save("main-window-editor-sheet");
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->projectDraft(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+
+    app->beginNewProject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    app->setProjectDraft(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+}
+
+TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
+{
+    ASSERT_TRUE(show(onboarded({source("Downloads")})));
+    QDir().mkpath(environment.root() + "/Work/Client Proofs");
+    app->makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1; }));
+    save("main-window-notice");
+    QQuickItem* banner = banners().first();
+    const QRectF area = banner->mapRectToScene(banner->boundingRect());
+    EXPECT_NEAR(area.bottom(), window->height() - 116, 1.0);
+    EXPECT_GT(area.left(), 240); // in the detail column, not over the sidebar
+
+    app->makeProjects({environment.root() + "/Work/missing"}, 0, true);
+    // The old banner leaves while the new one comes; then one is left.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1 && banners().first() != banner; }));
+    save("main-window-problem-notice");
+
+    app->setProjectNotice(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banners().isEmpty(); }));
+}
+
+TEST_F(MainWindowTest, OnboardingAndTheWorkingLayoutSwitchWithTheModel)
+{
+    AppState state = onboarded({source("Downloads")});
+    state.onboarded = false;
+    ASSERT_TRUE(show(state));
+    save("main-window-onboarding");
+
+    app->finishOnboarding(app->state().sources);
+    save("main-window-source");
+    app->setSelection(SidebarItem::source(QUuid::createUuid()));
+    save("main-window-folder-gone");
 }

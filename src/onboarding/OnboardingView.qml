@@ -1,0 +1,4 @@
+import QtQuick
+
+// The first-run page. A placeholder until onboarding replaces it.
+Item { }

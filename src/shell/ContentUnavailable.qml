@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A column that has nothing to show: a symbol, a title, an optional description and action.
+Item {
+    id: unavailable
+
+    property string symbol
+    property string title
+    property string description
+    property string actionText
+    signal actionTriggered
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(420, unavailable.width - 40)
+        spacing: 8
+
+        SymbolImage {
+            Layout.alignment: Qt.AlignHCenter
+            name: unavailable.symbol
+            size: 40
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: unavailable.title
+            textFormat: Text.PlainText
+            font.pointSize: Theme.titlePointSize
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            visible: unavailable.description !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: unavailable.description
+            textFormat: Text.PlainText
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
+        Button {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6
+            visible: unavailable.actionText !== ""
+            text: unavailable.actionText
+            highlighted: true
+            onClicked: unavailable.actionTriggered()
+        }
+    }
+}

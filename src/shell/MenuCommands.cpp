@@ -1,0 +1,194 @@
+#include "shell/MenuCommands.h"
+
+#include "app/AppModel.h"
+#include "engine/TriageModel.h"
+#include "model/AppState.h"
+#include "model/MoveRecord.h"
+#include "platform/FileManager.h"
+#include "platform/Updates.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJSEngine>
+
+namespace {
+
+// The sorting model's own commands (trash, reveal, selection, grid, undo) are still to come.
+// Until they exist, these stand in for them and do nothing; the menus already follow the rules.
+namespace sortingModelCommandsToCome {
+
+bool isGrid(const TriageModel&)
+{
+    return false;
+}
+void undo(TriageModel&) { }
+void trashTargets(TriageModel&) { }
+void revealTargets(TriageModel&) { }
+void clearSelection(TriageModel&) { }
+void toggleGrid(TriageModel&) { }
+
+} // namespace sortingModelCommandsToCome
+
+namespace sorting = sortingModelCommandsToCome;
+
+} // namespace
+
+MenuEnabling menuEnabling(const MenuInputs& inputs)
+{
+    const bool active = inputs.hasActiveModel && !inputs.isOnboarding;
+    return MenuEnabling {
+        .newProject = !inputs.isOnboarding,
+        .welcomeTour = !inputs.isOnboarding,
+        .moveToTrash = active && !inputs.editorOpen,
+        .showInFileManager = active && !inputs.editorOpen,
+        .deselectAll = active && inputs.activeIsGrid && !inputs.editorOpen,
+        .toggleGrid = active,
+        .addFolder = !inputs.isOnboarding,
+    };
+}
+
+UndoTarget undoTarget(bool editorOpen, bool hasLastCreation, bool hasActiveModel)
+{
+    if (editorOpen)
+        return UndoTarget::FocusedField;
+    if (hasLastCreation)
+        return UndoTarget::LastCreation;
+    if (hasActiveModel)
+        return UndoTarget::SortingModel;
+    return UndoTarget::FocusedField;
+}
+
+QString chosenFolderPath(const QUrl& folder)
+{
+    if (!folder.isLocalFile() || folder.toLocalFile().isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath());
+}
+
+MenuCommands::MenuCommands(AppModel* app, QObject* parent)
+    : QObject(parent)
+    , m_app(app)
+{
+    if (!app)
+        return;
+    for (const auto signal : {&AppModel::isOnboardingChanged, &AppModel::projectDraftChanged,
+             &AppModel::selectionChanged, &AppModel::stateChanged})
+        connect(app, signal, this, &MenuCommands::update);
+    m_enabling = menuEnabling(inputs());
+}
+
+MenuCommands* MenuCommands::create(QQmlEngine*, QJSEngine*)
+{
+    return new MenuCommands(AppModel::instance());
+}
+
+MenuInputs MenuCommands::inputs() const
+{
+    if (!m_app)
+        return {};
+    TriageModel* active = m_app->activeTriageModel();
+    return MenuInputs {
+        .isOnboarding = m_app->isOnboarding(),
+        .editorOpen = m_app->projectDraft().has_value(),
+        .hasActiveModel = active != nullptr,
+        .activeIsGrid = active && sorting::isGrid(*active),
+    };
+}
+
+void MenuCommands::update()
+{
+    const MenuEnabling enabling = menuEnabling(inputs());
+    if (enabling == m_enabling)
+        return;
+    m_enabling = enabling;
+    emit enablingChanged();
+}
+
+bool MenuCommands::hasUpdater() const
+{
+    return m_app && m_app->updates();
+}
+
+bool MenuCommands::undo()
+{
+    if (!m_app)
+        return false;
+    TriageModel* active = m_app->activeTriageModel();
+    switch (undoTarget(m_app->projectDraft().has_value(), m_app->lastCreation().has_value(), active)) {
+    case UndoTarget::FocusedField:
+        return false;
+    case UndoTarget::LastCreation:
+        m_app->undoLastCreation();
+        return true;
+    case UndoTarget::SortingModel:
+        sorting::undo(*active);
+        return true;
+    }
+    return false;
+}
+
+void MenuCommands::checkForUpdates()
+{
+    if (hasUpdater())
+        m_app->updates()->checkNow();
+}
+
+void MenuCommands::newProject()
+{
+    update();
+    if (m_enabling.newProject)
+        m_app->beginNewProject();
+}
+
+void MenuCommands::welcomeTour()
+{
+    update();
+    if (m_enabling.welcomeTour)
+        m_app->startWelcomeTour();
+}
+
+void MenuCommands::moveToTrash()
+{
+    update();
+    if (m_enabling.moveToTrash)
+        sorting::trashTargets(*m_app->activeTriageModel());
+}
+
+void MenuCommands::showInFileManager()
+{
+    update();
+    if (m_enabling.showInFileManager)
+        sorting::revealTargets(*m_app->activeTriageModel());
+}
+
+void MenuCommands::deselectAll()
+{
+    update();
+    if (m_enabling.deselectAll)
+        sorting::clearSelection(*m_app->activeTriageModel());
+}
+
+void MenuCommands::toggleGrid()
+{
+    update();
+    if (m_enabling.toggleGrid)
+        sorting::toggleGrid(*m_app->activeTriageModel());
+}
+
+void MenuCommands::addFolderToSort(const QUrl& folder)
+{
+    update();
+    const QString path = chosenFolderPath(folder);
+    if (m_enabling.addFolder && !path.isEmpty())
+        m_app->addSource(path);
+}
+
+void MenuCommands::showMovesLog()
+{
+    // Before the first move there is no log to select: the home folder is shown instead.
+    const QString log = journalPath();
+    if (QFileInfo::exists(log))
+        revealInFileManager({log});
+    else if (QFileInfo(homeFolder()).isDir())
+        openFolderInFileManager(homeFolder());
+}

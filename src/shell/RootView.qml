@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Varnholt.Core
+
+// The main window's content: onboarding, or the sidebar beside the detail column. It also holds
+// what belongs to the whole window: the "Folder access" alert, the folder picker of the empty
+// state, the project editor sheet, and the banner after a folder drop.
+Item {
+    id: root
+
+    property bool choosingSource: false
+
+    // Onboarding and the working layout cross-fade; the working layout also settles from a
+    // slight zoom, unless motion is reduced.
+    Item {
+        id: onboardingLayer
+
+        anchors.fill: parent
+        opacity: AppModel.isOnboarding ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: Theme.modeSwitch; easing.type: Easing.InOutQuad }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: onboardingLayer.visible
+            sourceComponent: OnboardingView { }
+        }
+    }
+
+    Item {
+        id: workingLayer
+
+        anchors.fill: parent
+        opacity: AppModel.isOnboarding ? 0 : 1
+        scale: AppModel.isOnboarding && !Theme.reduceMotion ? 1.02 : 1
+        visible: opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: Theme.modeSwitch; easing.type: Easing.InOutQuad }
+        }
+        Behavior on scale {
+            NumberAnimation { duration: Theme.modeSwitch; easing.type: Easing.InOutQuad }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: workingLayer.visible
+            sourceComponent: splitView
+        }
+    }
+
+    Component {
+        id: splitView
+
+        SplitView {
+            SidebarView {
+                SplitView.minimumWidth: 210
+                SplitView.preferredWidth: 240
+                SplitView.maximumWidth: 320
+            }
+
+            Item {
+                id: detail
+
+                SplitView.fillWidth: true
+                clip: true
+
+                // A new screen for every change of what the column shows, so another source
+                // starts with fresh display state.
+                Repeater {
+                    model: [RootState.detail + "/" + RootState.screenKey]
+
+                    Loader {
+                        width: detail.width
+                        height: detail.height
+                        sourceComponent: {
+                            switch (RootState.detail) {
+                            case RootState.Offload:
+                                return offloadPage;
+                            case RootState.Triage:
+                                return triageScreen;
+                            case RootState.Gone:
+                                return goneSource;
+                            default:
+                                return emptyState;
+                            }
+                        }
+                    }
+                }
+
+                NoticeHost {
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
+    Component {
+        id: emptyState
+
+        ContentUnavailable {
+            symbol: "tray.2"
+            title: "Pick a folder to sort"
+            description: "Choose Downloads, Desktop, or any folder. Varnholt remembers the folders you allow."
+            actionText: "Choose Folder…"
+            onActionTriggered: root.choosingSource = true
+        }
+    }
+
+    Component {
+        id: goneSource
+
+        ContentUnavailable {
+            symbol: "questionmark.folder"
+            title: "That folder is gone"
+        }
+    }
+
+    Component {
+        id: triageScreen
+
+        TriageView {
+            triageModel: RootState.triageModel
+        }
+    }
+
+    Component {
+        id: offloadPage
+
+        OffloadView {
+            offloadModel: RootState.offload
+        }
+    }
+
+    FolderDialog {
+        id: sourcePicker
+
+        onAccepted: RootState.chooseFolder(selectedFolder)
+        onVisibleChanged: {
+            if (!visible)
+                root.choosingSource = false;
+        }
+    }
+
+    onChoosingSourceChanged: {
+        if (choosingSource)
+            sourcePicker.open();
+    }
+
+    Dialog {
+        id: accessAlert
+
+        objectName: "folderAccessAlert"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, root.width - 80)
+        modal: true
+        title: "Folder access"
+        standardButtons: Dialog.Ok
+        // However it is dismissed, the problem is cleared.
+        onClosed: AppModel.accessProblem = ""
+
+        Label {
+            width: parent.width
+            text: AppModel.accessProblem
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+    }
+
+    function showAccessProblem() {
+        if (AppModel.accessProblem !== "" && !accessAlert.visible)
+            accessAlert.open();
+    }
+
+    Connections {
+        target: AppModel
+
+        function onAccessProblemChanged() {
+            root.showAccessProblem();
+        }
+    }
+
+    // The editor sheet opens itself while the application model holds a project draft, and closing
+    // it drops the draft.
+    ProjectEditorView {
+        id: editorSheet
+
+        objectName: "projectEditorSheet"
+    }
+
+    Component.onCompleted: showAccessProblem()
+}

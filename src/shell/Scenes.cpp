@@ -1,0 +1,159 @@
+#include "shell/Scenes.h"
+
+#include "platform/Preferences.h"
+#include "shell/LaunchDecision.h"
+#include "shell/Tray.h"
+
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+
+namespace {
+
+const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
+constexpr auto trayPollInterval = std::chrono::milliseconds(250);
+
+QPointer<Scenes> currentScenes;
+
+} // namespace
+
+void bringForward(QWindow& window)
+{
+    if (window.visibility() == QWindow::Minimized)
+        window.showNormal();
+    else if (window.isVisible())
+        window.raise(); // a window just shown is in front already
+    else
+        window.show();
+    window.requestActivate();
+}
+
+Scenes::Scenes(QQmlApplicationEngine& engine, Preferences& preferences, std::function<bool()> trayAvailable,
+    QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_preferences(preferences)
+    , m_trayAvailable(std::move(trayAvailable))
+{
+    currentScenes = this;
+    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString& key) {
+        if (key == showInMenuBarKey)
+            followShowInMenuBar();
+    });
+    // The tray can come or go while the program runs: the rule is applied again at the moment the
+    // last window closes, before the application acts on it.
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &Scenes::updateQuitPolicy);
+    m_trayPoll.setInterval(trayPollInterval);
+    connect(&m_trayPoll, &QTimer::timeout, this, &Scenes::waitForTray);
+    updateQuitPolicy();
+}
+
+Scenes::~Scenes()
+{
+    m_settings.reset();
+    m_tray.reset();
+}
+
+Scenes* Scenes::create(QQmlEngine*, QJSEngine*)
+{
+    QJSEngine::setObjectOwnership(currentScenes, QJSEngine::CppOwnership);
+    return currentScenes;
+}
+
+bool Scenes::load()
+{
+    m_engine.load(QUrl(QStringLiteral("qrc:/Varnholt/Main.qml")));
+    for (QObject* root : m_engine.rootObjects()) {
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        if (window && window->objectName() == QLatin1StringView("main"))
+            m_main = window;
+    }
+    return m_main != nullptr;
+}
+
+bool Scenes::showInMenuBar() const
+{
+    return m_preferences.boolValue(showInMenuBarKey);
+}
+
+void Scenes::launch(bool autostart)
+{
+    followShowInMenuBar();
+    if (launch::isQuietStart(autostart, showInMenuBar(), m_trayAvailable()))
+        return;
+    if (autostart && showInMenuBar()) {
+        // At login the desktop's panel may come up after the program: give its tray a moment.
+        m_trayDeadline = std::chrono::steady_clock::now() + m_trayWait;
+        m_trayPoll.start();
+        return;
+    }
+    // One turn of the event loop later, so anything that shows a window on its own goes first.
+    QTimer::singleShot(0, this, &Scenes::showMainWindowIfNone);
+}
+
+void Scenes::waitForTray()
+{
+    const bool quiet = showInMenuBar() && m_trayAvailable();
+    if (!quiet && showInMenuBar() && std::chrono::steady_clock::now() < m_trayDeadline)
+        return;
+    m_trayPoll.stop();
+    if (!quiet)
+        showMainWindowIfNone();
+    updateQuitPolicy();
+}
+
+void Scenes::showMainWindowIfNone()
+{
+    if (!m_main || !m_main->isVisible())
+        showMainWindow();
+}
+
+void Scenes::followShowInMenuBar()
+{
+    if (showInMenuBar() && !m_tray)
+        m_tray = std::make_unique<Tray>(m_engine);
+    else if (!showInMenuBar())
+        m_tray.reset();
+    updateQuitPolicy();
+}
+
+void Scenes::updateQuitPolicy()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(
+        launch::quitsOnLastWindowClosed(showInMenuBar(), m_trayAvailable()));
+}
+
+void Scenes::showMainWindow()
+{
+    m_trayPoll.stop();
+    if (m_main)
+        bringForward(*m_main);
+}
+
+void Scenes::openSettings()
+{
+    if (!m_settings) {
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Varnholt/SettingsWindow.qml")));
+        m_settings.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!m_settings)
+            return;
+    }
+    bringForward(*m_settings);
+}
+
+void Scenes::quit()
+{
+    QCoreApplication::quit();
+}
+
+void Scenes::closeAll()
+{
+    m_trayPoll.stop();
+    m_tray.reset();
+    if (m_settings)
+        m_settings->hide();
+    if (m_main)
+        m_main->hide();
+}

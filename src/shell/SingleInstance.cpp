@@ -1,0 +1,106 @@
+#include "shell/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int requestTimeoutMs = 1000;
+constexpr int connectAttempts = 20;
+constexpr int connectPauseMs = 100;
+
+// A short name per user and home folder; socket paths are limited to about a hundred bytes, so
+// the socket cannot live in a home folder with a long path.
+QString serverNameFor(const QString& homeFolder)
+{
+    const QString canonical = QFileInfo(homeFolder).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash(
+        (canonical.isEmpty() ? homeFolder : canonical).toUtf8(), QCryptographicHash::Sha256);
+    // QStandardPaths would warn on the console when the runtime folder is not set.
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::tempPath();
+    return folder
+        + QStringLiteral("/varnholt-%1-%2.sock")
+              .arg(::getuid())
+              .arg(QString::fromLatin1(digest.toHex().left(16)));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& homeFolder, QObject* parent)
+    : QObject(parent)
+    , m_homeFolder(homeFolder)
+    , m_serverName(serverNameFor(homeFolder))
+{ }
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::claim()
+{
+    QDir().mkpath(m_homeFolder);
+    m_lock = std::make_unique<QLockFile>(m_homeFolder + QStringLiteral("/varnholt.lock"));
+    // Held for the whole run: only a lock whose process has gone counts as stale.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        askRunningInstance();
+        return false;
+    }
+
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a process that died; the lock says none is running.
+    QLocalServer::removeServer(m_serverName);
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
+    // Without the socket this process still runs alone; a later launch only cannot reach it.
+    m_server->listen(m_serverName);
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that says nothing, or too much, is dropped.
+        QTimer::singleShot(requestTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            const QByteArray expected = showRequest();
+            const QByteArray received = socket->peek(expected.size() + 1);
+            if (received.size() < expected.size())
+                return;
+            if (received == expected)
+                emit showRequested();
+            socket->abort();
+        });
+    }
+}
+
+bool SingleInstance::askRunningInstance() const
+{
+    // The running instance may be starting and not listen yet.
+    for (int attempt = 0; attempt < connectAttempts; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(m_serverName);
+        if (socket.waitForConnected(requestTimeoutMs)) {
+            socket.write(showRequest());
+            const bool sent = socket.waitForBytesWritten(requestTimeoutMs);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(requestTimeoutMs);
+            return sent;
+        }
+        QThread::msleep(connectPauseMs);
+    }
+    return false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+
+#include <memory>
+
+// One running program per home folder, so two processes never move files or write the state file
+// together. The first claims a lock in the home folder and listens on a local socket; a later one
+// asks it to show its window and ends. The socket accepts that one request and nothing else.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SingleInstance(const QString& homeFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is now the one instance. False when another one runs: it has been
+    // asked to show itself (or could not be reached), and this process should end.
+    bool claim();
+
+    // The socket the running instance listens on (for tests).
+    QString serverName() const { return m_serverName; }
+
+    // The one request the socket understands.
+    static QByteArray showRequest() { return QByteArrayLiteral("show\n"); }
+
+signals:
+    void showRequested();
+
+private:
+    void accept();
+    bool askRunningInstance() const;
+
+    QString m_homeFolder;
+    QString m_serverName;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+#include "model/AppState.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The real program on a virtual X display, with a temporary home.
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt";
+}
+
+std::unique_ptr<QProcess> start()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    return process;
+}
+
+// The size of the top-level window titled "Varnholt", as the X server knows it.
+QSize programWindowSize()
+{
+    QProcess windows;
+    windows.start("xwininfo", {"-root", "-tree"});
+    windows.waitForFinished(5000);
+    static const QRegularExpression line(R"("Varnholt": \("varnholt" "Varnholt"\)\s+(\d+)x(\d+)\+)");
+    const auto match = line.match(QString::fromUtf8(windows.readAllStandardOutput()));
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+} // namespace
+
+TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    AppState state;
+    state.onboarded = true;
+    state.lastSeen = QMap<QString, QDateTime>();
+    state.save();
+
+    const auto first = start();
+    ASSERT_TRUE(first->waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([] { return programWindowSize().isValid(); }, 15'000));
+    EXPECT_EQ(programWindowSize(), QSize(1240, 840));
+
+    // Drawn once the display's black is gone from the middle of the window.
+    QImage screen;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return screen.pixelColor(620, 420) != QColor(Qt::black);
+        },
+        15'000));
+    QTest::qWait(300);
+    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(screen.save(artefactFolder() + "/program-xvfb.png"));
+
+    const auto second = start();
+    ASSERT_TRUE(second->waitForFinished(15'000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // A termination signal (a logout) ends it as an ordinary quit does.
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(10'000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+}

@@ -1,0 +1,156 @@
+#include "QmlWarnings.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "motion/Motion.h"
+#include "platform/Preferences.h"
+#include "platform/Updates.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One view of the program in a window of its own, over a model with no sources.
+class ViewTest : public ::testing::Test
+{
+protected:
+    TestEnvironment environment;
+    AppModel app {onboarded()};
+    Preferences preferences {environment.root() + "/settings.ini"};
+    Updates updates {{"file:///nowhere/feed", "a2V5"}, preferences};
+    QQmlEngine engine;
+    QmlWarnings warnings {engine};
+    std::unique_ptr<QQuickWindow> window;
+
+    static AppState onboarded()
+    {
+        AppState state;
+        state.onboarded = true;
+        return state;
+    }
+
+    void SetUp() override { engine.addImportPath("qrc:/"); }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    }
+
+    // `content` is the window's content; the window's `updates` is this test's updater, and the
+    // item with the id "view" is the one under test.
+    QObject* show(const QByteArray& content)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Varnholt\nimport Varnholt.Core\n"
+                          "ApplicationWindow { id: window; width: 480; height: 220; visible: true\n"
+                          "required property Updates updates\n"
+                          "property QtObject shown: view\n"
+                + content + "\n}",
+            QUrl("view.qml"));
+        window.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"updates", QVariant::fromValue(&updates)}})));
+        EXPECT_TRUE(window) << component.errorString().toStdString();
+        if (!window || !QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window->property("shown").value<QObject*>();
+    }
+
+    void save(const QString& name) const
+    {
+        EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(ViewTest, TheDropSlotPulsesUnlessMotionIsReduced)
+{
+    auto* tile = qobject_cast<QQuickItem*>(
+        show("DropSlot { id: view; anchors.centerIn: parent; color: \"#2f7df6\" }"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_GE(tile->height(), 52);
+
+    QTest::qWait(350);
+    EXPECT_GT(tile->scale(), 1.0);
+    EXPECT_LE(tile->scale(), 1.04);
+
+    Motion::shared().setReduced(true);
+    EXPECT_EQ(tile->scale(), 1.0);
+    save("drop-slot");
+    QTest::qWait(300);
+    EXPECT_EQ(tile->scale(), 1.0);
+    Motion::shared().setReduced(false);
+}
+
+TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
+{
+    QDir().mkpath(environment.root() + "/Work/Client");
+    app.makeProjects({environment.root() + "/Work/Client"}, 0, true);
+    auto* view = qobject_cast<QQuickItem*>(show("ProjectNoticeView { id: view; anchors.centerIn: parent }"));
+    ASSERT_NE(view, nullptr);
+    QObject* banner = view->property("banner").value<QObject*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->property("text").toString(), app.projectNotice()->text);
+    EXPECT_TRUE(banner->property("canEdit").toBool());
+    EXPECT_TRUE(banner->property("canUndo").toBool());
+    save("project-notice");
+
+    // The pointer resting on the banner holds it.
+    QTest::mouseMove(window.get(), view->mapToScene(QPointF(20, 10)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->property("isHovering").toBool(); }));
+}
+
+TEST_F(ViewTest, TheUpdatesSectionShowsAndWritesTheAutomaticCheckFlag)
+{
+    ASSERT_NE(show("UpdatesSettingsSection { id: view; anchors.fill: parent; anchors.margins: 20; "
+                   "updates: window.updates }"),
+        nullptr);
+    save("updates-settings-section");
+
+    QQuickItem* box = nullptr;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>()) {
+        if (item->property("text").toString() == "Check for updates automatically"
+            && item->property("checked").isValid())
+            box = item;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->property("checked").toBool());
+    QTest::mouseClick(
+        window.get(), Qt::LeftButton, {}, box->mapToScene(QPointF(10, box->height() / 2)).toPoint());
+    EXPECT_TRUE(updates.automaticallyChecks());
+    EXPECT_TRUE(box->property("checked").toBool());
+}
+
+TEST_F(ViewTest, TheUpdateAlertTellsWhatACheckFound)
+{
+    QObject* alert = show("UpdateAlert { id: view; updates: window.updates }");
+    ASSERT_NE(alert, nullptr);
+
+    emit updates.updateAvailable("2.0.0", QUrl("https://example.org/varnholt/2.0.0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), "A new version of Varnholt is available");
+    EXPECT_EQ(alert->property("page").toUrl(), QUrl("https://example.org/varnholt/2.0.0"));
+    save("update-alert");
+    QMetaObject::invokeMethod(alert, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }));
+
+    emit updates.checkFailed("Couldn't check for updates: The update feed can't be read.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("page").toUrl(), QUrl());
+}
+
+TEST_F(ViewTest, ViewsSeeTheProgramsOneModel)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Varnholt.Core\nQtObject { property QtObject model: AppModel }",
+        QUrl("model.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("model").value<QObject*>(), &app);
+}

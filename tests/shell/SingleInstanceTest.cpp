@@ -1,0 +1,101 @@
+#include "shell/SingleInstance.h"
+#include "TestSupport.h"
+#include "model/AppState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt";
+}
+
+// Starts the program with this test's home folders.
+std::unique_ptr<QProcess> startProgram()
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process->setProcessEnvironment(environment);
+    process->start(program(), {});
+    return process;
+}
+
+// Launches the program while `running` holds the instance: it must ask for the window and end.
+void expectHandOff(SingleInstance& running)
+{
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+    const auto second = startProgram();
+    EXPECT_TRUE(shown.wait(10'000));
+    ASSERT_TRUE(second->waitForFinished(10'000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(shown.count(), 1);
+}
+
+bool listens(const QString& serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    return socket.waitForConnected(100);
+}
+
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchAsksTheRunningOneToShowAndEnds)
+{
+    TestEnvironment environment;
+    SingleInstance running(homeFolder());
+    ASSERT_TRUE(running.claim());
+    expectHandOff(running);
+    // It ended before its model could read or write the state.
+    EXPECT_FALSE(QFileInfo::exists(AppState::filePath()));
+}
+
+TEST(SingleInstance, ALockLeftByAProcessThatDiedIsTakenOver)
+{
+    TestEnvironment environment;
+    const auto first = startProgram();
+    SingleInstance probe(homeFolder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listens(probe.serverName()); }, 10'000));
+    first->kill();
+    first->waitForFinished();
+
+    SingleInstance next(homeFolder());
+    ASSERT_TRUE(next.claim());
+    expectHandOff(next);
+}
+
+TEST(SingleInstance, TheSocketAcceptsOnlyTheShowRequest)
+{
+    TestEnvironment environment;
+    SingleInstance running(homeFolder());
+    ASSERT_TRUE(running.claim());
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+
+    for (const QByteArray& message :
+        {QByteArray("quit\n"), QByteArray("show"), QByteArray("show\nquit\n"), QByteArray(4096, 'x')}) {
+        QLocalSocket socket;
+        QSignalSpy dropped(&socket, &QLocalSocket::disconnected);
+        socket.connectToServer(running.serverName());
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write(message);
+        // The instance drops the peer once it has seen enough, or after a second of silence.
+        EXPECT_TRUE(dropped.wait(3000)) << message.left(16).constData();
+    }
+    EXPECT_EQ(shown.count(), 0);
+
+    QLocalSocket socket;
+    socket.connectToServer(running.serverName());
+    ASSERT_TRUE(socket.waitForConnected(1000));
+    socket.write(SingleInstance::showRequest());
+    EXPECT_TRUE(shown.wait(3000));
+}
