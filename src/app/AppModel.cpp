@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/FileOpsError.h"
 #include "model/ProjectLocation.h"
@@ -11,6 +12,7 @@
 #include "platform/Updates.h"
 
 #include <QJSEngine>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -292,7 +294,9 @@ void AppModel::rescanAll()
 
 QCoro::Task<> AppModel::untilSortingIdle()
 {
-    co_return;
+    RunningFileTasks& running = RunningFileTasks::shared();
+    while (running.count() > 0)
+        co_await qCoro(&running, &RunningFileTasks::countChanged);
 }
 
 QDateTime AppModel::lastSeen(const QUuid& sourceID) const

@@ -81,8 +81,7 @@ public:
     void finishOnboarding(const QList<Source>& chosen);
     void rescanAll();
     // Ends once no sorting model is moving files, so that quitting never leaves a moved file
-    // without its moves-log line and undo entry. Sorting models do not report moves in flight
-    // yet, so it ends at once for now.
+    // without its moves-log line and undo entry.
     QCoro::Task<> untilSortingIdle();
     QDateTime lastSeen(const QUuid& sourceID) const;
     void markSeen(const QUuid& sourceID);

@@ -11,28 +11,6 @@
 #include <QFileInfo>
 #include <QJSEngine>
 
-namespace {
-
-// The sorting model's own commands (trash, reveal, selection, grid, undo) are still to come.
-// Until they exist, these stand in for them and do nothing; the menus already follow the rules.
-namespace sortingModelCommandsToCome {
-
-bool isGrid(const TriageModel&)
-{
-    return false;
-}
-void undo(TriageModel&) { }
-void trashTargets(TriageModel&) { }
-void revealTargets(TriageModel&) { }
-void clearSelection(TriageModel&) { }
-void toggleGrid(TriageModel&) { }
-
-} // namespace sortingModelCommandsToCome
-
-namespace sorting = sortingModelCommandsToCome;
-
-} // namespace
-
 MenuEnabling menuEnabling(const MenuInputs& inputs)
 {
     const bool active = inputs.hasActiveModel && !inputs.isOnboarding;
@@ -74,7 +52,7 @@ MenuCommands::MenuCommands(AppModel* app, QObject* parent)
     for (const auto signal : {&AppModel::isOnboardingChanged, &AppModel::projectDraftChanged,
              &AppModel::selectionChanged, &AppModel::stateChanged})
         connect(app, signal, this, &MenuCommands::update);
-    m_enabling = menuEnabling(inputs());
+    update();
 }
 
 MenuCommands* MenuCommands::create(QQmlEngine*, QJSEngine*)
@@ -91,12 +69,21 @@ MenuInputs MenuCommands::inputs() const
         .isOnboarding = m_app->isOnboarding(),
         .editorOpen = m_app->projectDraft().has_value(),
         .hasActiveModel = active != nullptr,
-        .activeIsGrid = active && sorting::isGrid(*active),
+        .activeIsGrid = active && active->isGrid(),
     };
 }
 
 void MenuCommands::update()
 {
+    // "Deselect All" follows the grid mode of whichever model is active.
+    TriageModel* active = m_app ? m_app->activeTriageModel() : nullptr;
+    if (active != m_watched) {
+        if (m_watched)
+            disconnect(m_watched, &TriageModel::isGridChanged, this, &MenuCommands::update);
+        m_watched = active;
+        if (active)
+            connect(active, &TriageModel::isGridChanged, this, &MenuCommands::update);
+    }
     const MenuEnabling enabling = menuEnabling(inputs());
     if (enabling == m_enabling)
         return;
@@ -121,7 +108,7 @@ bool MenuCommands::undo()
         m_app->undoLastCreation();
         return true;
     case UndoTarget::SortingModel:
-        sorting::undo(*active);
+        active->undo();
         return true;
     }
     return false;
@@ -151,28 +138,28 @@ void MenuCommands::moveToTrash()
 {
     update();
     if (m_enabling.moveToTrash)
-        sorting::trashTargets(*m_app->activeTriageModel());
+        m_app->activeTriageModel()->trash();
 }
 
 void MenuCommands::showInFileManager()
 {
     update();
     if (m_enabling.showInFileManager)
-        sorting::revealTargets(*m_app->activeTriageModel());
+        m_app->activeTriageModel()->revealInFinder();
 }
 
 void MenuCommands::deselectAll()
 {
     update();
     if (m_enabling.deselectAll)
-        sorting::clearSelection(*m_app->activeTriageModel());
+        m_app->activeTriageModel()->clearSelection();
 }
 
 void MenuCommands::toggleGrid()
 {
     update();
     if (m_enabling.toggleGrid)
-        sorting::toggleGrid(*m_app->activeTriageModel());
+        m_app->activeTriageModel()->toggleGrid();
 }
 
 void MenuCommands::addFolderToSort(const QUrl& folder)

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppModel;
+class TriageModel;
 class QJSEngine;
 class QQmlEngine;
 
@@ -95,5 +96,6 @@ private:
     void update();
 
     QPointer<AppModel> m_app;
+    QPointer<TriageModel> m_watched;
     MenuEnabling m_enabling;
 };

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "TestSupport.h"
+#include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 
@@ -313,4 +314,19 @@ TEST_F(AppModelTest, SuggestionsComeFromHintsOfSlotProjects)
     EXPECT_EQ(suggestion->role.folder, "Links") << "no role takes audio: the first one";
     incoming.originDomain = "elsewhere.com";
     EXPECT_EQ(app.suggestion(incoming), std::nullopt);
+}
+
+TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
+{
+    AppModel app(stateWith({}));
+    auto task = std::make_unique<RunningFileTasks::Scope>();
+    bool idle = false;
+    auto waiting = [&]() -> QCoro::Task<> {
+        co_await app.untilSortingIdle();
+        idle = true;
+    }();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(idle);
+    task.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle; }));
 }

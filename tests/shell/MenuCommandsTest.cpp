@@ -1,6 +1,7 @@
 #include "shell/MenuCommands.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "engine/TriageModel.h"
 #include "model/MoveRecord.h"
 #include "platform/FileManager.h"
 
@@ -117,6 +118,18 @@ TEST_F(MenuCommandsTest, EnabledStatesFollowTheModel)
     // A command whose rule no longer holds does nothing.
     commands.newProject();
     EXPECT_FALSE(app.projectDraft());
+}
+
+TEST_F(MenuCommandsTest, DeselectAllFollowsTheActiveSourcesGridMode)
+{
+    AppModel app(state());
+    MenuCommands commands(&app);
+    EXPECT_FALSE(commands.canDeselectAll());
+    commands.toggleGrid();
+    EXPECT_TRUE(app.activeTriageModel()->isGrid());
+    EXPECT_TRUE(commands.canDeselectAll());
+    app.activeTriageModel()->toggleGrid();
+    EXPECT_FALSE(commands.canDeselectAll());
 }
 
 TEST_F(MenuCommandsTest, UndoTakesBackAFolderDropBeforeTheSource)
