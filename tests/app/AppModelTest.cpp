@@ -321,10 +321,12 @@ TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
     AppModel app(stateWith({}));
     auto task = std::make_unique<RunningFileTasks::Scope>();
     bool idle = false;
-    auto waiting = [&]() -> QCoro::Task<> {
+    // The coroutine lambda must outlive its run: its captures live in the lambda object.
+    const auto wait = [&]() -> QCoro::Task<> {
         co_await app.untilSortingIdle();
         idle = true;
-    }();
+    };
+    auto waiting = wait();
     QCoreApplication::processEvents();
     EXPECT_FALSE(idle);
     task.reset();
