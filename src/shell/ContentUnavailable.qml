@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Varnholt.Core
 
 // A column that has nothing to show: a symbol, a title, an optional description and action.
 Item {
