@@ -34,7 +34,25 @@ public:
         }
         return names;
     }
-    void clear() { m_engine->played.clear(); }
+    // The named sounds of the classic style that were played, in order.
+    QStringList soundsPlayed()
+    {
+        QStringList names;
+        for (const RecordingAudioEngine::Played& sound : m_soundEngine->played) {
+            for (const QString& name : SystemSounds::names()) {
+                if (m_sounds.samples(name) == sound.samples)
+                    names.append(name);
+            }
+        }
+        return names;
+    }
+    void clear()
+    {
+        m_engine->played.clear();
+        m_soundEngine->played.clear();
+    }
+    // The settings the feedback reads.
+    Preferences& preferences() { return m_preferences; }
 
 private:
     QTemporaryDir m_dir;
@@ -42,7 +60,8 @@ private:
     Haptics m_haptics;
     RecordingAudioEngine* m_engine = new RecordingAudioEngine;
     Tones m_tones {std::unique_ptr<AudioEngine>(m_engine), m_preferences, std::make_unique<ManualDelay>()};
-    SystemSounds m_sounds {std::make_unique<RecordingAudioEngine>(), std::make_unique<ManualDelay>()};
+    RecordingAudioEngine* m_soundEngine = new RecordingAudioEngine;
+    SystemSounds m_sounds {std::unique_ptr<AudioEngine>(m_soundEngine), std::make_unique<ManualDelay>()};
     ScopedFeedbackOutputs m_outputs {{&m_preferences, &m_haptics,
         [this]() -> SystemSounds& { return m_sounds; }, [this]() -> Tones& { return m_tones; }}};
 };

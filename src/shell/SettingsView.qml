@@ -1,23 +1,115 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Varnholt.Core
 
-// The settings panes. A placeholder until the General, Sorting and Feel tabs replace it; it holds
-// the updates section so that a build with an updater reaches it.
-Pane {
-    padding: 20
+// The settings panes under their tab bar. The tab shown last opens again, also after a relaunch;
+// the view is as high as the pane shown.
+Item {
+    id: settingsView
 
-    ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
+    readonly property var tabs: [
+        { tab: "general", label: "General", symbol: "gearshape" },
+        { tab: "sorting", label: "Sorting", symbol: "square.stack.3d.down.right" },
+        { tab: "feel", label: "Feel", symbol: "speaker.wave.2" }
+    ]
 
-        Loader {
-            Layout.fillWidth: true
-            active: AppModel.updates !== null
-            sourceComponent: UpdatesSettingsSection {
-                updates: AppModel.updates
+    implicitWidth: 480
+    implicitHeight: tabBar.height + divider.height + panes.implicitHeight
+
+    Row {
+        id: tabBar
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        topPadding: 8
+        bottomPadding: 8
+        spacing: 4
+
+        Repeater {
+            model: settingsView.tabs
+
+            delegate: AbstractButton {
+                id: tabButton
+
+                required property var modelData
+
+                objectName: "tab-" + modelData.tab
+                text: modelData.label
+                checked: SettingsKeys.tab === modelData.tab
+                implicitWidth: Math.max(72, title.implicitWidth + 20)
+                implicitHeight: 52
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.PageTab
+                onClicked: SettingsKeys.tab = modelData.tab
+
+                contentItem: Column {
+                    spacing: 3
+                    topPadding: 6
+
+                    SymbolImage {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 20
+                        height: 20
+                        name: tabButton.modelData.symbol
+                        size: 20
+                        color: tabButton.checked ? Theme.accent : Theme.secondaryText
+                    }
+                    Label {
+                        id: title
+
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: tabButton.text
+                        font.pointSize: Theme.calloutPointSize
+                        color: tabButton.checked ? Theme.accent : Theme.text
+                    }
+                }
+                background: Rectangle {
+                    radius: 7
+                    color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b,
+                                   tabButton.checked ? 0.08 : tabButton.hovered ? 0.04 : 0)
+                }
             }
         }
+    }
+
+    Rectangle {
+        id: divider
+
+        anchors.top: tabBar.bottom
+        width: parent.width
+        height: 1
+        color: Theme.hairline
+    }
+
+    Loader {
+        id: panes
+
+        anchors.top: divider.bottom
+        width: parent.width
+        sourceComponent: {
+            switch (SettingsKeys.tab) {
+            case "sorting":
+                return sortingPane;
+            case "feel":
+                return feelPane;
+            default:
+                return generalPane;
+            }
+        }
+    }
+
+    Component {
+        id: generalPane
+
+        GeneralSettings { }
+    }
+    Component {
+        id: sortingPane
+
+        SortingSettings { }
+    }
+    Component {
+        id: feelPane
+
+        FeelSettings { }
     }
 }

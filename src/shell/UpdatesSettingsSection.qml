@@ -4,23 +4,28 @@ import QtQuick.Layouts
 import Varnholt.Core
 
 // The "Updates" section of the General settings; made only in a build with an updater.
-GroupBox {
+SettingsSection {
+    id: section
+
     required property Updates updates
 
     title: "Updates"
 
-    ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
+    SettingsToggle {
+        first: true
+        text: "Check for updates automatically"
+        checked: section.updates.automaticallyChecks
+        onToggled: section.updates.automaticallyChecks = checked
+    }
+    SettingsRow {
+        fillControls: true
 
-        CheckBox {
-            text: "Check for updates automatically"
-            checked: updates.automaticallyChecks
-            onToggled: updates.automaticallyChecks = checked
-        }
         Button {
             text: "Check Now"
-            onClicked: updates.checkNow()
+            onClicked: section.updates.checkNow()
+        }
+        Item {
+            Layout.fillWidth: true
         }
     }
 }

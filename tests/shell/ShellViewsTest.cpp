@@ -108,7 +108,7 @@ TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 
 TEST_F(ViewTest, TheUpdatesSectionShowsAndWritesTheAutomaticCheckFlag)
 {
-    ASSERT_NE(show("UpdatesSettingsSection { id: view; anchors.fill: parent; anchors.margins: 20; "
+    ASSERT_NE(show("UpdatesSettingsSection { id: view; x: 20; y: 20; width: parent.width - 40; "
                    "updates: window.updates }"),
         nullptr);
     save("updates-settings-section");
