@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Varnholt.Core
+
+// A project in the sidebar: its colour, its name, where it is when it can't be reached, and its
+// slot's key. The whole row takes clicks: a double click edits the project, a right click asks
+// for its menu, and a drag moves it up or down the list.
+ItemDelegate {
+    id: row
+
+    required property int index
+    required property string projectID
+    required property string name
+    required property color projectColor
+    required property int slot
+    required property string status
+    required property bool statusIsDrive
+    required property real rowOpacity
+    required property bool isPinned
+
+    readonly property bool dragging: dragger.active
+    // Where the row's middle is now, in the list's coordinates, while it is dragged.
+    readonly property real dragCentre: y + height / 2 + dragger.activeTranslation.y
+
+    signal editRequested
+    signal menuRequested(point position)
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitHeight: status !== "" ? 44 : 30
+    leftInset: 8
+    rightInset: 8
+    leftPadding: 18
+    rightPadding: 14
+    topPadding: 0
+    bottomPadding: 0
+    focusPolicy: Qt.NoFocus
+    // A dragged row is lifted whole over the others; only its content stays dimmed.
+    opacity: dragging ? 1 : rowOpacity
+    z: dragging ? 2 : 0
+
+    transform: Translate {
+        y: row.dragging ? dragger.activeTranslation.y : 0
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: row.dragging ? Theme.window
+                            : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, row.hovered ? 0.05 : 0)
+        border.width: row.dragging ? 1 : 0
+        border.color: Theme.hairline
+    }
+
+    contentItem: RowLayout {
+        opacity: row.dragging ? row.rowOpacity : 1
+        spacing: 8
+
+        Rectangle {
+            Layout.preferredWidth: 10
+            Layout.preferredHeight: 10
+            Layout.leftMargin: 3
+            Layout.rightMargin: 3
+            radius: 5
+            color: row.projectColor
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 1
+
+            Label {
+                Layout.fillWidth: true
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            RowLayout {
+                objectName: "statusLine"
+                visible: row.status !== ""
+                spacing: 3
+
+                SymbolImage {
+                    visible: row.statusIsDrive
+                    Layout.preferredWidth: 12
+                    Layout.preferredHeight: 12
+                    name: "externaldrive.badge.exclamationmark"
+                    size: 12
+                    color: Theme.secondaryText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: row.status
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pointSize: Theme.calloutPointSize
+                    color: Theme.secondaryText
+                }
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 4
+        }
+        KeyCap {
+            objectName: "slotKeyCap"
+            visible: row.slot > 0
+            label: String(row.slot)
+            prominent: false
+        }
+    }
+
+    TapHandler {
+        onDoubleTapped: row.editRequested()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => row.menuRequested(eventPoint.position)
+    }
+    DragHandler {
+        id: dragger
+
+        target: null
+        xAxis.enabled: false
+    }
+}

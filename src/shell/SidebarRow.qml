@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Varnholt.Core
+
+// One row of the sidebar: a symbol and a text, with an optional count at the trailing edge. A
+// selected row is drawn filled; a secondary row is dimmed. Right clicks ask for the row's menu.
+ItemDelegate {
+    id: row
+
+    property string symbolName
+    property bool selected: false
+    property bool secondary: false
+    property int badge: 0
+    property color tint: secondary ? Theme.secondaryText : Theme.text
+
+    signal menuRequested(point position)
+
+    implicitHeight: 30
+    leftInset: 8
+    rightInset: 8
+    leftPadding: 18
+    rightPadding: 16
+    topPadding: 0
+    bottomPadding: 0
+    focusPolicy: Qt.NoFocus
+
+    background: Rectangle {
+        radius: 6
+        color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, row.selected ? 0.1 : row.hovered ? 0.05 : 0)
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+
+        SymbolImage {
+            id: glyph
+
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            name: row.symbolName
+            size: 16
+            color: row.tint
+        }
+        Label {
+            Layout.fillWidth: true
+            text: row.text
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: row.tint
+        }
+        Label {
+            visible: row.badge > 0
+            text: row.badge
+            leftPadding: 6
+            rightPadding: 6
+            font.pointSize: Theme.calloutPointSize
+            color: Theme.secondaryText
+            background: Rectangle {
+                radius: height / 2
+                color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
+            }
+        }
+    }
+
+    // A new symbol replaces the old one with a short pop.
+    onSymbolNameChanged: {
+        if (!Theme.reduceMotion)
+            replaceSymbol.restart();
+    }
+    ParallelAnimation {
+        id: replaceSymbol
+
+        NumberAnimation { target: glyph; property: "scale"; from: 0.5; to: 1; duration: 220; easing.type: Easing.OutBack }
+        NumberAnimation { target: glyph; property: "opacity"; from: 0; to: 1; duration: 160 }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => row.menuRequested(eventPoint.position)
+    }
+}
