@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "triage/KeyMap.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +103,13 @@ TEST(KeyMap, DecidesEachKeyByTheFirstRuleThatApplies)
         {"space previews", plain, special(Key::space), action(Kind::togglePreview)},
         {"space closes the preview too", preview, special(Key::space), action(Kind::togglePreview)},
         // 7. Escape backs out one level.
-        {"escape forgets the pending project", pending, special(Key::escape), action(Kind::forgetPendingProject)},
-        {"pending before preview", pendingAndPreview, special(Key::escape), action(Kind::forgetPendingProject)},
+        {"escape forgets the pending project", pending, special(Key::escape),
+            action(Kind::forgetPendingProject)},
+        {"pending before preview", pendingAndPreview, special(Key::escape),
+            action(Kind::forgetPendingProject)},
         {"escape closes the preview", preview, special(Key::escape), action(Kind::closePreview)},
-        {"escape clears the grid selection", gridSelection, special(Key::escape), action(Kind::clearSelection)},
+        {"escape clears the grid selection", gridSelection, special(Key::escape),
+            action(Kind::clearSelection)},
         {"escape with an empty grid selection", gridEmpty, special(Key::escape), ignored},
         {"escape with a selection in the deck", deckSelection, special(Key::escape), ignored},
         {"escape with nothing to back out of", plain, special(Key::escape), ignored},
