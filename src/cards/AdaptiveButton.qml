@@ -18,6 +18,7 @@ Button {
     font.pixelSize: Theme.calloutSize
     palette.buttonText: prominent ? "white" : Theme.text
     hoverEnabled: true
+    opacity: enabled ? 1 : 0.45
 
     background: Rectangle {
         implicitHeight: 28
@@ -30,6 +31,5 @@ Button {
         }
         border.width: 1
         border.color: button.prominent ? Qt.darker(button.tint, 1.15) : Theme.separator
-        opacity: button.enabled ? 1 : 0.5
     }
 }

@@ -19,7 +19,7 @@ AbstractButton {
     }
 
     ToolTip.visible: hovered
-    ToolTip.text: "Or drag a folder here from the File Manager to make it a project"
+    ToolTip.text: "Or drag a folder here from File Manager to make it a project"
     ToolTip.delay: 800
 
     background: Item {

@@ -41,7 +41,7 @@ Item {
     }
 
     ToolTip.visible: missingDrive !== "" && hover.hovered
-    ToolTip.text: missingDrive + " isn’t connected"
+    ToolTip.text: missingDrive + " isn't connected"
     ToolTip.delay: 600
 
     HoverHandler {

@@ -124,6 +124,14 @@ TEST_F(TriageViewTest, ShowsTheDeckWithItsHintsAndCounts)
     EXPECT_NE(item("slot2"), nullptr);
     EXPECT_EQ(item("slot3"), nullptr);
     save("deck");
+
+    // G switches to the grid with the front card selected; Escape clears the selection.
+    QTest::keyClick(window, Qt::Key_G);
+    ASSERT_TRUE(model->isGrid());
+    EXPECT_EQ(model->selection().size(), 1);
+    save("grid");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(model->selection().isEmpty());
 }
 
 TEST_F(TriageViewTest, ShowsLoadingAndTheUnreadableFolder)
@@ -198,4 +206,20 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("toast") != nullptr; }));
     EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
     save("toast");
+}
+
+TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)
+{
+    writeFile(downloads.path + "/notes.txt", "Call the printer.\nProofs on Friday.\n");
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("previewPanel")->isVisible(); }));
+    EXPECT_EQ(model->previewURL(), downloads.path + "/notes.txt");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return item("filePreview")->property("text").toString().startsWith("Call the printer."); }));
+    save("preview");
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(model->previewURL());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("previewPanel")->isVisible(); }));
 }
