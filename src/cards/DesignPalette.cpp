@@ -57,4 +57,19 @@ QColor kindTint(FileKind kind)
     return gray;
 }
 
+QColor designAccent(bool dark)
+{
+    return dark ? QColor(255, 159, 10) : QColor::fromRgbF(0.70f, 0.33f, 0.0f);
+}
+
 } // namespace design
+
+QColor DesignColors::kindTint(const QString& kind)
+{
+    return design::kindTint(fileKind::fromString(kind).value_or(FileKind::other));
+}
+
+QString DesignColors::kindSymbol(const QString& kind)
+{
+    return fileKind::symbol(fileKind::fromString(kind).value_or(FileKind::other));
+}

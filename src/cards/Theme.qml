@@ -3,8 +3,9 @@ pragma Singleton
 import QtQuick
 import Varnholt.Core
 
-// Colours, timings and the reduce-motion flag that every view shares. Colours come from the
-// desktop's palette, so dark mode follows the desktop.
+// Colours, type sizes, timings and the reduce-motion flag that every view shares. Window and
+// text colours come from the desktop's palette, so dark mode follows the desktop; the project
+// palette and the program's own accent come from DesignColors.
 QtObject {
     readonly property SystemPalette system: SystemPalette {
         colorGroup: SystemPalette.Active
@@ -14,11 +15,31 @@ QtObject {
     readonly property color window: system.window
     readonly property color text: system.windowText
     readonly property color secondaryText: Qt.rgba(text.r, text.g, text.b, 0.6)
+    readonly property color tertiaryText: Qt.rgba(text.r, text.g, text.b, 0.36)
     readonly property color accent: system.highlight
     readonly property color problem: "#ff9500"
+    readonly property color destructive: isDark ? "#ff6961" : "#d70015"
+    // The program's own accent, distinct from the desktop's.
+    readonly property color designAccent: DesignColors.accent(isDark)
     // The translucent fill behind banners and tiles.
     readonly property color material: isDark ? Qt.rgba(0.16, 0.16, 0.17, 0.96) : Qt.rgba(0.98, 0.98, 0.98, 0.96)
     readonly property color hairline: Qt.rgba(text.r, text.g, text.b, 0.1)
+    readonly property color separator: Qt.rgba(text.r, text.g, text.b, 0.16)
+    // The faintest fill of the hierarchy: key caps, troughs.
+    readonly property color quaternaryFill: Qt.rgba(text.r, text.g, text.b, isDark ? 0.16 : 0.09)
+    readonly property color cardFill: isDark ? Qt.rgba(0.2, 0.2, 0.21, 1) : "white"
+
+    // A project's colour; any index wraps onto the eight of the palette.
+    function projectColor(index) {
+        return DesignColors.projectColor(index);
+    }
+    // The colour of a kind of file, by its stored name ("image" …).
+    function kindTint(kind) {
+        return DesignColors.kindTint(kind);
+    }
+    function withAlpha(color, alpha) {
+        return Qt.rgba(color.r, color.g, color.b, alpha);
+    }
 
     // `over` laid on `base` at the given opacity, as one colour.
     function blend(base, over, amount) {
@@ -28,6 +49,14 @@ QtObject {
 
     readonly property real calloutPointSize: Math.max(8, Qt.application.font.pointSize - 1)
     readonly property real titlePointSize: Qt.application.font.pointSize * 1.5
+
+    // Text sizes in pixels, after the design's type styles.
+    readonly property int captionSize: 11
+    readonly property int calloutSize: 12
+    readonly property int bodySize: 13
+    readonly property int title3Size: 15
+    readonly property int title2Size: 17
+    readonly property int titleSize: 22
 
     readonly property bool reduceMotion: Motion.reduced
 

@@ -1,7 +1,372 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Varnholt.Core
 
-// The sorting screen of one source. A placeholder until the triage screen replaces it.
-Item {
+// The sorting screen of one source: the slots, the deck (or the grid, the empty state, the
+// unreadable-folder state), the subfolder picker or the key hints, the bottom bar, and over them
+// the toast, the flights, the confetti, the preview and the name-clash sheet. Every key press
+// goes through the screen's key map; keys it uses are claimed before the menus see them.
+//
+// The whole item is the "triage" coordinate space: the frame store maps every anchor into it.
+FocusScope {
+    id: triageRoot
+
     required property TriageModel triageModel
+    // The anchor under a dragged card ("slot:<id>" or "trash"); the card drag sets it.
+    property string hoveredAnchor
+    readonly property alias screen: triageScreen
+    readonly property alias frames: frameStore
+
+    objectName: "triageView"
+    focus: true
+
+    TriageScreen {
+        id: triageScreen
+
+        model: triageRoot.triageModel
+        isWindowActive: triageRoot.Window.active
+    }
+
+    FrameStore {
+        id: frameStore
+
+        space: triageRoot
+    }
+
+    Keys.onShortcutOverride: event => {
+        event.accepted = triageScreen.claimsKey(event.key, event.modifiers, event.text);
+    }
+    Keys.onPressed: event => {
+        // A held key acts once.
+        if (event.isAutoRepeat)
+            event.accepted = triageScreen.claimsKey(event.key, event.modifiers, event.text);
+        else
+            event.accepted = triageScreen.handleKey(event.key, event.modifiers, event.text);
+    }
+
+    // Any click in the screen gives it the keyboard back.
+    TapHandler {
+        gesturePolicy: TapHandler.DragThreshold
+        grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+        onPressedChanged: {
+            if (pressed)
+                triageRoot.forceActiveFocus();
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        onActivated: triageScreen.rescan()
+    }
+
+    // The screen's views exist only while there is a model to show: the root view may drop the
+    // model (its source removed, another one selected) just before it drops this screen.
+    Loader {
+        objectName: "screenContent"
+        anchors.fill: parent
+        active: triageRoot.triageModel !== null
+        sourceComponent: Item {
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.window
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                TriageHeader {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 12
+                    triageModel: triageRoot.triageModel
+                    screen: triageRoot.screen
+                }
+
+                SlotBar {
+                    id: slotBar
+
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.topMargin: 26
+                    triageModel: triageRoot.triageModel
+                    screen: triageRoot.screen
+                    frames: triageRoot.frames
+                    hoveredAnchor: triageRoot.hoveredAnchor
+                }
+
+                // The deck, the grid or what stands in their place, chosen by `state`. The card
+                // views plug in at `deckPlaceholder` and `gridPlaceholder` below; the rest of the
+                // screen reads nothing from them but the "deck" and "cell:" frames.
+                Item {
+                    id: deckArea
+
+                    objectName: "deckArea"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    readonly property string state: {
+                        if (triageRoot.triageModel.scanError !== "")
+                            return "unavailable";
+                        if (triageRoot.triageModel.isLoading)
+                            return "loading";
+                        if (triageScreen.cardCount === 0)
+                            return "empty";
+                        return triageRoot.triageModel.isGrid ? "grid" : "deck";
+                    }
+
+                    // The deck's place in the states without a deck, so flights to and from it still
+                    // have a target.
+                    Item {
+                        id: deckAnchor
+
+                        anchors.centerIn: parent
+                        width: 380
+                        height: 460
+                        visible: deckArea.state !== "deck"
+
+                        // The deck's own report wins while it is shown; this one takes over again
+                        // when the deck goes.
+                        onVisibleChanged: {
+                            if (visible)
+                                frameStore.report("deck", deckAnchor);
+                        }
+                        Component.onCompleted: frameStore.report("deck", deckAnchor)
+                    }
+
+                    Loader {
+                        id: deckContent
+
+                        anchors.fill: parent
+                        sourceComponent: {
+                            switch (deckArea.state) {
+                            case "unavailable":
+                                return unavailableState;
+                            case "loading":
+                                return loadingState;
+                            case "empty":
+                                return emptyState;
+                            case "grid":
+                                return gridPlaceholder;
+                            default:
+                                return deckPlaceholder;
+                            }
+                        }
+                    }
+                }
+
+                // The subfolder picker while a project is pending, else the key hints.
+                Item {
+                    id: pickerRow
+
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 44
+
+                    readonly property bool picking: triageScreen.pendingProject.id !== undefined
+                    // The picker keeps showing the last pending project while it fades out.
+                    property var shownProject: ({})
+                    readonly property bool hinting: !picking && triageRoot.triageModel.scanError === "" && triageScreen.cardCount > 0
+
+                    RolePicker {
+                        id: rolePicker
+
+                        objectName: "rolePicker"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: (parent.height - height) / 2 + (pickerRow.picking || Theme.reduceMotion ? 0 : 24)
+                        opacity: pickerRow.picking ? 1 : 0
+                        visible: opacity > 0
+                        project: pickerRow.shownProject
+                        onPicked: roleID => triageScreen.pickRole(roleID)
+
+                        Behavior on y {
+                            SpringMotion { response: 0.3; damping: 0.75 }
+                        }
+                        Behavior on opacity {
+                            SpringMotion { response: 0.3; damping: 0.75 }
+                        }
+                    }
+
+                    Connections {
+                        target: triageScreen
+
+                        function onPendingProjectChanged() {
+                            if (pickerRow.picking)
+                                pickerRow.shownProject = triageScreen.pendingProject;
+                        }
+                    }
+
+                    HintRow {
+                        objectName: "hintRow"
+                        anchors.centerIn: parent
+                        opacity: pickerRow.hinting ? 1 : 0
+                        visible: opacity > 0
+                        nextKey: triageScreen.nextActionKey
+                        nextText: triageScreen.nextActionText
+
+                        Behavior on opacity {
+                            SpringMotion { response: 0.3; damping: 0.75 }
+                        }
+                    }
+                }
+
+                TriageBottomBar {
+                    Layout.fillWidth: true
+                    visible: triageRoot.triageModel.scanError === ""
+                    triageModel: triageRoot.triageModel
+                    screen: triageRoot.screen
+                    frames: triageRoot.frames
+                    hoveredAnchor: triageRoot.hoveredAnchor
+
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Theme.hairline
+                    }
+                }
+            }
+
+            ToastHost {
+                anchors.fill: parent
+                triageModel: triageRoot.triageModel
+            }
+
+            // The flight layer draws the cards in flight and reports their landings:
+            //   FlightLayer { triageModel: triageRoot.triageModel; frames: triageRoot.frames }
+            Loader {
+                id: flightLayer
+
+                objectName: "flightLayer"
+                anchors.fill: parent
+            }
+
+            // Until a flight layer is present, each flight lands on the next frame, so that filing,
+            // trashing and undo finish as they would once the card arrived.
+            Instantiator {
+                active: flightLayer.item === null
+                model: triageRoot.triageModel.flights
+
+                QtObject {
+                    required property string flightID
+
+                    Component.onCompleted: {
+                        const model = triageRoot.triageModel;
+                        const id = flightID;
+                        Qt.callLater(() => model.land(id));
+                    }
+                }
+            }
+
+            ConfettiBurst {
+                anchors.fill: parent
+                trigger: triageRoot.triageModel.clearedCount
+                colors: triageScreen.slotColors
+                origin: {
+                    // Read when the burst fires; the deck's rectangle is not observable.
+                    triageRoot.triageModel.clearedCount;
+                    const deck = frameStore.frameOf("deck");
+                    return deck ? Qt.point(deck.x + deck.width / 2, deck.y + deck.height / 2) : Qt.point(0, 0);
+                }
+            }
+
+            PreviewOverlay {
+                anchors.fill: parent
+                triageModel: triageRoot.triageModel
+            }
+
+            ConflictSheet {
+                id: conflictSheet
+
+                details: triageScreen.conflictDetails
+                visible: triageScreen.conflictDetails.id !== undefined
+                onChosen: choice => triageScreen.resolveConflict(choice)
+                onClosed: triageRoot.forceActiveFocus()
+            }
+
+            FolderDialog {
+                id: folderChooser
+
+                onAccepted: triageScreen.chooseSource(selectedFolder)
+            }
+
+            Connections {
+                target: triageScreen
+
+                function onEditorOpenChanged() {
+                    if (!triageScreen.editorOpen)
+                        triageRoot.forceActiveFocus();
+                }
+            }
+
+            Component {
+                id: unavailableState
+
+                UnavailableFolder {
+                    triageModel: triageRoot.triageModel
+                    onChooseFolder: folderChooser.open()
+                }
+            }
+
+            Component {
+                id: loadingState
+
+                Item {
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 64
+                        height: 64
+                        running: true
+                    }
+                }
+            }
+
+            Component {
+                id: emptyState
+
+                Item {
+                    // Blank while the last cards are still on their way, so the empty message
+                    // does not flash up before the sitting's end.
+                    EmptyState {
+                        anchors.centerIn: parent
+                        visible: !(triageRoot.triageModel.isBusy && triageRoot.triageModel.handledCount > 0)
+                        triageModel: triageRoot.triageModel
+                    }
+                }
+            }
+
+            // Stand-ins for the deck and the grid of cards, until the card views replace them:
+            // the deck gets the model, the screen (front card, open card) and `frames`, and
+            // reports "deck"; the grid reports a "cell:<path>" frame per card.
+            Component {
+                id: deckPlaceholder
+
+                Item {
+                    DeckPlaceholder {
+                        anchors.centerIn: parent
+                        anchors.verticalCenterOffset: -12
+                        scale: Math.min(1, (parent.height - 40) / 504)
+                        card: triageScreen.frontCard
+                        count: triageScreen.cardCount
+                        frames: triageRoot.frames
+                    }
+                }
+            }
+
+            Component {
+                id: gridPlaceholder
+
+                GridPlaceholder {
+                    triageModel: triageRoot.triageModel
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        triageRoot.forceActiveFocus();
+        triageScreen.start();
+    }
 }

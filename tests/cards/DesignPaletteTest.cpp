@@ -18,3 +18,12 @@ TEST(DesignPalette, ProjectColorWrapsAnyIndexIntoTheEightColours)
     for (const auto& c : cases)
         EXPECT_EQ(design::projectColor(c.index), design::projectPalette()[c.entry]) << c.index;
 }
+
+// The program's own accent, apart from the desktop's: orange-brown on light, orange on dark.
+TEST(DesignPalette, AccentFollowsTheAppearance)
+{
+    EXPECT_EQ(design::designAccent(false), QColor::fromRgbF(0.70f, 0.33f, 0.0f));
+    EXPECT_EQ(design::designAccent(true), QColor(255, 159, 10));
+    EXPECT_EQ(DesignColors::kindTint("image"), design::kindTint(FileKind::image));
+    EXPECT_EQ(DesignColors::kindTint("no such kind"), design::kindTint(FileKind::other));
+}

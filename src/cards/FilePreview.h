@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+// The in-window preview of one file: a picture (an image, or a PDF's first page), the start of a
+// text file, or, for anything else, only the file's details. Files are read here, off the main
+// thread, with caps on what is decoded; nothing is ever handed to another program.
+class FilePreview : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(Mode mode READ mode NOTIFY contentChanged)
+    Q_PROPERTY(QString text READ text NOTIFY contentChanged)
+    Q_PROPERTY(bool isTruncated READ isTruncated NOTIFY contentChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY contentChanged)
+    Q_PROPERTY(QSizeF pictureSize READ pictureSize NOTIFY contentChanged)
+    Q_PROPERTY(QVariantMap details READ details NOTIFY pathChanged)
+    // The longest side a picture is decoded at, in pixels.
+    Q_PROPERTY(int pictureSide READ pictureSide WRITE setPictureSide NOTIFY pictureSideChanged)
+
+public:
+    enum class Mode { Loading, Picture, Text, Details };
+    Q_ENUM(Mode)
+
+    // What a file shows. `load` blocks and may run on any thread.
+    struct Content
+    {
+        Mode mode = Mode::Details;
+        QImage picture;
+        QString text;
+        bool isTruncated = false;
+        int pageCount = 0;
+    };
+    static constexpr qint64 textCap = 64 * 1024;
+    static Content load(const QString& path, int pictureSide);
+    // Name, kind, size and modification time as the preview lists them.
+    static QVariantMap detailsOf(const QString& path);
+
+    explicit FilePreview(QQuickItem* parent = nullptr);
+
+    QString path() const { return m_path; }
+    void setPath(const QString& path);
+    Mode mode() const { return m_content.mode; }
+    QString text() const { return m_content.text; }
+    bool isTruncated() const { return m_content.isTruncated; }
+    int pageCount() const { return m_content.pageCount; }
+    QSizeF pictureSize() const { return m_content.picture.size(); }
+    QVariantMap details() const { return m_details; }
+    int pictureSide() const { return m_pictureSide; }
+    void setPictureSide(int side);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void pathChanged();
+    void contentChanged();
+    void pictureSideChanged();
+
+private:
+    void reload();
+    static QCoro::Task<> loadInto(QPointer<FilePreview> self, quint64 generation, QString path, int side);
+
+    QString m_path;
+    int m_pictureSide = 2048;
+    Content m_content;
+    QVariantMap m_details;
+    quint64 m_generation = 0;
+};

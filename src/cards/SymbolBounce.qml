@@ -1,0 +1,33 @@
+import QtQuick
+import Varnholt.Core
+
+// A symbol's bounce: `target` grows and settles back once each time `play()` is called, and
+// once on appearing when `onAppear` is set. Nothing moves while motion is reduced.
+SequentialAnimation {
+    id: bounce
+
+    property Item target
+    property bool onAppear: false
+    property bool appeared: false
+
+    function play() {
+        if (!Theme.reduceMotion && target)
+            restart();
+    }
+
+    NumberAnimation { target: bounce.target; property: "scale"; to: 1.22; duration: 120; easing.type: Easing.OutQuad }
+    NumberAnimation {
+        target: bounce.target
+        property: "scale"
+        to: 1
+        duration: Spring.duration(0.35, 0.45)
+        easing: Spring.easing(0.35, 0.45)
+    }
+
+    Component.onCompleted: {
+        if (onAppear && !appeared) {
+            appeared = true;
+            play();
+        }
+    }
+}

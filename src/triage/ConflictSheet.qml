@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import Varnholt.Core
+
+// The sheet over the screen when a different file of the same name is already where a file was
+// going: both files side by side and three answers. Escape skips, Return replaces.
+Popup {
+    id: sheet
+
+    // {id, title, incoming: {path, kind, symbol, size, date}, existing: {…}}
+    property var details: ({})
+
+    signal chosen(string choice)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 560
+    padding: 24
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+
+    background: Rectangle {
+        radius: 14
+        color: Theme.window
+        border.width: 1
+        border.color: Theme.separator
+    }
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.25)
+    }
+
+    contentItem: FocusScope {
+        implicitHeight: column.implicitHeight
+        focus: true
+
+        Keys.onEscapePressed: sheet.chosen("skip")
+        Keys.onReturnPressed: sheet.chosen("replace")
+        Keys.onEnterPressed: sheet.chosen("replace")
+
+        Column {
+            id: column
+
+            width: parent.width
+            spacing: 18
+
+            Column {
+                width: parent.width
+                spacing: 6
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: sheet.details.title ?? ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.title3Size
+                    font.weight: Font.DemiBold
+                    color: Theme.text
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "The two files are different. Varnholt never renames files, so choose what happens."
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.bodySize
+                    color: Theme.secondaryText
+                }
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+
+                Tile {
+                    title: "Incoming"
+                    file: sheet.details.incoming ?? ({})
+                }
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow.left.arrow.right"
+                    size: 18
+                    color: Theme.tertiaryText
+                }
+                Tile {
+                    title: "Already there"
+                    file: sheet.details.existing ?? ({})
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: skip.implicitHeight
+
+                AdaptiveButton {
+                    id: skip
+
+                    objectName: "skipForNow"
+                    focusPolicy: Qt.NoFocus
+                    text: "Skip for now"
+                    onClicked: sheet.chosen("skip")
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+
+                    AdaptiveButton {
+                        objectName: "intoConflicts"
+                        focusPolicy: Qt.NoFocus
+                        text: "Put in _conflicts"
+                        onClicked: sheet.chosen("conflictsFolder")
+                    }
+                    AdaptiveButton {
+                        objectName: "replaceExisting"
+                        focusPolicy: Qt.NoFocus
+                        prominent: true
+                        tint: Theme.destructive
+                        text: "Replace existing"
+                        onClicked: sheet.chosen("replace")
+                    }
+                }
+            }
+
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Replace sends the existing file to the Trash. Undo brings it back."
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondaryText
+            }
+        }
+    }
+
+    component Tile: Column {
+        id: tile
+
+        property string title
+        property var file
+
+        spacing: 8
+
+        Rectangle {
+            width: 220
+            height: 150
+            radius: 12
+            color: Theme.withAlpha(Theme.kindTint(tile.file.kind ?? "other"), 0.12)
+            clip: true
+
+            FilePreview {
+                id: picture
+
+                anchors.fill: parent
+                anchors.margins: 6
+                pictureSide: 480
+                path: tile.file.path ?? ""
+            }
+            SymbolImage {
+                anchors.centerIn: parent
+                visible: picture.mode !== FilePreview.Picture
+                name: tile.file.symbol ?? "doc"
+                size: 44
+                color: Theme.kindTint(tile.file.kind ?? "other")
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: tile.title
+            font.pixelSize: Theme.calloutSize
+            font.weight: Font.Medium
+            color: Theme.text
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 8
+
+            Text {
+                visible: text !== ""
+                text: tile.file.size ?? ""
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondaryText
+            }
+            Text {
+                visible: text !== ""
+                text: tile.file.date ?? ""
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondaryText
+            }
+        }
+    }
+}

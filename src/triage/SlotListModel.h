@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/KeyedListModel.h"
+
+#include <QUuid>
+
+// One project slot of the slot bar: what the bar shows of the project, and the name of its drive
+// when that is not connected.
+struct SlotEntry
+{
+    QUuid projectID;
+    int number = 0; // 1 to 9
+    QString name;
+    int colorIndex = 0;
+    QString rootPath;
+    QString missingDrive; // empty while the project's folder is reachable
+
+    friend bool operator==(const SlotEntry&, const SlotEntry&) = default;
+};
+
+// The slots in slot order, keyed by project, so a slot keeps its delegate while the list changes
+// around it.
+class SlotListModel : public KeyedListModel<SlotEntry>
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ProjectIDRole = Qt::UserRole + 1,
+        NumberRole,
+        NameRole,
+        ColorIndexRole,
+        RootPathRole,
+        MissingDriveRole,
+    };
+    Q_ENUM(Role)
+
+    using KeyedListModel::KeyedListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    QString keyOf(const SlotEntry& entry) const override;
+};

@@ -1,0 +1,556 @@
+#include "triage/TriageScreen.h"
+
+#include "app/AppModel.h"
+#include "cards/DesignPalette.h"
+#include "engine/TriageModel.h"
+#include "model/ProjectLocation.h"
+#include "model/StoredForm.h"
+#include "model/VolumeMonitor.h"
+#include "platform/FileManager.h"
+#include "platform/Preferences.h"
+#include "shell/MenuCommands.h"
+#include "triage/SlotListModel.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString batchingKey = QStringLiteral("batchDownloads");
+
+template<typename T> bool assign(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+std::optional<ConflictChoice> choiceNamed(const QString& name)
+{
+    if (name == QLatin1String("skip"))
+        return ConflictChoice::skip;
+    if (name == QLatin1String("replace"))
+        return ConflictChoice::replace;
+    if (name == QLatin1String("conflictsFolder"))
+        return ConflictChoice::conflictsFolder;
+    return std::nullopt;
+}
+
+QString suggestionText(const Suggestion& suggestion)
+{
+    return suggestion.project.labelForRole(suggestion.role, QStringLiteral(" / "));
+}
+
+} // namespace
+
+TriageScreen::TriageScreen(QObject* parent)
+    : QObject(parent)
+    , m_slots(new SlotListModel(this))
+{
+    connect(&Preferences::shared(), &Preferences::valueChanged, this, [this](const QString& key) {
+        if (key == batchingKey)
+            emit batchingChanged();
+    });
+}
+
+TriageScreen::~TriageScreen() = default;
+
+void TriageScreen::setModel(TriageModel* model)
+{
+    if (m_model == model)
+        return;
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_model = model;
+    m_frontURL = model && !model->queue().isEmpty() ? model->queue().first().url : QString();
+    setExpandedID({});
+    if (model) {
+        const auto on
+            = [&](auto signal, auto slot) { m_connections.append(connect(model, signal, this, slot)); };
+        on(&TriageModel::queueChanged, &TriageScreen::queueChanged);
+        on(&TriageModel::isGridChanged, [this] {
+            setExpandedID({});
+            updateBreathing();
+            updatePending();
+            updateNextAction();
+        });
+        on(&TriageModel::scanErrorChanged, [this] {
+            if (m_model->scanError())
+                setExpandedID({});
+            updateSubtitle();
+        });
+        on(&TriageModel::isLoadingChanged, &TriageScreen::updateSubtitle);
+        on(&TriageModel::fileCountChanged, &TriageScreen::updateSubtitle);
+        on(&TriageModel::selectionChanged, &TriageScreen::updatePending);
+        on(&TriageModel::pendingProjectIDChanged, [this] {
+            updateBreathing();
+            updatePending();
+        });
+        on(&TriageModel::flightsChanged, &TriageScreen::updateBreathing);
+        on(&TriageModel::conflictChanged, &TriageScreen::updateConflict);
+        if (AppModel* app = model->app()) {
+            const auto onApp
+                = [&](auto signal, auto slot) { m_connections.append(connect(app, signal, this, slot)); };
+            onApp(&AppModel::stateChanged, [this] {
+                updateSlots();
+                updateBreathing();
+                updatePending();
+                updateNextAction();
+                updateFrontCard();
+            });
+            onApp(&AppModel::projectDraftChanged, &TriageScreen::updateEditorOpen);
+            m_connections.append(
+                connect(&app->volumes(), &VolumeMonitor::mountedChanged, this, &TriageScreen::updateSlots));
+        }
+    }
+    updateSlots();
+    updateBreathing();
+    updateEditorOpen();
+    updatePending();
+    updateSubtitle();
+    updateNextAction();
+    updateFrontCard();
+    updateConflict();
+    emit modelChanged();
+}
+
+AppModel* TriageScreen::app() const
+{
+    return m_model ? m_model->app() : nullptr;
+}
+
+void TriageScreen::setWindowActive(bool active)
+{
+    if (m_isWindowActive == active)
+        return;
+    m_isWindowActive = active;
+    emit isWindowActiveChanged();
+    markSeenIfLooking();
+}
+
+void TriageScreen::setExpandedID(const QString& url)
+{
+    if (assign(m_expandedID, url))
+        emit expandedIDChanged();
+}
+
+QAbstractListModel* TriageScreen::slotProjects() const
+{
+    return m_slots;
+}
+
+int TriageScreen::slotCount() const
+{
+    return m_slots->rowCount();
+}
+
+QString TriageScreen::sourceSymbol() const
+{
+    return m_model ? m_model->source().symbol : QString();
+}
+
+QString TriageScreen::batching() const
+{
+    return Preferences::shared().stringValue(batchingKey);
+}
+
+void TriageScreen::setBatching(const QString& batching)
+{
+    if (batching == this->batching())
+        return;
+    Preferences::shared().setValue(batchingKey, batching);
+    if (AppModel* app = this->app())
+        app->rescanAll();
+}
+
+// The open card closes when the view moves on: another mode, an unreadable folder, a new front
+// card in the deck, or a queue that no longer holds it as a card with companions.
+void TriageScreen::queueChanged()
+{
+    const QList<FileItem>& queue = m_model->queue();
+    const QString front = queue.isEmpty() ? QString() : queue.first().url;
+    const bool frontMoved = front != m_frontURL;
+    m_frontURL = front;
+    if (!m_expandedID.isEmpty()) {
+        const auto card = m_model->queuedCard(m_expandedID);
+        if ((!m_model->isGrid() && frontMoved) || !card || card->companions.isEmpty())
+            setExpandedID({});
+    }
+    updateBreathing();
+    updatePending();
+    updateSubtitle();
+    updateNextAction();
+    updateFrontCard();
+    markSeenIfLooking();
+}
+
+void TriageScreen::markSeenIfLooking()
+{
+    if (m_isWindowActive && m_model && app() && !m_model->unseenItems().isEmpty())
+        app()->markSeen(m_model->source().id);
+}
+
+KeyState TriageScreen::keyState() const
+{
+    if (!m_model)
+        return {.hasScanError = true};
+    return {
+        .hasScanError = m_model->scanError().has_value(),
+        .hasConflict = m_model->conflict().has_value(),
+        .editorOpen = m_editorOpen,
+        .cardOpen = !m_expandedID.isEmpty() && m_model->queuedCard(m_expandedID).has_value(),
+        .previewOpen = m_model->previewURL().has_value(),
+        .projectPending = m_model->pendingProjectID().has_value(),
+        .isGrid = m_model->isGrid(),
+        .hasSelection = !m_model->selection().isEmpty(),
+    };
+}
+
+bool TriageScreen::handleKey(int key, int modifiers, const QString& text)
+{
+    return apply(decideKey(KeyPress::fromQt(key, Qt::KeyboardModifiers(modifiers), text), keyState()));
+}
+
+bool TriageScreen::claimsKey(int key, int modifiers, const QString& text) const
+{
+    return decideKey(KeyPress::fromQt(key, Qt::KeyboardModifiers(modifiers), text), keyState()).kind
+        != KeyAction::Kind::ignore;
+}
+
+bool TriageScreen::apply(const KeyAction& action)
+{
+    using Kind = KeyAction::Kind;
+    if (!m_model)
+        return false;
+    switch (action.kind) {
+    case Kind::ignore:
+        return false;
+    case Kind::closePreview:
+        m_model->setPreviewURL(std::nullopt);
+        break;
+    case Kind::closeCard:
+        setExpandedID({});
+        break;
+    case Kind::splitOpenCard:
+        if (const auto card = m_model->queuedCard(m_expandedID))
+            m_model->split(QList<FileItem> {*card});
+        setExpandedID({});
+        break;
+    case Kind::selectAll:
+        m_model->selectAll();
+        break;
+    case Kind::trash:
+        m_model->trash(std::nullopt);
+        break;
+    case Kind::acceptSuggestions:
+        m_model->acceptSuggestions();
+        break;
+    case Kind::togglePreview:
+        m_model->togglePreview();
+        break;
+    case Kind::forgetPendingProject:
+        m_model->setPendingProjectID(std::nullopt);
+        break;
+    case Kind::clearSelection:
+        m_model->clearSelection();
+        break;
+    case Kind::pressDigit:
+        m_model->pressDigit(action.digit);
+        break;
+    case Kind::pressLetter:
+        return m_model->pressLetter(action.letter);
+    }
+    return true;
+}
+
+void TriageScreen::start()
+{
+    if (!m_model)
+        return;
+    if (!m_model->isStarted())
+        m_model->startFromView();
+    markSeenIfLooking();
+}
+
+void TriageScreen::rescan()
+{
+    if (m_model)
+        m_model->refresh();
+}
+
+void TriageScreen::pressSlot(const QString& projectID)
+{
+    if (m_model)
+        m_model->pressSlot(projectID);
+}
+
+void TriageScreen::pickRole(const QString& roleID)
+{
+    if (!m_model)
+        return;
+    const std::optional<Project> pending = m_model->pendingProject();
+    if (!pending)
+        return;
+    for (const Role& role : pending->roles) {
+        if (stored::uuidText(role.id) == roleID) {
+            m_model->file(m_model->targets(), *pending, role, std::nullopt);
+            return;
+        }
+    }
+}
+
+void TriageScreen::beginNewProject()
+{
+    if (AppModel* app = this->app())
+        app->beginNewProject();
+}
+
+void TriageScreen::editProject(const QString& projectID)
+{
+    AppModel* app = this->app();
+    if (!app)
+        return;
+    for (const Project& project : app->state().projects) {
+        if (stored::uuidText(project.id) == projectID) {
+            app->setProjectDraft(ProjectDraft {project, false});
+            return;
+        }
+    }
+}
+
+void TriageScreen::revealProject(const QString& projectID)
+{
+    AppModel* app = this->app();
+    if (!app)
+        return;
+    for (const Project& project : app->state().projects) {
+        if (stored::uuidText(project.id) == projectID) {
+            revealInFileManager({project.rootPath});
+            return;
+        }
+    }
+}
+
+void TriageScreen::unpinProject(const QString& projectID)
+{
+    if (AppModel* app = this->app())
+        app->togglePinned(stored::uuidFromText(projectID));
+}
+
+void TriageScreen::makeProjects(const QList<QUrl>& folders)
+{
+    AppModel* app = this->app();
+    if (!app)
+        return;
+    QStringList paths;
+    for (const QUrl& folder : folders) {
+        const QString path = chosenFolderPath(folder);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    if (!paths.isEmpty())
+        app->makeProjects(paths, 0, true);
+}
+
+void TriageScreen::revealSource()
+{
+    if (m_model)
+        openFolderInFileManager(m_model->source().path);
+}
+
+void TriageScreen::chooseSource(const QUrl& folder)
+{
+    const QString path = chosenFolderPath(folder);
+    if (AppModel* app = this->app(); app && !path.isEmpty())
+        app->addSource(path);
+}
+
+void TriageScreen::resolveConflict(const QString& choice)
+{
+    const auto chosen = choiceNamed(choice);
+    if (m_model && m_model->conflict() && chosen)
+        m_model->resolveConflict(*m_model->conflict(), *chosen);
+}
+
+QString TriageScreen::subtitleFor(bool hasScanError, bool isLoading, int files, int cards)
+{
+    if (hasScanError)
+        return QStringLiteral("Folder unavailable");
+    if (isLoading)
+        return QStringLiteral("Looking…");
+    if (files == cards)
+        return QStringLiteral("%1 to sort").arg(files);
+    return QStringLiteral("%1 files in %2 cards").arg(files).arg(cards);
+}
+
+QVariantMap TriageScreen::fileDetails(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {{"size", QString()}, {"date", QString()}};
+    const QLocale locale;
+    const QString size
+        = info.isDir() ? QString() : locale.formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat);
+    const QDateTime modified = info.lastModified();
+    // Day, month, hour and minute: some locales' short time carries seconds.
+    const QString time = locale.timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss"));
+    const QString date
+        = modified.isValid() ? locale.toString(modified, QStringLiteral("d MMM ") + time) : QString();
+    return {{"size", size}, {"date", date}};
+}
+
+void TriageScreen::updateSlots()
+{
+    AppModel* app = this->app();
+    QList<SlotEntry> entries;
+    QVariantList colors;
+    if (app) {
+        const MountedTable mounted = app->volumes().mounted();
+        const QList<Project> slotted = app->slotProjects();
+        for (qsizetype index = 0; index < slotted.size(); ++index) {
+            const Project& project = slotted[index];
+            const ProjectLocation location = projectLocation(project, mounted);
+            entries.append({project.id, int(index) + 1, project.name, project.colorIndex, project.rootPath,
+                location.driveName()});
+            colors.append(design::projectColor(project.colorIndex));
+        }
+    }
+    const int nextColor = app ? app->nextColorIndex() : 0;
+    const bool changed
+        = entries != m_slots->items() || colors != m_slotColors || nextColor != m_nextColorIndex;
+    m_slots->setItems(entries);
+    m_slotColors = colors;
+    m_nextColorIndex = nextColor;
+    if (changed)
+        emit slotsChanged();
+}
+
+// The slot of the front card's suggested project breathes, only while the deck waits for a
+// decision on that card.
+void TriageScreen::updateBreathing()
+{
+    QString breathing;
+    if (m_model && !m_model->isGrid() && !m_model->pendingProjectID() && m_model->flights().isEmpty()
+        && !m_model->queue().isEmpty()) {
+        if (const auto suggested = m_model->suggestion(m_model->queue().first()))
+            breathing = stored::uuidText(suggested->project.id);
+    }
+    if (assign(m_breathingProjectID, breathing))
+        emit breathingProjectIDChanged();
+}
+
+void TriageScreen::updateEditorOpen()
+{
+    const bool open = app() && app()->projectDraft().has_value();
+    if (assign(m_editorOpen, open))
+        emit editorOpenChanged();
+}
+
+// The card the picker's suggestion is for: the first selected card in the grid, else the front card.
+std::optional<FileItem> TriageScreen::lookedAtCard() const
+{
+    for (const FileItem& card : m_model->queue()) {
+        if (!m_model->isGrid() || m_model->selection().contains(card.url))
+            return card;
+    }
+    return std::nullopt;
+}
+
+void TriageScreen::updatePending()
+{
+    QVariantMap pending;
+    if (const std::optional<Project> project = m_model ? m_model->pendingProject() : std::nullopt) {
+        QVariantList roles;
+        for (const Role& role : project->roles) {
+            roles.append(QVariantMap {{"id", stored::uuidText(role.id)}, {"key", role.key.toUpper()},
+                {"label", Role::labelForFolder(role.folder)}});
+        }
+        QString suggestedRole;
+        if (const auto card = lookedAtCard()) {
+            const FileItem file = card->isBatch ? card->members().first() : *card;
+            const auto suggested = m_model->suggestion(file);
+            const Role role = suggested && suggested->project.id == project->id
+                ? suggested->role
+                : project->roleForKind(file.kind);
+            suggestedRole = stored::uuidText(role.id);
+        }
+        pending = {{"id", stored::uuidText(project->id)}, {"name", project->name},
+            {"colorIndex", project->colorIndex}, {"roles", roles}, {"suggestedRoleID", suggestedRole}};
+    }
+    if (assign(m_pendingProject, pending))
+        emit pendingProjectChanged();
+}
+
+void TriageScreen::updateSubtitle()
+{
+    const QString subtitle = m_model ? subtitleFor(m_model->scanError().has_value(), m_model->isLoading(),
+                                 m_model->fileCount(), int(m_model->queue().size()))
+                                     : QString();
+    const int cards = m_model ? int(m_model->queue().size()) : 0;
+    const bool changed = assign(m_subtitle, subtitle) | assign(m_cardCount, cards);
+    if (changed)
+        emit subtitleChanged();
+}
+
+void TriageScreen::updateNextAction()
+{
+    QString key = QStringLiteral("S");
+    QString text = QStringLiteral("skip");
+    if (m_model && !m_model->queue().isEmpty()) {
+        const FileItem& front = m_model->queue().first();
+        if (m_model->isGrid() || m_model->suggestion(front)) {
+            key = QStringLiteral("⏎");
+            text = QStringLiteral("accept suggestion");
+        } else if (front.duplicateOf) {
+            key = QStringLiteral("⏎");
+            text = QStringLiteral("trash duplicate");
+        }
+    } else if (m_model && m_model->isGrid()) {
+        key = QStringLiteral("⏎");
+        text = QStringLiteral("accept suggestion");
+    }
+    const bool changed = assign(m_nextActionKey, key) | assign(m_nextActionText, text);
+    if (changed)
+        emit nextActionChanged();
+}
+
+void TriageScreen::updateFrontCard()
+{
+    QVariantMap front;
+    if (m_model && !m_model->queue().isEmpty()) {
+        const FileItem& card = m_model->queue().first();
+        const auto suggested = m_model->suggestion(card);
+        front = {{"url", card.url}, {"title", card.title()}, {"kind", fileKind::rawValue(card.kind)},
+            {"symbol", fileKind::symbol(card.kind)}, {"kindName", fileKind::displayName(card.kind)},
+            {"fileCount", int(card.members().size())}, {"isBatch", card.isBatch},
+            {"isDuplicate", card.duplicateOf.has_value()},
+            {"suggestion", suggested ? suggestionText(*suggested) : QString()},
+            {"colorIndex", suggested ? suggested->project.colorIndex : -1}};
+    }
+    if (assign(m_frontCard, front))
+        emit frontCardChanged();
+}
+
+void TriageScreen::updateConflict()
+{
+    QVariantMap details;
+    if (m_model && m_model->conflict()) {
+        const ConflictPrompt& prompt = *m_model->conflict();
+        const auto tile = [&](const QString& path) {
+            QVariantMap map = fileDetails(path);
+            map.insert("path", path);
+            map.insert("kind", fileKind::rawValue(prompt.item.kind));
+            map.insert("symbol", fileKind::symbol(prompt.item.kind));
+            return map;
+        };
+        details = {{"id", stored::uuidText(prompt.id)},
+            {"title",
+                prompt.item.name() + QStringLiteral(" is already in ")
+                    + prompt.project.labelForRole(prompt.role, QStringLiteral(" / "))},
+            {"incoming", tile(prompt.item.url)}, {"existing", tile(prompt.existing)}};
+    }
+    if (assign(m_conflictDetails, details))
+        emit conflictDetailsChanged();
+}

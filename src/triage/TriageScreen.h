@@ -1,0 +1,149 @@
+#pragma once
+
+#include "triage/KeyMap.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class AppModel;
+class SlotListModel;
+class TriageModel;
+struct FileItem;
+
+// What the sorting screen shows beyond its model's own fields, worked out here so the view stays
+// thin: the slots, the pending project's subfolders, the subtitle and hints, the name clash; and
+// the screen's one piece of display state the key map writes, the open card. The view makes one
+// for itself and hands it the source's model; the key presses it gets go through `handleKey`.
+class TriageScreen : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(TriageModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(bool isWindowActive READ isWindowActive WRITE setWindowActive NOTIFY isWindowActiveChanged)
+    Q_PROPERTY(QString expandedID READ expandedID WRITE setExpandedID NOTIFY expandedIDChanged)
+    Q_PROPERTY(QAbstractListModel* slotProjects READ slotProjects CONSTANT)
+    Q_PROPERTY(int slotCount READ slotCount NOTIFY slotsChanged)
+    Q_PROPERTY(QVariantList slotColors READ slotColors NOTIFY slotsChanged)
+    Q_PROPERTY(int nextColorIndex READ nextColorIndex NOTIFY slotsChanged)
+    Q_PROPERTY(QString breathingProjectID READ breathingProjectID NOTIFY breathingProjectIDChanged)
+    Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorOpenChanged)
+    Q_PROPERTY(QVariantMap pendingProject READ pendingProject NOTIFY pendingProjectChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
+    Q_PROPERTY(int cardCount READ cardCount NOTIFY subtitleChanged)
+    Q_PROPERTY(QString nextActionKey READ nextActionKey NOTIFY nextActionChanged)
+    Q_PROPERTY(QString nextActionText READ nextActionText NOTIFY nextActionChanged)
+    Q_PROPERTY(QVariantMap frontCard READ frontCard NOTIFY frontCardChanged)
+    Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY modelChanged)
+    Q_PROPERTY(QString batching READ batching WRITE setBatching NOTIFY batchingChanged)
+    Q_PROPERTY(QVariantMap conflictDetails READ conflictDetails NOTIFY conflictDetailsChanged)
+    Q_MOC_INCLUDE("engine/TriageModel.h")
+
+public:
+    explicit TriageScreen(QObject* parent = nullptr);
+    ~TriageScreen() override;
+
+    TriageModel* model() const { return m_model; }
+    void setModel(TriageModel* model);
+    bool isWindowActive() const { return m_isWindowActive; }
+    void setWindowActive(bool active);
+    QString expandedID() const { return m_expandedID; }
+    void setExpandedID(const QString& url);
+
+    QAbstractListModel* slotProjects() const;
+    int slotCount() const;
+    QVariantList slotColors() const { return m_slotColors; }
+    int nextColorIndex() const { return m_nextColorIndex; }
+    QString breathingProjectID() const { return m_breathingProjectID; }
+    bool editorOpen() const { return m_editorOpen; }
+    QVariantMap pendingProject() const { return m_pendingProject; }
+    QString subtitle() const { return m_subtitle; }
+    int cardCount() const { return m_cardCount; }
+    QString nextActionKey() const { return m_nextActionKey; }
+    QString nextActionText() const { return m_nextActionText; }
+    QVariantMap frontCard() const { return m_frontCard; }
+    QString sourceSymbol() const;
+    QString batching() const;
+    void setBatching(const QString& batching);
+    QVariantMap conflictDetails() const { return m_conflictDetails; }
+
+    // What the key map reads now.
+    KeyState keyState() const;
+    // Carries a key press out; true when it was used. Key repeats are never carried out.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, const QString& text);
+    // Whether the screen would use the key, so that menu shortcuts leave it to the screen.
+    Q_INVOKABLE bool claimsKey(int key, int modifiers, const QString& text) const;
+    bool apply(const KeyAction& action);
+
+    // The first showing of the screen starts its model.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void rescan();
+    Q_INVOKABLE void pressSlot(const QString& projectID);
+    // A subfolder button of the picker: the current cards go into that subfolder of the pending project.
+    Q_INVOKABLE void pickRole(const QString& roleID);
+    Q_INVOKABLE void beginNewProject();
+    Q_INVOKABLE void editProject(const QString& projectID);
+    Q_INVOKABLE void revealProject(const QString& projectID);
+    Q_INVOKABLE void unpinProject(const QString& projectID);
+    Q_INVOKABLE void makeProjects(const QList<QUrl>& folders);
+    Q_INVOKABLE void revealSource();
+    Q_INVOKABLE void chooseSource(const QUrl& folder);
+    // `choice` is "skip", "replace" or "conflictsFolder".
+    Q_INVOKABLE void resolveConflict(const QString& choice);
+
+    // The subtitle under the source's name.
+    static QString subtitleFor(bool hasScanError, bool isLoading, int files, int cards);
+    // Size and modification time of a file as the name-clash tiles show them; empty texts when
+    // the file can't be read.
+    static QVariantMap fileDetails(const QString& path);
+
+signals:
+    void modelChanged();
+    void isWindowActiveChanged();
+    void expandedIDChanged();
+    void slotsChanged();
+    void breathingProjectIDChanged();
+    void editorOpenChanged();
+    void pendingProjectChanged();
+    void subtitleChanged();
+    void nextActionChanged();
+    void frontCardChanged();
+    void batchingChanged();
+    void conflictDetailsChanged();
+
+private:
+    AppModel* app() const;
+    std::optional<FileItem> lookedAtCard() const;
+    void updateSlots();
+    void updateBreathing();
+    void updateEditorOpen();
+    void updatePending();
+    void updateSubtitle();
+    void updateNextAction();
+    void updateFrontCard();
+    void updateConflict();
+    void markSeenIfLooking();
+    void queueChanged();
+
+    QPointer<TriageModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_isWindowActive = false;
+    QString m_expandedID;
+    QString m_frontURL;
+    SlotListModel* m_slots;
+    QVariantList m_slotColors;
+    int m_nextColorIndex = 0;
+    QString m_breathingProjectID;
+    bool m_editorOpen = false;
+    QVariantMap m_pendingProject;
+    QString m_subtitle;
+    int m_cardCount = 0;
+    QString m_nextActionKey;
+    QString m_nextActionText;
+    QVariantMap m_frontCard;
+    QVariantMap m_conflictDetails;
+};

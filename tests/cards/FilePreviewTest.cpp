@@ -1,0 +1,77 @@
+#include "cards/FilePreview.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writePdf(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
+    }
+    return path;
+}
+
+} // namespace
+
+// What each kind of file shows, and that nothing is decoded beyond the caps.
+TEST(FilePreview, ShowsPicturesPagesAndTextWithinTheirCaps)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    QImage wide(4000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(root + "/wide.png"));
+    writePdf(root + "/two pages.pdf", 2);
+    writeFile(root + "/long.txt", QByteArray(FilePreview::textCap + 10, 'a'));
+    writeFile(root + "/short.md", "# Notes\n");
+    writeFile(root + "/binary.txt", QByteArray("text\0more", 9));
+    writeFile(root + "/broken.png", "not a picture");
+    writeFile(root + "/archive.zip", "PK");
+    QDir().mkpath(root + "/folder");
+
+    using Mode = FilePreview::Mode;
+    const struct
+    {
+        const char* name;
+        Mode mode;
+        QSize picture;
+        int pages;
+        bool truncated;
+    } cases[] = {
+        {"wide.png", Mode::Picture, {800, 200}, 1, false},
+        {"two pages.pdf", Mode::Picture, {}, 2, false},
+        {"long.txt", Mode::Text, {}, 0, true},
+        {"short.md", Mode::Text, {}, 0, false},
+        {"binary.txt", Mode::Details, {}, 0, false},
+        {"broken.png", Mode::Details, {}, 0, false},
+        {"archive.zip", Mode::Details, {}, 0, false},
+        {"folder", Mode::Details, {}, 0, false},
+        {"missing.pdf", Mode::Details, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        const FilePreview::Content content = FilePreview::load(root + "/" + c.name, 800);
+        EXPECT_EQ(content.mode, c.mode) << c.name;
+        EXPECT_EQ(content.pageCount, c.pages) << c.name;
+        EXPECT_EQ(content.isTruncated, c.truncated) << c.name;
+        if (c.picture.isValid()) {
+            EXPECT_EQ(content.picture.size(), c.picture) << c.name;
+        }
+        if (c.mode == Mode::Picture) {
+            EXPECT_LE(std::max(content.picture.width(), content.picture.height()), 800) << c.name;
+        }
+        if (c.mode == Mode::Text) {
+            EXPECT_LE(content.text.size(), FilePreview::textCap) << c.name;
+        }
+    }
+}

@@ -1,0 +1,145 @@
+#include "TestSupport.h"
+#include "model/AppState.h"
+#include "model/MoveRecord.h"
+#include "model/StoredForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The real program on a virtual X display, sorting a Downloads folder from the keyboard.
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt";
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(10'000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QList<MoveRecord> journal()
+{
+    QList<MoveRecord> records;
+    const QList<QByteArray> lines = readFile(journalPath()).split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.trimmed().isEmpty())
+            records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
+    }
+    return records;
+}
+
+bool journalHas(MoveStep::Kind kind, const QString& from, const QString& to)
+{
+    for (const MoveRecord& record : journal()) {
+        for (const MoveStep& step : record.steps) {
+            if (step.kind == kind && step.first == from && (to.isEmpty() || step.second == to))
+                return true;
+        }
+    }
+    return false;
+}
+
+Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
+{
+    return {QUuid::createUuid(), key, folder, std::move(accepts)};
+}
+
+} // namespace
+
+TEST(Sorting, KeysFileTrashAndUndoOnDisk)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    const QString downloads = environment.root() + "/Downloads";
+    const QString acmeFolder = environment.root() + "/Projects/Acme";
+    QDir().mkpath(acmeFolder + "/Docs");
+    QDir().mkpath(acmeFolder + "/Images");
+    // Files that arrive one by one, so the deck shows the newest first: the invoice, the
+    // picture, the notes. Batching would make them one card.
+    for (const char* name : {"notes.txt", "hero.png", "acme invoice.pdf"}) {
+        writeFile(downloads + "/" + name, name);
+        QTest::qWait(60);
+    }
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+
+    const Project acme {QUuid::createUuid(), "Acme", acmeFolder, 0,
+        {role("d", "Docs", {FileKind::document}), role("i", "Images", {FileKind::image})}, true, {}, {}};
+    AppState state;
+    state.onboarded = true;
+    state.lastSeen = QMap<QString, QDateTime>();
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.projects = {acme};
+    state.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
+    state.save();
+
+    QProcess varnholt;
+    varnholt.setProgram(program());
+    varnholt.setProcessChannelMode(QProcess::ForwardedChannels);
+    varnholt.start();
+    ASSERT_TRUE(varnholt.waitForStarted());
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        15'000));
+    xdotool({"windowfocus", "--sync", window});
+    // The first scan of three files is quick; give the screen a moment to show the deck.
+    QTest::qWait(1500);
+    const auto press = [&](const QString& keys) { xdotool({"key", "--delay", "80", keys}); };
+
+    // Return files the invoice where its suggestion says: Acme, in the subfolder for documents.
+    press("Return");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, 10'000));
+    EXPECT_FALSE(QFile::exists(downloads + "/acme invoice.pdf"));
+
+    // Slot 1, then the letter of a subfolder.
+    press("1");
+    QTest::qWait(200);
+    press("i");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, 10'000));
+    EXPECT_FALSE(QFile::exists(downloads + "/hero.png"));
+
+    const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/notes.txt";
+    press("Delete");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, 10'000));
+    EXPECT_FALSE(QFile::exists(downloads + "/notes.txt"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return journalHas(MoveStep::Kind::trashed, downloads + "/notes.txt", {}); }));
+
+    // Ctrl+Z is the menu's: undo brings the last file back from the Trash.
+    press("ctrl+z");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, 10'000));
+    EXPECT_FALSE(QFile::exists(trashed));
+    EXPECT_EQ(readFile(downloads + "/notes.txt"), "notes.txt");
+    EXPECT_TRUE(QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"));
+    EXPECT_TRUE(QFile::exists(acmeFolder + "/Images/hero.png"));
+
+    EXPECT_TRUE(journalHas(
+        MoveStep::Kind::moved, downloads + "/acme invoice.pdf", acmeFolder + "/Docs/acme invoice.pdf"));
+    EXPECT_TRUE(journalHas(MoveStep::Kind::moved, downloads + "/hero.png", acmeFolder + "/Images/hero.png"));
+
+    QTest::qWait(400);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
+        artefactFolder() + "/triage-xvfb.png"));
+
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(10'000));
+    EXPECT_EQ(varnholt.exitCode(), 0);
+}

@@ -1,0 +1,151 @@
+#include "triage/TriageScreen.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "engine/CardFixtures.h"
+#include "engine/TriageModel.h"
+#include "model/StoredForm.h"
+
+#include <gtest/gtest.h>
+
+using namespace cardFixtures;
+
+namespace {
+
+// A screen over cards made in memory; Acme is suggested for names with "acme".
+class TriageScreenTest : public ::testing::Test
+{
+protected:
+    TriageScreenTest() { screen.setModel(&model); }
+
+    AppState makeState()
+    {
+        AppState state;
+        state.projects = {acme};
+        state.onboarded = true;
+        state.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
+        return state;
+    }
+
+    bool press(int key, const QString& text, Qt::KeyboardModifiers modifiers = {})
+    {
+        return screen.handleKey(key, int(modifiers), text);
+    }
+
+    TestEnvironment environment;
+    Project acme {QUuid::createUuid(), "Acme", environment.root() + "/Acme", 0, {}, true, {}, {}};
+    AppModel app {makeState()};
+    TriageModel model {Source {QUuid::createUuid(), "Downloads", "/home/me/Downloads", "folder"}, &app};
+    TriageScreen screen;
+};
+
+} // namespace
+
+TEST(TriageScreenSubtitle, CountsFilesAndCards)
+{
+    const struct
+    {
+        bool scanError;
+        bool loading;
+        int files;
+        int cards;
+        const char* expected;
+    } cases[] = {
+        {true, true, 3, 3, "Folder unavailable"},
+        {false, true, 3, 3, "Looking…"},
+        {false, false, 7, 3, "7 files in 3 cards"},
+        {false, false, 4, 4, "4 to sort"},
+        {false, false, 0, 0, "0 to sort"},
+        {false, false, 12345, 12345, "12345 to sort"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TriageScreen::subtitleFor(c.scanError, c.loading, c.files, c.cards), c.expected)
+            << c.expected;
+}
+
+// An open card takes only Escape (the preview first) and a bare U, which splits just that card.
+TEST_F(TriageScreenTest, AnOpenCardTakesOnlyEscapeAndU)
+{
+    const FileItem pair = *FileItem::batch(cards({{"a.pdf", 0}, {"b.pdf", 0}}));
+    model.applyScan({pair, card({"c.pdf", 1})}, false);
+    screen.setExpandedID(pair.url);
+
+    EXPECT_FALSE(press(Qt::Key_Delete, "\x7f"));
+    EXPECT_FALSE(press(Qt::Key_1, "1"));
+    EXPECT_FALSE(press(Qt::Key_U, "U", Qt::ShiftModifier));
+    EXPECT_EQ(model.queue().size(), 2);
+
+    model.setPreviewURL(pair.url);
+    EXPECT_TRUE(press(Qt::Key_Escape, "\x1b"));
+    EXPECT_FALSE(model.previewURL());
+    EXPECT_EQ(screen.expandedID(), pair.url);
+    EXPECT_TRUE(press(Qt::Key_Escape, "\x1b"));
+    EXPECT_EQ(screen.expandedID(), "");
+
+    screen.setExpandedID(pair.url);
+    EXPECT_TRUE(press(Qt::Key_U, "u"));
+    EXPECT_EQ(describe(model.queue()), (QStringList {"a.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_EQ(screen.expandedID(), "");
+
+    // A card that is no longer queued is no longer open: keys act as usual.
+    screen.setExpandedID(card({"gone.pdf", 0}).url);
+    EXPECT_TRUE(press(Qt::Key_S, "s"));
+    EXPECT_EQ(describe(model.queue()), (QStringList {"b.pdf", "c.pdf", "a.pdf"}));
+}
+
+TEST_F(TriageScreenTest, TheOpenCardClosesWhenTheDeckMovesOn)
+{
+    const FileItem pair = *FileItem::batch(cards({{"a.pdf", 0}, {"b.pdf", 0}}));
+    model.applyScan({pair, card({"c.pdf", 1})}, false);
+    screen.setExpandedID(pair.url);
+    model.skip();
+    EXPECT_EQ(screen.expandedID(), "");
+
+    screen.setExpandedID(pair.url);
+    model.toggleGrid();
+    EXPECT_EQ(screen.expandedID(), "");
+}
+
+TEST_F(TriageScreenTest, TheEditorAndAConflictTakeEveryKey)
+{
+    model.applyScan({card({"a.pdf", 0}), card({"b.pdf", 1})}, false);
+    app.setProjectDraft(ProjectDraft {acme, false});
+    EXPECT_FALSE(press(Qt::Key_1, "1"));
+    EXPECT_FALSE(press(Qt::Key_S, "s"));
+    EXPECT_FALSE(screen.claimsKey(Qt::Key_Backspace, 0, "\b"));
+    app.setProjectDraft(std::nullopt);
+
+    model.setConflict(ConflictPrompt {
+        QUuid::createUuid(), model.queue().first(), acme.rootPath + "/a.pdf", acme, Role::topLevel()});
+    EXPECT_FALSE(press(Qt::Key_Space, " "));
+    EXPECT_FALSE(model.previewURL());
+    model.setConflict(std::nullopt);
+
+    EXPECT_TRUE(press(Qt::Key_Space, " "));
+    EXPECT_TRUE(model.previewURL());
+}
+
+// The middle of the hint row names the next useful key for the front card.
+TEST_F(TriageScreenTest, TheHintNamesTheNextUsefulKey)
+{
+    FileItem duplicate = card({"b (1).pdf", 0});
+    duplicate.duplicateOf = card({"b.pdf", 0}).url;
+    const struct
+    {
+        QList<FileItem> queue;
+        bool grid;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {{card({"plain.pdf", 0})}, false, "S", "skip"},
+        {{card({"acme brief.pdf", 0})}, false, "⏎", "accept suggestion"},
+        {{duplicate}, false, "⏎", "trash duplicate"},
+        {{card({"plain.pdf", 0})}, true, "⏎", "accept suggestion"},
+    };
+    for (const auto& c : cases) {
+        model.applyScan(c.queue, false);
+        if (model.isGrid() != c.grid)
+            model.toggleGrid();
+        EXPECT_EQ(screen.nextActionKey(), c.key) << c.text;
+        EXPECT_EQ(screen.nextActionText(), c.text) << c.text;
+    }
+}

@@ -1,0 +1,225 @@
+#include "QmlWarnings.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "engine/TriageModel.h"
+#include "model/StoredForm.h"
+#include "motion/Motion.h"
+#include "platform/Preferences.h"
+#include "shell/Scenes.h"
+#include "triage/TriageScreen.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
+{
+    return {QUuid::createUuid(), key, folder, std::move(accepts)};
+}
+
+// The main window as the program shows it, on one source, with two projects in the slots:
+// Acme with the subfolders "01 Links" (l) and "Renders" (r), and Beta without subfolders.
+class TriageViewTest : public ::testing::Test
+{
+protected:
+    TestEnvironment environment;
+    Preferences preferences {environment.root() + "/settings.ini"};
+    Source downloads {
+        QUuid::createUuid(), "Downloads", environment.root() + "/Downloads", "arrow.down.circle"};
+    Project acme {QUuid::createUuid(), "Acme", environment.root() + "/Projects/Acme", 0,
+        {role("l", "01 Links", {FileKind::document}), role("r", "Renders", {FileKind::image})}, true, {}, {}};
+    Project beta {QUuid::createUuid(), "Beta", environment.root() + "/Projects/Beta", 4, {}, true, {}, {}};
+    std::unique_ptr<AppModel> app;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QmlWarnings> warnings;
+    std::unique_ptr<Scenes> scenes;
+    QQuickWindow* window = nullptr;
+    TriageModel* model = nullptr;
+
+    TriageViewTest()
+    {
+        Preferences::shared().setValue("batchDownloads", "off");
+        QDir().mkpath(acme.rootPath);
+        QDir().mkpath(beta.rootPath);
+    }
+
+    ~TriageViewTest() override
+    {
+        if (warnings) {
+            EXPECT_TRUE(warnings->messages().isEmpty()) << warnings->messages().join('\n').toStdString();
+        }
+        scenes.reset();
+        warnings.reset();
+        engine.reset();
+    }
+
+    void addFiles(const QStringList& names)
+    {
+        for (const QString& name : names)
+            writeFile(downloads.path + "/" + name, name.toUtf8());
+    }
+
+    // Shows the window on the source and waits for its first scan.
+    bool show(QList<Project> projects = {})
+    {
+        AppState state;
+        state.sources = {downloads};
+        state.projects = projects.isEmpty() ? QList<Project> {acme, beta} : projects;
+        state.onboarded = true;
+        state.lastSeen = QMap<QString, QDateTime>();
+        app = std::make_unique<AppModel>(state);
+        app->setSelection(SidebarItem::source(downloads.id));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        warnings = std::make_unique<QmlWarnings>(*engine);
+        scenes = std::make_unique<Scenes>(*engine, preferences, [] { return false; });
+        if (!scenes->load())
+            return false;
+        scenes->launch(false);
+        window = scenes->mainWindow();
+        model = app->triageModel(downloads.id);
+        return QTest::qWaitFor([&] { return window->isExposed() && !model->isLoading(); });
+    }
+
+    // The visible item of that name, found through the visual tree (views that loaders make are
+    // not QObject children).
+    QQuickItem* item(const QString& name) const { return find(window->contentItem(), name); }
+
+    static QQuickItem* find(QQuickItem* from, const QString& name)
+    {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem* child : from->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    TriageScreen* screen() const { return item("triageView")->property("screen").value<TriageScreen*>(); }
+
+    void save(const QString& name) const
+    {
+        QTest::qWait(Motion::shared().reduced() ? 80 : 700);
+        EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/triage-" + name + ".png"))
+            << name.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(TriageViewTest, ShowsTheDeckWithItsHintsAndCounts)
+{
+    addFiles({"brief.pdf", "hero.png", "notes.txt"});
+    ASSERT_TRUE(show());
+    ASSERT_NE(item("frontCardTitle"), nullptr);
+    EXPECT_EQ(item("subtitle")->property("text").toString(), "3 to sort");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("hintRow")->isVisible(); }));
+    EXPECT_FALSE(item("rolePicker")->isVisible());
+    EXPECT_NE(item("slot1"), nullptr);
+    EXPECT_NE(item("slot2"), nullptr);
+    EXPECT_EQ(item("slot3"), nullptr);
+    save("deck");
+
+    // G switches to the grid with the front card selected; Escape clears the selection.
+    QTest::keyClick(window, Qt::Key_G);
+    ASSERT_TRUE(model->isGrid());
+    EXPECT_EQ(model->selection().size(), 1);
+    save("grid");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(model->selection().isEmpty());
+}
+
+TEST_F(TriageViewTest, ShowsLoadingAndTheUnreadableFolder)
+{
+    addFiles({"a.pdf"});
+    ASSERT_TRUE(show());
+    model->setLoading(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("subtitle")->property("text").toString() == "Looking…"; }));
+    save("loading");
+    model->setLoading(false);
+
+    QDir(downloads.path).removeRecursively();
+    model->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->scanError().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("tryAgainButton") != nullptr; }));
+    EXPECT_EQ(item("subtitle")->property("text").toString(), "Folder unavailable");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
+    save("unavailable");
+}
+
+TEST_F(TriageViewTest, ShowsTheEmptyStateOfANewSource)
+{
+    QDir().mkpath(downloads.path);
+    ASSERT_TRUE(show());
+    EXPECT_EQ(item("subtitle")->property("text").toString(), "0 to sort");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
+    save("empty");
+}
+
+TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
+{
+    addFiles({"brief.pdf", "hero.png"});
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("rolePicker")->isVisible(); }));
+    EXPECT_EQ(model->pendingProjectID(), acme.id);
+    // The subfolder for the front card's kind is the suggested one.
+    const FileItem front = model->queue().first();
+    const Role& expected = front.kind == FileKind::image ? acme.roles[1] : acme.roles[0];
+    EXPECT_EQ(screen()->pendingProject().value("suggestedRoleID").toString(), stored::uuidText(expected.id));
+    save("pending");
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(model->pendingProjectID());
+    QTest::keyClick(window, Qt::Key_1);
+    QTest::keyClick(window, Qt::Key_L);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acme.rootPath + "/01 Links/" + front.name()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }));
+    EXPECT_EQ(model->tally().counts.value(FlightAnchor::slot(acme.id)), 1);
+}
+
+TEST_F(TriageViewTest, ShowsANameClashAndAToast)
+{
+    addFiles({"brief.pdf"});
+    ASSERT_TRUE(show());
+    writeFile(beta.rootPath + "/brief.pdf", "an older brief");
+    model->setConflict(ConflictPrompt {
+        QUuid::createUuid(), model->queue().first(), beta.rootPath + "/brief.pdf", beta, Role::topLevel()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->conflictDetails().contains("title"); }));
+    EXPECT_EQ(screen()->conflictDetails().value("title").toString(), "brief.pdf is already in Beta");
+    // Keys go to the sheet, not to the slots.
+    QTest::keyClick(window, Qt::Key_2);
+    EXPECT_FALSE(model->pendingProjectID());
+    save("conflict");
+    // Escape answers "Skip for now": the file stays where it is and the keys come back.
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->conflict(); }));
+    EXPECT_TRUE(QFile::exists(downloads.path + "/brief.pdf"));
+    EXPECT_EQ(readFile(beta.rootPath + "/brief.pdf"), "an older brief");
+
+    QTest::keyClick(window, Qt::Key_7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("toast") != nullptr; }));
+    EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
+    save("toast");
+}
+
+TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)
+{
+    writeFile(downloads.path + "/notes.txt", "Call the printer.\nProofs on Friday.\n");
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("previewPanel")->isVisible(); }));
+    EXPECT_EQ(model->previewURL(), downloads.path + "/notes.txt");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return item("filePreview")->property("text").toString().startsWith("Call the printer."); }));
+    save("preview");
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(model->previewURL());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("previewPanel")->isVisible(); }));
+}
