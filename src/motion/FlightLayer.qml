@@ -5,7 +5,7 @@ import Varnholt.Core
 // where it was to where it goes, each reporting its landing to the model once. The layer takes no
 // pointer input. Lay it exactly over the frame store's space.
 Item {
-    id: layer
+    id: flightLayer
 
     required property TriageModel triageModel
     required property FrameStore frames
@@ -14,12 +14,12 @@ Item {
     enabled: false
 
     Repeater {
-        model: layer.triageModel ? layer.triageModel.flights : null
+        model: flightLayer.triageModel ? flightLayer.triageModel.flights : null
 
         FlyingCard {
-            triageModel: layer.triageModel
-            frames: layer.frames
-            reduceMotion: layer.reduceMotion
+            triageModel: flightLayer.triageModel
+            frames: flightLayer.frames
+            reduceMotion: flightLayer.reduceMotion
         }
     }
 }

@@ -6,13 +6,17 @@ import Varnholt.Core
 FlightTrack {
     id: track
 
-    FileCardFace {
+    // A flight that lands at once draws nothing.
+    Loader {
         anchors.fill: parent
-        card: track.card
-        compact: track.compact
-        showsDetails: false
-        showsName: true
-        decorated: true
+        active: track.flies
+        sourceComponent: FileCardFace {
+            card: track.card
+            compact: track.compact
+            showsDetails: false
+            showsName: true
+            decorated: true
+        }
     }
 
     SequentialAnimation {
