@@ -6,10 +6,12 @@ import Varnholt.Core
 FlightTrack {
     id: track
 
-    // A flight that lands at once draws nothing.
+    // A flight that lands at once draws nothing. The face is drawn once into a layer and only
+    // moved, turned and faded on the way, so many cards can fly at once.
     Loader {
         anchors.fill: parent
         active: track.flies
+        layer.enabled: true
         sourceComponent: FileCardFace {
             card: track.card
             compact: track.compact
