@@ -78,9 +78,13 @@ int main(int argc, char** argv)
         {"XDG_DATA_HOME", root.path() + "/home/.local/share"},
         {"XDG_CONFIG_HOME", root.path() + "/home/.config"},
         {"XDG_CACHE_HOME", root.path() + "/home/.cache"},
+        {"XDG_RUNTIME_DIR", root.path() + "/runtime"},
     };
-    for (const auto& [name, value] : environment)
+    for (const auto& [name, value] : environment) {
         qputenv(name, QFile::encodeName(value));
+        QDir().mkpath(value);
+    }
+    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Frames as fast as they can be drawn, so their time is the work of one frame.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
