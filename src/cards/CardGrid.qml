@@ -1,0 +1,215 @@
+import QtQuick
+import QtQuick.Controls
+import Varnholt.Core
+
+// Every card of the source in a scrolling grid, built as cells scroll into view. Clicks select
+// (Shift for a range, Ctrl to add one), a group or batch opens its files beside its cell, a double
+// click previews, and a click on empty space clears the selection. Its own state: the open card
+// (`expandedID`).
+Item {
+    id: grid
+
+    required property TriageModel triageModel
+    required property FrameStore frames
+    // The URL of the card whose files are open; empty when none is.
+    property string expandedID: ""
+
+    // A click in the grid: the triage screen takes keyboard focus so that keys act on the grid.
+    signal focusRequested()
+
+    readonly property var layout: CardFaces.gridLayout(width)
+    readonly property real cellHeight: sizing.implicitHeight
+
+    // A cell as tall as any gets (with its "Show files" row): the height of every row.
+    GridCell {
+        id: sizing
+
+        visible: false
+        canExpand: true
+        card: ({ title: "", name: "", kind: "other", url: "", isBatch: false, companionCount: 0, memberCount: 2,
+                  membersTooltip: "", companionsTooltip: "" })
+    }
+
+    GridView {
+        id: view
+
+        anchors.fill: parent
+        model: grid.triageModel ? grid.triageModel.queue : null
+        cellWidth: grid.layout.columnWidth + 14
+        cellHeight: grid.cellHeight + 14
+        leftMargin: grid.layout.leftInset
+        topMargin: 20
+        bottomMargin: 6
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 0
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        displaced: Transition {
+            NumberAnimation {
+                properties: "x,y"
+                duration: Spring.duration(0.35, 0.8)
+                easing: Spring.easing(0.35, 0.8)
+            }
+        }
+        move: Transition {
+            NumberAnimation {
+                properties: "x,y"
+                duration: Spring.duration(0.35, 0.8)
+                easing: Spring.easing(0.35, 0.8)
+            }
+        }
+
+        // Empty space around the cells: a click there clears the selection.
+        MouseArea {
+            parent: view.contentItem
+            x: -view.leftMargin
+            y: -view.topMargin
+            z: -1
+            width: view.width
+            height: Math.max(view.height, view.contentHeight + view.topMargin + view.bottomMargin)
+            onClicked: {
+                grid.focusRequested();
+                grid.triageModel.clearSelection();
+            }
+        }
+
+        delegate: Item {
+            id: slot
+
+            required property int index
+            required property string url
+            required property string title
+            required property int fileCount
+            required property bool isBatch
+            required property bool isDuplicate
+            required property bool isSelected
+            required property bool isReturning
+            required property var companions
+            required property var suggestion
+
+            readonly property bool hasCompanions: companions !== undefined && companions.length > 0
+            readonly property var info: {
+                title;
+                fileCount;
+                isDuplicate;
+                return CardFaces.card(grid.triageModel, url);
+            }
+
+            width: view.cellWidth
+            height: view.cellHeight
+
+            function clicked(mouse, clicks) {
+                grid.focusRequested();
+                if (mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)) {
+                    grid.triageModel.extendSelection(url, (mouse.modifiers & Qt.ShiftModifier) !== 0);
+                    return;
+                }
+                if (hasCompanions) {
+                    open();
+                    return;
+                }
+                if (clicks > 1)
+                    grid.triageModel.openPreview(url);
+                else
+                    grid.triageModel.extendSelection(url, false);
+            }
+
+            function open() {
+                grid.triageModel.clearSelection();
+                grid.triageModel.extendSelection(url, false);
+                grid.expandedID = url;
+            }
+
+            MouseArea {
+                anchors.fill: cell
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: mouse => {
+                    if (mouse.button === Qt.RightButton)
+                        menu.popup();
+                    else
+                        slot.clicked(mouse, 1);
+                }
+                onDoubleClicked: mouse => {
+                    if (mouse.button === Qt.LeftButton)
+                        slot.clicked(mouse, 2);
+                }
+            }
+
+            GridCell {
+                id: cell
+
+                width: grid.layout.columnWidth
+                y: Math.max(0, (grid.cellHeight - implicitHeight) / 2)
+                height: implicitHeight
+                card: slot.info
+                isSelected: slot.isSelected
+                suggestion: slot.suggestion
+                canExpand: slot.hasCompanions
+                opacity: slot.isReturning ? 0 : 1
+                onExpandRequested: slot.open()
+
+                Component.onCompleted: grid.frames.report("cell:" + slot.url, cell)
+            }
+
+            // Notes where the cell stood, so a card filed from here flies from the right place.
+            GridView.onRemove: grid.frames.report("cell:" + slot.url, cell)
+
+            CardMenu {
+                id: menu
+
+                // A selected cell speaks for the whole selection.
+                readonly property bool forSelection: slot.isSelected
+                entries: forSelection && grid.triageModel.selection.length > 1 ? ["reveal"] : ["reveal", "preview"]
+                onChosen: entry => {
+                    if (entry === "preview")
+                        grid.triageModel.openPreview(slot.url);
+                    else if (forSelection)
+                        grid.triageModel.revealInFinder();
+                    else
+                        grid.triageModel.revealCard(slot.url);
+                }
+            }
+
+            Popup {
+                id: contents
+
+                parent: cell
+                x: cell.width + 10
+                y: (cell.height - height) / 2
+                width: 380
+                height: 460
+                padding: 0
+                margins: 12
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                focus: true
+                background: null
+
+                ClusterContentsView {
+                    anchors.fill: parent
+                    card: slot.info
+                    onCollapseRequested: contents.close()
+                    onPreviewRequested: url => CardFaces.previewFile(grid.triageModel, slot.url, url)
+                    onRevealRequested: url => CardFaces.revealFile(grid.triageModel, slot.url, url)
+                    onSplitRequested: {
+                        grid.triageModel.splitCard(slot.url);
+                        grid.expandedID = "";
+                    }
+                }
+
+                onClosed: if (grid.expandedID === slot.url) grid.expandedID = ""
+            }
+
+            readonly property bool expanded: grid.expandedID === url
+            onExpandedChanged: expanded ? contents.open() : contents.close()
+            Component.onCompleted: if (expanded) contents.open()
+            onHasCompanionsChanged: if (!hasCompanions && expanded) grid.expandedID = ""
+        }
+    }
+
+    // The deck's place while the grid is shown: cards brought back fly to it.
+    DeckAnchor {
+        anchors.centerIn: parent
+        frames: grid.frames
+    }
+}

@@ -1,0 +1,134 @@
+#include "cards/CardText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace cardText {
+
+QString batchTitle(const FileItem& card)
+{
+    if (!card.isBatch)
+        return card.name();
+    const QList<FileItem> members = card.members();
+    const QStringList domains = card.rankedDomains();
+    const QString count = QString::number(members.size());
+    const bool elsewhere = std::any_of(
+        members.cbegin(), members.cend(), [](const FileItem& member) { return !member.originDomain; });
+    switch (domains.size()) {
+    case 0:
+        return count + QStringLiteral(" files that arrived together");
+    case 1:
+        return count + QStringLiteral(" files from ") + domains.first()
+            + (elsewhere ? QStringLiteral(" and elsewhere") : QString());
+    case 2:
+        if (!elsewhere)
+            return count + QStringLiteral(" files from ") + domains[0] + QStringLiteral(" and ") + domains[1];
+        return count + QStringLiteral(" files from ") + domains[0] + QStringLiteral(", ") + domains[1]
+            + QStringLiteral(" and elsewhere");
+    default:
+        return count + QStringLiteral(" files from ") + domains.first() + QStringLiteral(" and ")
+            + QString::number(domains.size() - 1) + QStringLiteral(" other sites");
+    }
+}
+
+QString byteCount(qint64 bytes, const QLocale& locale)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    if (std::llabs(bytes) == 1)
+        return locale.toString(bytes) + QStringLiteral(" byte");
+    if (std::llabs(bytes) < 1000)
+        return locale.toString(bytes) + QStringLiteral(" bytes");
+    const struct
+    {
+        double size;
+        int decimals;
+        const char* name;
+    } units[] = {{1e3, 0, "KB"}, {1e6, 1, "MB"}, {1e9, 2, "GB"}, {1e12, 2, "TB"}, {1e15, 2, "PB"}};
+    for (const auto& unit : units) {
+        const double factor = std::pow(10.0, unit.decimals);
+        const double value = std::round(double(bytes) / unit.size * factor) / factor;
+        if (std::abs(value) < 1000 || unit.size == 1e15) {
+            QString text = locale.toString(value, 'f', unit.decimals);
+            if (unit.decimals > 0) {
+                const QString point = locale.decimalPoint();
+                while (text.endsWith(locale.zeroDigit()) && text.contains(point))
+                    text.chop(1);
+                if (text.endsWith(point))
+                    text.chop(point.size());
+            }
+            return text + u' ' + QLatin1String(unit.name);
+        }
+    }
+    return {};
+}
+
+QString relativeDate(const QDateTime& date, const QDateTime& now)
+{
+    const qint64 seconds = date.secsTo(now);
+    const bool past = seconds >= 0;
+    const qint64 span = std::llabs(seconds);
+    const auto phrase = [past](qint64 count, const char* unit, const char* last, const char* next) {
+        if (count == 1 && last)
+            return QString::fromLatin1(past ? last : next);
+        const QString amount
+            = QString::number(count) + u' ' + QLatin1String(unit) + (count == 1 ? QString() : QStringLiteral("s"));
+        return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
+    };
+    constexpr qint64 minute = 60;
+    constexpr qint64 hour = 60 * minute;
+    constexpr qint64 day = 24 * hour;
+    if (span < 1)
+        return QStringLiteral("now");
+    if (span < minute)
+        return phrase(span, "second", nullptr, nullptr);
+    if (span < hour)
+        return phrase(span / minute, "minute", nullptr, nullptr);
+    if (span < day)
+        return phrase(span / hour, "hour", nullptr, nullptr);
+    if (span < 7 * day)
+        return phrase(span / day, "day", "yesterday", "tomorrow");
+    if (span < 30 * day)
+        return phrase(span / (7 * day), "week", "last week", "next week");
+    if (span < 365 * day)
+        return phrase(span / (30 * day), "month", "last month", "next month");
+    return phrase(span / (365 * day), "year", "last year", "next year");
+}
+
+QString arrivalTime(const QDateTime& date, const QLocale& locale)
+{
+    const QDateTime local = date.toLocalTime();
+    // Twelve-hour locales get "3:05 PM", the others "15:05".
+    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    const bool twelveHour = timeFormat.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+    return locale.toString(local, twelveHour ? QStringLiteral("ddd h:mm AP") : QStringLiteral("ddd HH:mm"));
+}
+
+QString batchSummary(const FileItem& batch, const QLocale& locale)
+{
+    QStringList parts;
+    if (!batch.rankedDomains().isEmpty())
+        parts.append(QStringLiteral("Arrived together"));
+    if (const auto range = batch.dateRange())
+        parts.append(arrivalTime(range->first, locale));
+    if (const auto size = batch.totalSize())
+        parts.append(byteCount(*size, locale));
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString namesList(const QStringList& names, const QLocale& locale)
+{
+    return locale.createSeparatedList(names);
+}
+
+QStringList fileNames(const QList<FileItem>& files)
+{
+    QStringList names;
+    names.reserve(files.size());
+    for (const FileItem& file : files)
+        names.append(file.name());
+    return names;
+}
+
+} // namespace cardText

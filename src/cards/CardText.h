@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/FileItem.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+// The texts cards show: captions, sizes, dates and lists of names.
+namespace cardText {
+
+// The caption of a card: a file's name, or what a batch is and where its files came from.
+QString batchTitle(const FileItem& card);
+
+// A byte count as file sizes are shown: "Zero KB", "1 byte", "12 KB", "1.2 MB", "1.23 GB".
+QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
+
+// How long ago (or how far ahead) a date is, in words: "now", "5 minutes ago", "yesterday", …
+QString relativeDate(const QDateTime& date, const QDateTime& now);
+
+// A batch's first arrival: the short weekday and the time, "Tue 3:05 PM".
+QString arrivalTime(const QDateTime& date, const QLocale& locale = QLocale());
+
+// "Arrived together", the first arrival and the total size, those present, joined by " · ".
+QString batchSummary(const FileItem& batch, const QLocale& locale = QLocale());
+
+// Names joined as one list: "a, b, and c".
+QString namesList(const QStringList& names, const QLocale& locale = QLocale());
+
+// The file names of cards (their last path components), in order.
+QStringList fileNames(const QList<FileItem>& files);
+
+} // namespace cardText

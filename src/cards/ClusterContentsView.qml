@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Varnholt.Core
+
+// A batch or group opened up: every file of the card with a small picture, its name, kind and
+// size, each to be previewed or shown in the file manager, and a button that separates the card
+// into single cards without moving any file.
+Item {
+    id: panel
+
+    // The card as CardFaces describes it.
+    property var card
+    // Whether the files can be shown in the file manager (their menu offers it).
+    property bool canReveal: true
+
+    signal collapseRequested()
+    signal previewRequested(string url)
+    signal revealRequested(string url)
+    signal splitRequested()
+
+    implicitWidth: 380
+    implicitHeight: 460
+
+    CardSurface {
+        anchors.fill: parent
+        radius: 24
+        color: CardStyle.card
+        edgeColor: CardStyle.separator
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 4
+
+                Label {
+                    text: (panel.card ? panel.card.memberCount : 0) + " files"
+                    font.pointSize: CardStyle.title3
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: panel.card ? panel.card.title : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: CardStyle.secondaryText
+                    font.pointSize: CardStyle.caption
+                }
+            }
+            ToolButton {
+                Layout.alignment: Qt.AlignTop
+                text: "Collapse"
+                flat: true
+                focusPolicy: Qt.NoFocus
+                contentItem: Row {
+                    spacing: 4
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.up"
+                        size: 12
+                        color: CardStyle.text
+                    }
+                    Label {
+                        text: "Collapse"
+                    }
+                }
+                onClicked: panel.collapseRequested()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: CardStyle.separator
+        }
+
+        ListView {
+            id: files
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            model: panel.card ? panel.card.members : []
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            delegate: Item {
+                id: row
+
+                required property var modelData
+
+                width: files.width
+                implicitHeight: Math.max(48, texts.implicitHeight) + 12
+
+                Accessible.role: Accessible.Button
+                Accessible.name: "Preview " + modelData.name
+                ToolTip.visible: rowArea.containsMouse
+                ToolTip.delay: 800
+                ToolTip.text: "Preview " + modelData.name
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 8
+                    color: CardStyle.quaternaryFill
+                    opacity: rowArea.containsMouse ? 1 : 0
+                }
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    spacing: 10
+
+                    ThumbnailView {
+                        Layout.preferredWidth: 44
+                        Layout.preferredHeight: 48
+                        url: row.modelData.url
+                        kind: row.modelData.kind
+                        side: 96
+                        radius: 6
+                    }
+                    ColumnLayout {
+                        id: texts
+
+                        Layout.fillWidth: true
+                        spacing: 3
+
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.name
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WrapAnywhere
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font.pointSize: CardStyle.callout
+                            font.weight: Font.Medium
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.detail
+                            color: CardStyle.secondaryText
+                            font.pointSize: CardStyle.caption
+                        }
+                    }
+                    SymbolImage {
+                        name: "eye"
+                        size: 14
+                        color: CardStyle.secondaryText
+                    }
+                }
+
+                MouseArea {
+                    id: rowArea
+
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: mouse => {
+                        // Right click and Control-click open the file's menu; a plain click previews.
+                        if (mouse.button === Qt.RightButton || (mouse.modifiers & Qt.ControlModifier))
+                            menu.popup()
+                        else
+                            panel.previewRequested(row.modelData.url)
+                    }
+                }
+
+                CardMenu {
+                    id: menu
+
+                    entries: panel.canReveal ? ["preview", "reveal"] : ["preview"]
+                    onChosen: entry => {
+                        if (entry === "reveal")
+                            panel.revealRequested(row.modelData.url)
+                        else
+                            panel.previewRequested(row.modelData.url)
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: CardStyle.separator
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Label {
+                Layout.fillWidth: true
+                text: "Click a file to preview, Control-click for File Manager"
+                elide: Text.ElideRight
+                color: CardStyle.secondaryText
+                font.pointSize: CardStyle.caption
+            }
+            Button {
+                flat: true
+                focusPolicy: Qt.NoFocus
+                text: panel.card && panel.card.isBatch ? "Split batch" : "Split group"
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: "Separate into cards without moving any files (U)"
+                onClicked: panel.splitRequested()
+            }
+        }
+    }
+}

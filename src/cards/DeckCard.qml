@@ -1,0 +1,320 @@
+import QtQuick
+import Varnholt.Core
+
+// One card of the deck, index 0 being the front card. Everything it shows is worked out from the
+// model, the drag and the frames; every change of place, tilt, lean or drag target springs.
+Item {
+    id: deckCard
+
+    required property Item deck
+    required property int index
+    required property string url
+    required property string title
+    required property int fileCount
+    required property bool isBatch
+    required property bool isDuplicate
+    required property bool isReturning
+    required property var companions
+    required property var suggestion
+
+    readonly property TriageModel triageModel: deck.triageModel
+    readonly property CardDrag cardDrag: deck.cardDrag
+    readonly property bool isFront: index === 0
+    readonly property bool isExpanded: isFront && deck.expandedID === url
+    readonly property bool hasCompanions: companions !== undefined && companions.length > 0
+    readonly property bool isDragged: cardDrag.active && cardDrag.cardURL === url
+    readonly property var info: {
+        title;
+        fileCount;
+        isDuplicate;
+        return CardFaces.card(triageModel, url);
+    }
+
+    // The card's place in the deck and its tilt, springing as cards move up.
+    property real place: index
+    property real tilt: isFront ? 0 : CardFaces.deckTilt(url)
+    // 1 while a new card slides in from below.
+    property real entry: 0
+    // The bump when the deck's cards fan out and settle (a split, for instance).
+    property real bump: 0
+    property int bumpCount: 0
+    // The drag's movement, springing back when the card is let go over nothing.
+    property real dragX: 0
+    property real dragY: 0
+    property real dragScale: isDragged ? (cardDrag.hovered !== "" ? 0.82 : 1.03) : 1
+    readonly property var lean: {
+        triageModel.pendingProjectID;
+        triageModel.isGrid;
+        return isFront && !isDragged ? CardFaces.pendingLean(deck.frames, triageModel, deck.reduceMotion)
+                                     : undefined;
+    }
+    property real leanX: lean ? lean.x : 0
+    property real leanY: lean ? lean.y : 0
+    property real leanAngle: lean ? lean.angle : 0
+
+    width: 380
+    height: 460
+    z: 3 - index
+    opacity: isReturning ? 0 : 1 - entry
+
+    Behavior on place {
+        NumberAnimation { duration: Spring.duration(0.38, 0.76); easing: Spring.easing(0.38, 0.76) }
+    }
+    Behavior on tilt {
+        NumberAnimation { duration: Spring.duration(0.38, 0.76); easing: Spring.easing(0.38, 0.76) }
+    }
+    Behavior on dragScale {
+        NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+    }
+    Behavior on leanX {
+        NumberAnimation { duration: Spring.duration(0.3, 0.7); easing: Spring.easing(0.3, 0.7) }
+    }
+    Behavior on leanY {
+        NumberAnimation { duration: Spring.duration(0.3, 0.7); easing: Spring.easing(0.3, 0.7) }
+    }
+    Behavior on leanAngle {
+        NumberAnimation { duration: Spring.duration(0.3, 0.7); easing: Spring.easing(0.3, 0.7) }
+    }
+
+    transform: [
+        Scale {
+            origin.x: 190
+            origin.y: 230
+            xScale: 1 - 0.04 * deckCard.place
+            yScale: 1 - 0.04 * deckCard.place
+        },
+        Rotation {
+            origin.x: 190
+            origin.y: 230
+            angle: deckCard.tilt
+        },
+        Translate {
+            x: 2 * deckCard.tilt
+            y: 22 * deckCard.place + 30 * deckCard.entry
+        },
+        Scale {
+            origin.x: 190
+            origin.y: 230
+            xScale: deckCard.dragScale
+            yScale: deckCard.dragScale
+        },
+        Rotation {
+            origin.x: 190
+            origin.y: 230
+            angle: deckCard.dragX / 28
+        },
+        Rotation {
+            origin.x: 190
+            origin.y: 460
+            angle: deckCard.place * deckCard.bump * 5
+        },
+        Translate {
+            x: deckCard.place * deckCard.bump * 26
+            y: -deckCard.place * deckCard.bump * 10
+        },
+        Rotation {
+            origin.x: 190
+            origin.y: 230
+            angle: deckCard.leanAngle
+        },
+        Translate {
+            x: deckCard.leanX + deckCard.dragX
+            y: deckCard.leanY + deckCard.dragY
+        }
+    ]
+
+    FileCardFace {
+        anchors.fill: parent
+        visible: !deckCard.isExpanded
+        card: deckCard.info
+        suggestion: deckCard.isFront ? deckCard.suggestion : undefined
+        roleNames: {
+            deckCard.suggestion;
+            return deckCard.isFront && deckCard.suggestion ? CardFaces.suggestedRoleNames(deckCard.triageModel, deckCard.url)
+                                                   : undefined;
+        }
+        showsDetails: deckCard.isFront
+        showsName: deckCard.isFront
+        decorated: true
+        teachesSplit: {
+            deckCard.fileCount;
+            return CardFaces.teachesSplit(deckCard.triageModel);
+        }
+        canExpand: deckCard.isFront && deckCard.hasCompanions
+        canReveal: deckCard.isFront
+        onExpandRequested: deckCard.deck.expandedID = deckCard.url
+        onRevealRequested: deckCard.triageModel.revealCard(deckCard.url)
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: deckCard.isExpanded
+        sourceComponent: ClusterContentsView {
+            card: deckCard.info
+            onCollapseRequested: deckCard.deck.expandedID = ""
+            onPreviewRequested: url => CardFaces.previewFile(deckCard.triageModel, deckCard.url, url)
+            onRevealRequested: url => CardFaces.revealFile(deckCard.triageModel, deckCard.url, url)
+            onSplitRequested: {
+                deckCard.triageModel.splitCard(deckCard.url);
+                deckCard.deck.expandedID = "";
+            }
+        }
+    }
+
+    // Each place behind the front card is a little darker.
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: "black"
+        opacity: 0.02 * deckCard.place
+        visible: deckCard.place > 0.01
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: {
+            // Cards behind the front one ignore clicks; an open card stays open.
+            if (!deckCard.isFront || deckCard.isExpanded)
+                return;
+            if (deckCard.hasCompanions)
+                deckCard.deck.expandedID = deckCard.url;
+            else if (tapCount >= 2)
+                deckCard.triageModel.openPreview(deckCard.url);
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: deckCard.isFront
+        onTapped: menu.popup()
+    }
+
+    CardMenu {
+        id: menu
+
+        entries: ["reveal", "preview"]
+        onChosen: entry => {
+            if (entry === "reveal")
+                deckCard.triageModel.revealCard(deckCard.url);
+            else
+                deckCard.triageModel.openPreview(deckCard.url);
+        }
+    }
+
+    DragHandler {
+        id: dragger
+
+        property point lastLocation
+        property point lastTranslation
+
+        target: null
+        enabled: deckCard.isFront && !deckCard.isExpanded
+        dragThreshold: 6
+
+        function follow() {
+            const space = deckCard.deck.frames.space;
+            const scene = centroid.scenePosition;
+            lastLocation = space ? space.mapFromItem(null, scene.x, scene.y) : scene;
+            lastTranslation = Qt.point(scene.x - centroid.scenePressPosition.x,
+                                       scene.y - centroid.scenePressPosition.y);
+            deckCard.cardDrag.change(deckCard.url, lastLocation, lastTranslation);
+            springBack.stop();
+            deckCard.dragX = lastTranslation.x;
+            deckCard.dragY = lastTranslation.y;
+        }
+
+        onCentroidChanged: if (active) follow()
+        onActiveChanged: {
+            if (active) {
+                follow();
+                return;
+            }
+            if (deckCard.cardDrag.cardURL !== deckCard.url)
+                return;
+            const result = deckCard.cardDrag.end(lastLocation, lastTranslation);
+            if (result === "back") {
+                springBack.start();
+            } else {
+                deckCard.dragX = 0;
+                deckCard.dragY = 0;
+            }
+        }
+    }
+
+    ParallelAnimation {
+        id: springBack
+
+        NumberAnimation {
+            target: deckCard
+            property: "dragX"
+            to: 0
+            duration: Spring.duration(0.42, 0.62)
+            easing: Spring.easing(0.42, 0.62)
+        }
+        NumberAnimation {
+            target: deckCard
+            property: "dragY"
+            to: 0
+            duration: Spring.duration(0.42, 0.62)
+            easing: Spring.easing(0.42, 0.62)
+        }
+    }
+
+    SequentialAnimation {
+        id: bumping
+
+        NumberAnimation {
+            target: deckCard
+            property: "bump"
+            to: 1
+            duration: 160
+            easing.type: Easing.OutQuad
+        }
+        NumberAnimation {
+            target: deckCard
+            property: "bump"
+            to: 0
+            duration: 400
+            easing: Spring.easing(0.5, 0.7)
+        }
+    }
+
+    NumberAnimation {
+        id: entering
+
+        target: deckCard
+        property: "entry"
+        from: 1
+        to: 0
+        duration: Spring.duration(0.38, 0.76)
+        easing: Spring.easing(0.38, 0.76)
+    }
+
+    Connections {
+        target: deckCard.triageModel
+
+        function onBumpsChanged() {
+            const count = deckCard.triageModel.bumps["deck"] || 0;
+            if (count !== deckCard.bumpCount) {
+                deckCard.bumpCount = count;
+                bumping.restart();
+            }
+        }
+    }
+
+    onIsFrontChanged: if (!isFront && deck.expandedID === url) deck.expandedID = ""
+    onHasCompanionsChanged: if (!hasCompanions && deck.expandedID === url) deck.expandedID = ""
+
+    Component.onCompleted: {
+        bumpCount = triageModel.bumps["deck"] || 0;
+        if (deck.populated)
+            entering.start();
+    }
+    Component.onDestruction: {
+        // The card left while it was held or open.
+        if (cardDrag.cardURL === url)
+            cardDrag.cancel();
+        if (deck.expandedID === url)
+            deck.expandedID = "";
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Varnholt.Core
+
+// "Show N files": opens a group or batch without separating its files.
+AbstractButton {
+    id: button
+
+    property int count: 0
+    property real pointSize: CardStyle.callout
+
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+    Accessible.name: "Show " + count + " files"
+    Accessible.description: "Expand this group without separating its files"
+
+    contentItem: Row {
+        id: row
+
+        spacing: 4
+        opacity: button.pressed ? 0.6 : 1
+
+        Label {
+            text: "Show " + button.count + " files"
+            color: CardStyle.accent
+            font.pointSize: button.pointSize
+        }
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.down"
+            size: button.pointSize + 2
+            color: CardStyle.accent
+        }
+    }
+}

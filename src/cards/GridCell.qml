@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Varnholt.Core
+
+// One card in the grid: its picture, one caption line and, for a group or batch, a button that
+// shows its files. Selection tints the cell, rings it in the accent colour, badges it with a
+// check and shrinks it a little. The cell only draws; the grid handles clicks.
+Item {
+    id: cell
+
+    // The card as CardFaces describes it.
+    property var card
+    property bool isSelected: false
+    // {projectID, projectName, colorIndex, roleID, roleLabel}, or undefined.
+    property var suggestion
+    property bool canExpand: false
+
+    signal expandRequested()
+
+    readonly property bool isBatch: card !== undefined && card !== null && card.isBatch === true
+    readonly property int companionCount: card ? card.companionCount : 0
+    readonly property bool hasSuggestion: suggestion !== undefined && suggestion !== null
+
+    implicitWidth: 180
+    implicitHeight: content.implicitHeight + 16
+    scale: isSelected ? 0.97 : 1
+
+    Behavior on scale {
+        NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+    }
+
+    StackedEdges {
+        anchors.fill: parent
+        count: cell.isBatch ? 0 : cell.companionCount
+        corner: 14
+        spread: 0.6
+    }
+
+    CardSurface {
+        anchors.fill: parent
+        radius: 14
+        color: cell.isSelected ? Theme.blend(CardStyle.card, CardStyle.accent, 0.14) : CardStyle.card
+        edgeColor: CardStyle.separator
+        edge: !cell.isSelected
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: "transparent"
+        border.width: 2
+        border.color: CardStyle.accent
+        opacity: cell.isSelected ? 1 : 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+        }
+    }
+
+    ColumnLayout {
+        id: content
+
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 6
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 120
+
+            Loader {
+                anchors.fill: parent
+                active: cell.isBatch
+                sourceComponent: ContactSheet {
+                    card: cell.card
+                    compact: true
+                    radius: 10
+                }
+            }
+            ThumbnailView {
+                anchors.fill: parent
+                visible: !cell.isBatch
+                url: cell.card && !cell.isBatch ? cell.card.url : ""
+                kind: cell.card ? cell.card.kind : "other"
+                side: 220
+                radius: 10
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            Rectangle {
+                visible: cell.hasSuggestion
+                implicitWidth: 7
+                implicitHeight: 7
+                radius: 3.5
+                color: cell.hasSuggestion ? CardFaces.projectColor(cell.suggestion.colorIndex) : "transparent"
+            }
+            SymbolImage {
+                visible: !cell.hasSuggestion && cell.card !== undefined && cell.card !== null
+                         && cell.card.isDuplicate === true
+                name: "square.on.square"
+                size: 12
+                color: CardStyle.orange
+            }
+            Label {
+                Layout.fillWidth: true
+                text: cell.card ? cell.card.title : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                font.pointSize: CardStyle.caption
+
+                HoverHandler { id: titleHover }
+                ToolTip.visible: titleHover.hovered
+                ToolTip.delay: 800
+                ToolTip.text: cell.card ? (cell.isBatch ? cell.card.membersTooltip : cell.card.name) : ""
+            }
+            Row {
+                visible: !cell.isBatch && cell.companionCount > 0
+                spacing: 3
+
+                Label {
+                    text: "+" + cell.companionCount
+                    color: CardStyle.secondaryText
+                    font.pointSize: CardStyle.caption
+                }
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "square.stack.3d.up.fill"
+                    size: 11
+                    color: CardStyle.secondaryText
+                }
+
+                HoverHandler { id: companionsHover }
+                ToolTip.visible: companionsHover.hovered
+                ToolTip.delay: 800
+                ToolTip.text: cell.card ? cell.card.companionsTooltip : ""
+            }
+        }
+
+        ExpandButton {
+            visible: cell.canExpand
+            count: cell.card ? cell.card.memberCount : 0
+            pointSize: CardStyle.caption
+            onClicked: cell.expandRequested()
+        }
+    }
+
+    // The check badge in the top trailing corner.
+    Rectangle {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 6
+        width: 20
+        height: 20
+        radius: 10
+        color: CardStyle.accent
+        border.width: 1.5
+        border.color: "white"
+        opacity: cell.isSelected ? 1 : 0
+        scale: cell.isSelected ? 1 : 0.00001
+
+        Behavior on opacity {
+            NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+        }
+        Behavior on scale {
+            NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+        }
+
+        SymbolImage {
+            anchors.centerIn: parent
+            name: "checkmark"
+            size: 12
+            color: "white"
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Varnholt.Core
+
+// The small folder button on a card face that shows the card's file in the file manager. The
+// shortcut in its tooltip belongs to the menus.
+AbstractButton {
+    id: button
+
+    implicitWidth: 26
+    implicitHeight: 26
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+
+    Accessible.name: "Show in File Manager"
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: "Show in File Manager (Ctrl+Alt+R)"
+
+    background: Rectangle {
+        radius: width / 2
+        color: CardStyle.quaternaryFill
+        opacity: button.hovered ? 1 : 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+        }
+    }
+
+    contentItem: Item {
+        SymbolImage {
+            anchors.centerIn: parent
+            name: button.hovered ? "folder.fill" : "folder"
+            size: 15
+            color: button.hovered ? CardStyle.text : CardStyle.secondaryText
+        }
+    }
+}

@@ -1,0 +1,223 @@
+#include "cards/ThumbnailLoader.h"
+
+#include "cards/DesignPalette.h"
+#include "cards/SoftShadow.h"
+#include "cards/SymbolImage.h"
+#include "platform/FileIcons.h"
+#include "platform/ThumbnailCache.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Pictures whose pixel count is beyond this are not decoded at all.
+constexpr qint64 largestPicture = 200'000'000;
+
+struct Loaded
+{
+    bool abandoned = false;
+    std::optional<Thumbnail> picture;
+    Thumbnail icon; // when there is no picture
+    bool exists = false; // the file was there when its icon was made
+};
+
+bool isPhotographKind(FileKind kind)
+{
+    return kind == FileKind::image || kind == FileKind::video || kind == FileKind::design;
+}
+
+QImage fitted(const QImage& image, int pixels)
+{
+    if (std::max(image.width(), image.height()) <= pixels)
+        return image;
+    return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+Thumbnail pictureThumbnail(const QImage& image, FileKind kind, int pixels)
+{
+    Thumbnail made;
+    made.image = fitted(image, pixels);
+    made.isTransparent = ThumbnailLoader::probeTransparency(made.image);
+    if (!made.isTransparent && isPhotographKind(kind)) {
+        const QImage small = made.image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        made.backdrop = softShadow::blurred(softShadow::saturated(small, 1.4), 3);
+    }
+    return made;
+}
+
+// The picture of the file itself, when Qt can decode it.
+std::optional<QImage> readPicture(const QString& path, int pixels)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (qint64(size.width()) * size.height() > largestPicture)
+            return std::nullopt;
+        if (std::max(size.width(), size.height()) > pixels)
+            reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// The program's own symbol for the kind, in the kind's colour: shown where no icon theme is.
+QImage kindIcon(FileKind kind, int pixels)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(SymbolImage::iconFile(fileKind::symbol(kind)));
+    QPainter painter(&image);
+    const double inset = pixels * 0.1;
+    renderer.render(&painter, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), design::kindTint(kind));
+    return image;
+}
+
+Thumbnail iconThumbnail(const QString& path, FileKind kind, int pixels)
+{
+    QImage image = fileIcons::themedIcon(fileIcons::iconNames(path), pixels);
+    if (image.isNull())
+        image = kindIcon(kind, pixels);
+    Thumbnail made;
+    made.image = fitted(image, pixels);
+    made.isIcon = true;
+    return made;
+}
+
+Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned& abandoned)
+{
+    Loaded loaded;
+    if (abandoned && abandoned->load()) {
+        loaded.abandoned = true;
+        return loaded;
+    }
+    // The program draws no previews of its own yet; those files take the paths below.
+    if (ThumbnailLoader::isIconKind(kind)) {
+        loaded.picture = iconThumbnail(path, kind, pixels);
+        return loaded;
+    }
+    const std::optional<thumbnailCache::Entry> cached = thumbnailCache::freshThumbnail(path, pixels);
+    if (cached && cached->largeEnough) {
+        loaded.picture = pictureThumbnail(cached->image, kind, pixels);
+        return loaded;
+    }
+    if (const std::optional<QImage> image = readPicture(path, pixels)) {
+        loaded.picture = pictureThumbnail(*image, kind, pixels);
+        return loaded;
+    }
+    if (cached) {
+        loaded.picture = pictureThumbnail(cached->image, kind, pixels);
+        return loaded;
+    }
+    loaded.icon = iconThumbnail(path, kind, pixels);
+    loaded.exists = QFileInfo::exists(path);
+    return loaded;
+}
+
+} // namespace
+
+ThumbnailLoader& ThumbnailLoader::shared()
+{
+    // Lives as long as the process: views everywhere hold pictures from it.
+    static auto* loader = new ThumbnailLoader;
+    return *loader;
+}
+
+ThumbnailLoader::ThumbnailLoader()
+    : m_cache(400)
+{
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            m_scale = std::max(m_scale, screen->devicePixelRatio());
+        fileIcons::setThemeName(QIcon::themeName());
+    }
+}
+
+QString ThumbnailLoader::cacheKey(const QString& path, double side)
+{
+    return path + u'|' + QString::number(qint64(std::trunc(side)));
+}
+
+const QList<int>& ThumbnailLoader::fallbackSides()
+{
+    static const QList<int> sides {560, 320, 220, 160, 64};
+    return sides;
+}
+
+bool ThumbnailLoader::isIconKind(FileKind kind)
+{
+    return kind == FileKind::audio || kind == FileKind::archive || kind == FileKind::folder
+        || kind == FileKind::code || kind == FileKind::other;
+}
+
+bool ThumbnailLoader::probeTransparency(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return false;
+    const QImage reduced = image.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_Alpha8);
+    for (int y = 0; y < reduced.height(); ++y) {
+        const uchar* line = reduced.constScanLine(y);
+        for (int x = 0; x < reduced.width(); ++x) {
+            if (line[x] < 250)
+                return true;
+        }
+    }
+    return false;
+}
+
+ThumbnailRef ThumbnailLoader::cachedThumbnail(const QString& path, double side) const
+{
+    if (const ThumbnailRef* found = m_cache.object(cacheKey(path, side)))
+        return *found;
+    for (const int other : fallbackSides()) {
+        if (const ThumbnailRef* found = m_cache.object(cacheKey(path, other)))
+            return *found;
+    }
+    return nullptr;
+}
+
+QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
+    QString path, FileKind kind, double side, LoadAbandoned abandoned)
+{
+    const QString key = cacheKey(path, side);
+    if (const ThumbnailRef* found = m_cache.object(key))
+        co_return *found;
+    const int pixels = std::max(1, int(std::lround(side * m_scale)));
+    const auto work = [path, kind, pixels, abandoned] { return load(path, kind, pixels, abandoned); };
+    Loaded loaded = co_await QtConcurrent::run(&m_pool, work);
+    if (loaded.abandoned)
+        co_return ThumbnailRef();
+    if (loaded.picture) {
+        auto made = std::make_shared<const Thumbnail>(std::move(*loaded.picture));
+        m_cache.insert(key, new ThumbnailRef(made));
+        co_return made;
+    }
+    // An earlier load at another side is better than the icon; it is not stored under this key.
+    if (ThumbnailRef other = cachedThumbnail(path, side))
+        co_return other;
+    auto icon = std::make_shared<const Thumbnail>(std::move(loaded.icon));
+    // A file that has gone gets its icon again next time, from the start.
+    if (loaded.exists)
+        m_cache.insert(key, new ThumbnailRef(icon));
+    co_return icon;
+}

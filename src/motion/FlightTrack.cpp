@@ -1,0 +1,185 @@
+#include "motion/FlightTrack.h"
+
+#include "cards/CardFaces.h"
+#include "cards/FrameStore.h"
+#include "engine/TriageModel.h"
+#include "model/StoredForm.h"
+#include "motion/FlightGeometry.h"
+#include "motion/Spring.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+bool usable(const QRectF& rect)
+{
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+        && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
+}
+
+// The landing goes to the model after the current event: it removes the flight, and with it the
+// item that reports it.
+void reportLanding(const QPointer<TriageModel>& model, const QString& flightID)
+{
+    if (!model)
+        return;
+    QMetaObject::invokeMethod(
+        model.data(), [model, flightID] { model->land(flightID); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+FlightTrack::FlightTrack(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, false);
+    setTransformOrigin(Center);
+}
+
+FlightTrack::~FlightTrack()
+{
+    // Gone before landing (the screen closed mid-flight): the flight still lands.
+    if (!m_landed)
+        reportLanding(m_model, m_flightID);
+}
+
+void FlightTrack::setTriageModel(TriageModel* model)
+{
+    if (m_model == model)
+        return;
+    m_model = model;
+    emit planChanged();
+}
+
+void FlightTrack::setFrames(FrameStore* frames)
+{
+    if (m_frames == frames)
+        return;
+    m_frames = frames;
+    emit planChanged();
+}
+
+void FlightTrack::setFlightID(const QString& id)
+{
+    if (m_flightID == id)
+        return;
+    m_flightID = id;
+    emit planChanged();
+}
+
+void FlightTrack::setReduceMotion(bool reduce)
+{
+    if (m_reduceMotion == reduce)
+        return;
+    m_reduceMotion = reduce;
+    emit planChanged();
+}
+
+void FlightTrack::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+    applyPose();
+}
+
+int FlightTrack::duration() const
+{
+    if (m_isReturn)
+        return Spring::duration(flight::returnResponse * m_speed, flight::returnDamping);
+    return int(std::lround(flight::forwardDuration * m_speed * 1000));
+}
+
+QEasingCurve FlightTrack::easing() const
+{
+    if (m_isReturn)
+        return Spring::easing(flight::returnResponse * m_speed, flight::returnDamping);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.35, 0), QPointF(0.25, 1), QPointF(1, 1));
+    return curve;
+}
+
+void FlightTrack::land()
+{
+    if (m_landed)
+        return;
+    m_landed = true;
+    emit landedChanged();
+    reportLanding(m_model, m_flightID);
+}
+
+void FlightTrack::componentComplete()
+{
+    QQuickItem::componentComplete();
+    plan();
+}
+
+void FlightTrack::plan()
+{
+    // Planned once, with the frames, the streak and the motion setting of this moment.
+    std::optional<Flight> flight;
+    if (m_model) {
+        for (const Flight& candidate : m_model->flights()) {
+            if (stored::uuidText(candidate.id) == m_flightID)
+                flight = candidate;
+        }
+    }
+    if (!flight) {
+        m_landed = true; // nothing of ours is in flight
+        emit landedChanged();
+        return;
+    }
+    m_isReturn = flight->isReturn;
+    m_delay = std::max(flight->delay, 0.0);
+    m_speed = flight::speedForStreak(m_model->streak());
+    m_card = CardFaces::describe(flight->item, QDateTime::currentDateTimeUtc());
+
+    const auto frameOf = [this](const FlightAnchor& anchor) -> std::optional<QRectF> {
+        return m_frames ? m_frames->frame(anchor.key()) : std::nullopt;
+    };
+    const std::optional<QRectF> dragFrame
+        = flight->dragFrame && usable(*flight->dragFrame) ? flight->dragFrame : std::nullopt;
+    const std::optional<QRectF> targetFrame = frameOf(flight->target);
+    const std::optional<QRectF> start
+        = flight::startRect(dragFrame, frameOf(flight->card), flight->startsLeaning, targetFrame);
+    const std::optional<QRectF> fan = flight->target.kind == FlightAnchor::Kind::slot
+        ? frameOf(FlightAnchor::fan(flight->target.projectID))
+        : std::nullopt;
+    const std::optional<flight::Landing> landing
+        = start ? flight::targetAndScale(*start, fan, targetFrame) : std::nullopt;
+    if (m_reduceMotion || !landing) {
+        emit planChanged();
+        land();
+        return;
+    }
+    m_start = *start;
+    m_delta = landing->rect.center() - start->center();
+    m_endScale = landing->endScale;
+    m_spin = flight::spinTowards(*start, landing->rect);
+    m_compact = start->width() < flight::compactBelowWidth;
+    m_flies = true;
+    m_progress = m_isReturn ? 1 : 0;
+    setSize(m_start.size());
+    applyPose();
+    emit planChanged();
+    emit progressChanged();
+}
+
+void FlightTrack::applyPose()
+{
+    if (!m_flies)
+        return;
+    const flight::Pose pose = flight::arcPose(m_progress, m_delta, m_endScale, m_spin);
+    QPointF topLeft = m_start.topLeft() + pose.offset;
+    // The store's rectangles are in the triage screen's space; the layer normally is that space.
+    QQuickItem* space = m_frames ? m_frames->space() : nullptr;
+    if (space && parentItem() && space != parentItem())
+        topLeft = space->mapToItem(parentItem(), topLeft);
+    setPosition(topLeft);
+    setScale(pose.scale);
+    setRotation(pose.rotation);
+    setOpacity(pose.opacity);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class FrameStore;
+class TriageModel;
+
+// One card in flight, drawn by the flight layer: when made it looks up its flight and where the
+// flight starts and lands, then places, scales, turns and fades itself from one progress value
+// (0 at the start, 1 at the landing). It reports the landing to the sorting model exactly once:
+// when its animation ends, at once when the flight cannot be drawn (reduced motion, or a place
+// that was never laid out or has no size), or when the item goes away before landing, so a source
+// can always finish its sitting.
+class FlightTrack : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("engine/TriageModel.h")
+    Q_MOC_INCLUDE("cards/FrameStore.h")
+    Q_PROPERTY(TriageModel* triageModel READ triageModel WRITE setTriageModel NOTIFY planChanged)
+    Q_PROPERTY(FrameStore* frames READ frames WRITE setFrames NOTIFY planChanged)
+    // Required, so that a delegate of the model's flights gets it from the flight's role.
+    Q_PROPERTY(QString flightID READ flightID WRITE setFlightID NOTIFY planChanged REQUIRED)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY planChanged)
+    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
+    // Set when made: whether the card flies (else it has landed at once), and how.
+    Q_PROPERTY(bool flies READ flies NOTIFY planChanged)
+    Q_PROPERTY(bool isReturn READ isReturn NOTIFY planChanged)
+    Q_PROPERTY(double delay READ delay NOTIFY planChanged)
+    Q_PROPERTY(double speed READ speed NOTIFY planChanged)
+    // How long the flight takes once under way, in milliseconds, and along which curve.
+    Q_PROPERTY(int duration READ duration NOTIFY planChanged)
+    Q_PROPERTY(QEasingCurve easing READ easing NOTIFY planChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY planChanged)
+    Q_PROPERTY(QVariantMap card READ card NOTIFY planChanged)
+    Q_PROPERTY(bool landed READ landed NOTIFY landedChanged)
+
+public:
+    explicit FlightTrack(QQuickItem* parent = nullptr);
+    ~FlightTrack() override;
+
+    TriageModel* triageModel() const { return m_model; }
+    void setTriageModel(TriageModel* model);
+    FrameStore* frames() const { return m_frames; }
+    void setFrames(FrameStore* frames);
+    QString flightID() const { return m_flightID; }
+    void setFlightID(const QString& id);
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool reduce);
+    double progress() const { return m_progress; }
+    void setProgress(double progress);
+
+    bool flies() const { return m_flies; }
+    bool isReturn() const { return m_isReturn; }
+    double delay() const { return m_delay; }
+    double speed() const { return m_speed; }
+    int duration() const;
+    QEasingCurve easing() const;
+    bool compact() const { return m_compact; }
+    QVariantMap card() const { return m_card; }
+    bool landed() const { return m_landed; }
+
+    // Reports the landing; later calls do nothing.
+    Q_INVOKABLE void land();
+
+signals:
+    void planChanged();
+    void progressChanged();
+    void landedChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void plan();
+    void applyPose();
+
+    QPointer<TriageModel> m_model;
+    QPointer<FrameStore> m_frames;
+    QString m_flightID;
+    bool m_reduceMotion = false;
+    double m_progress = 0;
+
+    bool m_flies = false;
+    bool m_isReturn = false;
+    double m_delay = 0;
+    double m_speed = 1;
+    bool m_compact = false;
+    QVariantMap m_card;
+    QRectF m_start; // in this item's parent's coordinates
+    QPointF m_delta;
+    double m_endScale = 1;
+    double m_spin = 0;
+    bool m_landed = false;
+};

@@ -1,0 +1,93 @@
+#include "platform/ThumbnailCache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <iterator>
+
+namespace thumbnailCache {
+
+namespace {
+
+struct Folder
+{
+    const char* name;
+    int pixels;
+};
+
+// Smallest first.
+constexpr Folder folders[] = {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
+
+QString cacheRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
+}
+
+QByteArray fileURI(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toEncoded();
+}
+
+std::optional<QImage> readEntry(const QString& entry, const QByteArray& uri, qint64 modified)
+{
+    QImageReader reader(entry, "png");
+    if (!reader.canRead())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 stamp = reader.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
+    if (!ok || stamp != modified)
+        return std::nullopt;
+    const QString recorded = reader.text(QStringLiteral("Thumb::URI"));
+    if (!recorded.isEmpty() && recorded.toUtf8() != uri)
+        return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+QString entryName(const QString& path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(fileURI(path), QCryptographicHash::Md5).toHex())
+        + QStringLiteral(".png");
+}
+
+std::optional<Entry> freshThumbnail(const QString& path, int pixels)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const qint64 modified = info.lastModified().toSecsSinceEpoch();
+    const QByteArray uri = fileURI(path);
+    const QString root = cacheRoot();
+    const QString name = entryName(path);
+
+    // The smallest that is large enough, else the largest there is.
+    QList<Folder> order;
+    for (const Folder& folder : folders) {
+        if (folder.pixels >= pixels)
+            order.append(folder);
+    }
+    for (auto it = std::rbegin(folders); it != std::rend(folders); ++it) {
+        if (it->pixels < pixels)
+            order.append(*it);
+    }
+    for (const Folder& folder : order) {
+        const QString entry = root + u'/' + QLatin1String(folder.name) + u'/' + name;
+        if (!QFileInfo::exists(entry))
+            continue;
+        if (std::optional<QImage> image = readEntry(entry, uri, modified)) {
+            const bool largeEnough = folder.pixels >= pixels || std::max(image->width(), image->height()) >= pixels;
+            return Entry {*image, largeEnough};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace thumbnailCache

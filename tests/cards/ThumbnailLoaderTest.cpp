@@ -1,0 +1,110 @@
+#include "cards/ThumbnailLoader.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ThumbnailLoaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ThumbnailLoader::shared().clear(); }
+    void TearDown() override { ThumbnailLoader::shared().clear(); }
+
+    QString picture(const QString& name, QColor colour = QColor(200, 80, 40))
+    {
+        QImage image(300, 200, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = environment.root() + "/" + name;
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    ThumbnailRef load(const QString& path, FileKind kind, double side)
+    {
+        return awaitTask(ThumbnailLoader::shared().thumbnail(path, kind, side));
+    }
+
+    TestEnvironment environment;
+};
+
+} // namespace
+
+TEST_F(ThumbnailLoaderTest, KeysTruncateTheSide)
+{
+    EXPECT_EQ(ThumbnailLoader::cacheKey("/tmp/a.png", 220.7), "/tmp/a.png|220");
+    EXPECT_EQ(ThumbnailLoader::cacheKey("/tmp/a b.png", 64), "/tmp/a b.png|64");
+}
+
+TEST_F(ThumbnailLoaderTest, TransparencyIsAnyAlphaBelow250)
+{
+    const struct { int alpha; bool transparent; } cases[] = {{255, false}, {250, false}, {249, true}, {0, true}};
+    for (const auto& c : cases) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(QColor(10, 200, 30));
+        // A 2 by 2 block survives the reduction to 32 by 32 as one pixel of that alpha.
+        for (int y = 20; y < 22; ++y) {
+            for (int x = 40; x < 42; ++x)
+                image.setPixelColor(x, y, QColor(10, 200, 30, c.alpha));
+        }
+        EXPECT_EQ(ThumbnailLoader::probeTransparency(image), c.transparent) << c.alpha;
+    }
+    EXPECT_FALSE(ThumbnailLoader::probeTransparency(QImage()));
+}
+
+TEST_F(ThumbnailLoaderTest, CachedPicturesStandInForOtherStandardSides)
+{
+    const QString path = picture("photo.png");
+    const ThumbnailRef large = load(path, FileKind::image, 560);
+    const ThumbnailRef small = load(path, FileKind::image, 64);
+    ASSERT_TRUE(large && small);
+    EXPECT_FALSE(large->isIcon);
+    EXPECT_FALSE(large->isTransparent);
+
+    auto& loader = ThumbnailLoader::shared();
+    EXPECT_EQ(loader.cachedThumbnail(path, 220), large); // 560 is searched before 64
+    EXPECT_EQ(loader.cachedThumbnail(path, 64.9), small);
+    EXPECT_EQ(load(path, FileKind::image, 560), large); // from the cache, not loaded again
+
+    const QString other = picture("other.png");
+    load(other, FileKind::image, 96);
+    EXPECT_EQ(loader.cachedThumbnail(other, 220), nullptr); // 96 is no standard side
+}
+
+TEST_F(ThumbnailLoaderTest, IconsForIconKindsAndForFilesWithoutAPicture)
+{
+    auto& loader = ThumbnailLoader::shared();
+    // Archives get their type's icon, cached even after the file has gone.
+    const QString archive = writeFile(environment.root() + "/bundle.zip", "PK");
+    const ThumbnailRef zipped = load(archive, FileKind::archive, 220);
+    ASSERT_TRUE(zipped);
+    EXPECT_TRUE(zipped->isIcon);
+    EXPECT_FALSE(zipped->image.isNull());
+    QFile::remove(archive);
+    EXPECT_EQ(loader.cachedThumbnail(archive, 220), zipped);
+
+    // A picture that cannot be read: the icon, cached while the file exists and not once it has gone.
+    const QString broken = writeFile(environment.root() + "/broken.png", "not a picture");
+    const ThumbnailRef icon = load(broken, FileKind::image, 220);
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isIcon);
+    EXPECT_EQ(loader.cachedThumbnail(broken, 220), icon);
+    const QString gone = environment.root() + "/gone.png";
+    const ThumbnailRef missing = load(gone, FileKind::image, 220);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->isIcon);
+    EXPECT_EQ(loader.cachedThumbnail(gone, 220), nullptr);
+
+    // A transparent picture is marked so, and is no icon.
+    QImage logo(100, 100, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    const QString logoPath = environment.root() + "/logo.png";
+    ASSERT_TRUE(logo.save(logoPath));
+    const ThumbnailRef clear = load(logoPath, FileKind::image, 220);
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isTransparent);
+    EXPECT_FALSE(clear->isIcon);
+}

@@ -1,0 +1,97 @@
+#include "motion/FlightGeometry.h"
+
+#include <gtest/gtest.h>
+
+using namespace flight;
+
+TEST(ArcPose, BowsUpwardsShrinksTurnsAndFadesAtTheEnd)
+{
+    const struct {
+        double progress;
+        QPointF delta;
+        double scale; // with an end scale of 0.2
+        double rotation; // with a spin of 10
+        QPointF offset;
+        double opacity;
+    } cases[] = {
+        {0, {300, -400}, 1, 0, {0, 0}, 1},
+        {1, {300, -400}, 0.2, 10, {300, -400}, 0.15},
+        // Centres together: the card hops 35 points up and comes back down.
+        {0.5, {0, 0}, 0.6, 5, {0, -35}, 1},
+        // 200 points straight up: control point (0, -240).
+        {0.5, {0, -200}, 0.6, 5, {0, -170}, 1},
+        // A target below: the control point lies 70 points above the start.
+        {0.25, {0, 100}, 1 - 0.8 * 0.15625, 1.5625, {0, 0.0625 * 100 + 0.375 * -70}, 1},
+        {0.78, {0, 0}, 1 - 0.8 * (3 - 1.56) * 0.6084, (3 - 1.56) * 0.6084 * 10, {0, 2 * 0.78 * 0.22 * -70}, 1},
+        {0.89, {0, 0}, 1 - 0.8 * (3 - 1.78) * 0.7921, (3 - 1.78) * 0.7921 * 10, {0, 2 * 0.89 * 0.11 * -70}, 0.575},
+    };
+    for (const auto& c : cases) {
+        const Pose pose = arcPose(c.progress, c.delta, 0.2, 10);
+        EXPECT_NEAR(pose.scale, c.scale, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.rotation, c.rotation, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.offset.x(), c.offset.x(), 1e-9) << c.progress;
+        EXPECT_NEAR(pose.offset.y(), c.offset.y(), 1e-9) << c.progress;
+        EXPECT_NEAR(pose.opacity, c.opacity, 1e-9) << c.progress;
+    }
+    // A spring may carry the card a little past its end; it never turns negative in opacity.
+    EXPECT_GE(arcPose(1.3, {0, 0}, 0.2, 10).opacity, 0);
+}
+
+TEST(ArcPose, SpinsTowardsTheSideOfTheTarget)
+{
+    const QRectF card(100, 100, 300, 400);
+    EXPECT_EQ(spinTowards(card, QRectF(500, 0, 10, 10)), 10);
+    EXPECT_EQ(spinTowards(card, QRectF(245, 0, 10, 10)), 10); // the same centre x
+    EXPECT_EQ(spinTowards(card, QRectF(0, 0, 10, 10)), -10);
+}
+
+TEST(FlightStart, IsTheDropFrameElseTheCardMovedAlongItsLean)
+{
+    const QRectF deck(100, 100, 380, 460);
+    const QRectF slot(1090, 300, 60, 60); // its centre straight to the right of the deck's
+    const QRectF drop(400, 50, 380, 460);
+    EXPECT_EQ(startRect(drop, deck, true, slot), drop);
+    EXPECT_EQ(startRect(std::nullopt, deck, false, slot), deck);
+    EXPECT_EQ(startRect(std::nullopt, deck, true, slot), deck.translated(12, 0));
+    EXPECT_EQ(startRect(std::nullopt, deck, true, std::nullopt), deck);
+    EXPECT_EQ(startRect(std::nullopt, std::nullopt, true, slot), std::nullopt);
+    // Centres under a point apart move by less than 12 points, never by a division by zero.
+    const QRectF under = deck.translated(0, 0.5);
+    const auto moved = startRect(std::nullopt, deck, true, QRectF(under.center(), QSizeF(0.001, 0.001)));
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->center().y() - deck.center().y(), 12 * 0.5, 1e-2);
+}
+
+TEST(FlightLanding, ShrinksToTheFanElseToTheTarget)
+{
+    const struct {
+        QRectF start;
+        std::optional<QRectF> fan;
+        std::optional<QRectF> target;
+        double scale; // negative: no landing
+    } cases[] = {
+        {QRectF(0, 0, 300, 400), QRectF(0, 0, 40, 40), QRectF(0, 0, 60, 60), 0.1},
+        {QRectF(0, 0, 300, 1200), QRectF(0, 0, 40, 40), std::nullopt, 0.04},
+        {QRectF(0, 0, 300, 400), std::nullopt, QRectF(0, 0, 60, 60), 0.105},
+        {QRectF(0, 0, 300, 400), std::nullopt, QRectF(0, 0, 20, 20), 0.08},
+        {QRectF(0, 0, 300, 400), std::nullopt, std::nullopt, -1},
+    };
+    for (const auto& c : cases) {
+        const auto landing = targetAndScale(c.start, c.fan, c.target);
+        if (c.scale < 0) {
+            EXPECT_FALSE(landing);
+            continue;
+        }
+        ASSERT_TRUE(landing);
+        EXPECT_NEAR(landing->endScale, c.scale, 1e-12);
+        EXPECT_EQ(landing->rect, c.fan ? *c.fan : *c.target);
+    }
+}
+
+TEST(FlightSpeed, QuickensDuringAStreak)
+{
+    EXPECT_EQ(speedForStreak(0), 1.0);
+    EXPECT_EQ(speedForStreak(2), 1.0);
+    EXPECT_EQ(speedForStreak(3), 0.6);
+    EXPECT_NEAR(forwardDuration * speedForStreak(3), 0.276, 1e-12);
+}

@@ -1,0 +1,159 @@
+#include "cards/CardScene.h"
+#include "motion/FlightTrack.h"
+
+#include <QPointer>
+
+namespace {
+
+// A flight layer over the triage screen's space, with the deck, Acme's slot and fan, and the
+// Trash laid out; each landing of a forward flight raises its target's bump count by one.
+class FlightLayerTest : public CardScene
+{
+protected:
+    void SetUp() override
+    {
+        CardScene::SetUp();
+        for (int index = 0; index < 31; ++index)
+            files.append(written(QStringLiteral("flown %1.txt").arg(index)));
+        layer = show("FlightLayer { id: view; anchors.fill: parent; triageModel: window.triage; "
+                     "frames: window.frames }\n");
+        ASSERT_NE(layer, nullptr);
+        frames()->setFrame("deck", deck);
+        frames()->setFrame(slot.key(), QRectF(40, 20, 120, 60));
+        frames()->setFrame(FlightAnchor::fan(acme.id).key(), QRectF(60, 30, 40, 40));
+        frames()->setFrame("trash", QRectF(980, 740, 60, 44));
+    }
+
+    Flight flight(const FileItem& item, FlightAnchor card = FlightAnchor::deck(), std::optional<FlightAnchor> target = {})
+    {
+        return {QUuid::createUuid(), item, card, target.value_or(slot), false, 0, std::nullopt, std::nullopt, false,
+            std::nullopt};
+    }
+
+    QList<FlightTrack*> tracks() const
+    {
+        QList<FlightTrack*> found;
+        for (QQuickItem* item : allItems()) {
+            if (auto* track = qobject_cast<FlightTrack*>(item))
+                found.append(track);
+        }
+        return found;
+    }
+
+    int landingsAt(const FlightAnchor& anchor) const { return model.bumpsMap().value(anchor.key()).toInt(); }
+
+    bool allLanded(int timeout) const
+    {
+        return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, timeout);
+    }
+
+    const QRectF deck {360, 180, 380, 460};
+    const FlightAnchor slot = FlightAnchor::slot(acme.id);
+    QList<FileItem> files;
+    QObject* layer = nullptr;
+};
+
+} // namespace
+
+TEST_F(FlightLayerTest, EveryCardFliesItsArcAndLandsOnce)
+{
+    QList<Flight> flights;
+    for (int index = 0; index < 30; ++index) {
+        Flight made = flight(files[index]);
+        made.delay = index % 3 * 0.05;
+        flights.append(made);
+    }
+    model.setFlights(flights);
+    QTest::qWait(20);
+    QList<FlightTrack*> flying = tracks();
+    ASSERT_EQ(flying.size(), 30);
+    QPointer<FlightTrack> first = *std::find_if(
+        flying.begin(), flying.end(), [](FlightTrack* track) { return track->delay() == 0; });
+    for (FlightTrack* track : flying) {
+        EXPECT_TRUE(track->flies());
+        EXPECT_FALSE(track->landed());
+        EXPECT_EQ(track->duration(), 460);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->progress() > 0; }));
+    EXPECT_LT(first->progress(), 1);
+    EXPECT_EQ(model.flights().size(), 30); // none lands before its arc is over
+    EXPECT_LT(first->scale(), 1);
+
+    // A flight added meanwhile leaves the others where they are.
+    const double progress = first->progress();
+    QList<Flight> more = model.flights();
+    more.append(flight(files[30]));
+    model.setFlights(more);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_GE(first->progress(), progress);
+
+    ASSERT_TRUE(allLanded(3000));
+    QTest::qWait(50);
+    EXPECT_EQ(landingsAt(slot), 31);
+    EXPECT_TRUE(tracks().isEmpty());
+}
+
+TEST_F(FlightLayerTest, AFlightWithoutAPlaceToFlyLandsAtOnce)
+{
+    const QString betaSlot = FlightAnchor::slot(beta.id).key();
+    const struct {
+        const char* what;
+        bool reduceMotion;
+        QList<std::pair<QString, QRectF>> reported; // before the flight starts
+        FlightAnchor card;
+        FlightAnchor target;
+    } cases[] = {
+        {"reduced motion", true, {}, FlightAnchor::deck(), slot},
+        {"a card never laid out", false, {}, FlightAnchor::cell("/gone.txt"), slot},
+        {"a target never laid out", false, {}, FlightAnchor::deck(), FlightAnchor::slot(beta.id)},
+        {"a deck without width", false, {{"deck", QRectF(360, 180, 0, 460)}}, FlightAnchor::deck(), slot},
+        {"a slot of endless size", false, {{betaSlot, QRectF(0, 0, qInf(), 60)}}, FlightAnchor::deck(),
+            FlightAnchor::slot(beta.id)},
+    };
+    int landed = 0;
+    for (const auto& c : cases) {
+        layer->setProperty("reduceMotion", c.reduceMotion);
+        for (const auto& [anchor, frame] : c.reported)
+            frames()->setFrame(anchor, frame);
+        Flight made = flight(files[landed], c.card, c.target);
+        made.delay = 1; // not waited for
+        model.setFlights({made});
+        EXPECT_TRUE(allLanded(800)) << c.what; // well before the delay and the arc were over
+        EXPECT_EQ(landingsAt(slot) + landingsAt(FlightAnchor::slot(beta.id)), ++landed) << c.what;
+        frames()->setFrame("deck", deck);
+    }
+}
+
+TEST_F(FlightLayerTest, ACardBroughtBackStartsAtItsSlotAndSpringsHome)
+{
+    Flight back = flight(files[0]);
+    back.isReturn = true;
+    model.setReturningIDs({files[0].url});
+    model.setFlights({back});
+    QTest::qWait(20);
+    const QList<FlightTrack*> flying = tracks();
+    ASSERT_EQ(flying.size(), 1);
+    FlightTrack* track = flying.first();
+    EXPECT_TRUE(track->isReturn());
+    EXPECT_GT(track->progress(), 0.5); // on its way back from the fan
+    ASSERT_TRUE(allLanded(3000));
+    EXPECT_TRUE(model.returningIDs().isEmpty());
+    EXPECT_EQ(landingsAt(slot), 0); // a return counts nowhere
+}
+
+TEST_F(FlightLayerTest, CardsInFlightLandWhenTheScreenGoesAway)
+{
+    QList<Flight> flights;
+    for (int index = 0; index < 5; ++index) {
+        flights.append(flight(files[index]));
+        flights.last().delay = 2; // still waiting to take off when the screen closes
+    }
+    model.setFlights(flights);
+    QTest::qWait(100);
+    ASSERT_EQ(tracks().size(), 5);
+    ASSERT_EQ(model.flights().size(), 5);
+
+    window.reset();
+    ASSERT_TRUE(allLanded(1000));
+    EXPECT_EQ(landingsAt(slot), 5);
+}
