@@ -99,9 +99,8 @@ FocusScope {
                     hoveredAnchor: triageRoot.hoveredAnchor
                 }
 
-                // The deck, the grid or what stands in their place, chosen by `state`. The card
-                // views plug in at `deckPlaceholder` and `gridPlaceholder` below; the rest of the
-                // screen reads nothing from them but the "deck" and "cell:" frames.
+                // The deck, the grid or what stands in their place, chosen by `state`; the rest of
+                // the screen reads nothing from them but the "deck" and "cell:" frames.
                 Item {
                     id: deckArea
 
@@ -151,9 +150,9 @@ FocusScope {
                             case "empty":
                                 return emptyState;
                             case "grid":
-                                return gridPlaceholder;
+                                return gridView;
                             default:
-                                return deckPlaceholder;
+                                return deckView;
                             }
                         }
                     }
@@ -234,30 +233,13 @@ FocusScope {
                 triageModel: triageRoot.triageModel
             }
 
-            // The flight layer draws the cards in flight and reports their landings:
-            //   FlightLayer { triageModel: triageRoot.triageModel; frames: triageRoot.frames }
-            Loader {
-                id: flightLayer
-
+            // The cards in flight, over everything but the confetti, the preview and the sheet;
+            // each reports its landing to the model.
+            FlightLayer {
                 objectName: "flightLayer"
                 anchors.fill: parent
-            }
-
-            // Until a flight layer is present, each flight lands on the next frame, so that filing,
-            // trashing and undo finish as they would once the card arrived.
-            Instantiator {
-                active: flightLayer.item === null
-                model: triageRoot.triageModel.flights
-
-                QtObject {
-                    required property string flightID
-
-                    Component.onCompleted: {
-                        const model = triageRoot.triageModel;
-                        const id = flightID;
-                        Qt.callLater(() => model.land(id));
-                    }
-                }
+                triageModel: triageRoot.triageModel
+                frames: triageRoot.frames
             }
 
             ConfettiBurst {
@@ -337,29 +319,53 @@ FocusScope {
                 }
             }
 
-            // Stand-ins for the deck and the grid of cards, until the card views replace them:
-            // the deck gets the model, the screen (front card, open card) and `frames`, and
-            // reports "deck"; the grid reports a "cell:<path>" frame per card.
+            // The deck and the grid share the open card with the screen, which closes it on
+            // Escape and when the view switches.
             Component {
-                id: deckPlaceholder
+                id: deckView
 
                 Item {
-                    DeckPlaceholder {
+                    CardDeck {
+                        id: cardDeck
+
+                        objectName: "cardDeck"
                         anchors.centerIn: parent
                         anchors.verticalCenterOffset: -12
                         scale: Math.min(1, (parent.height - 40) / 504)
-                        card: triageScreen.frontCard
-                        count: triageScreen.cardCount
+                        triageModel: triageRoot.triageModel
                         frames: triageRoot.frames
+
+                        onExpandedIDChanged: triageScreen.expandedID = expandedID
+                        onDragHoveredChanged: triageRoot.hoveredAnchor = dragHovered
+                        Component.onDestruction: triageRoot.hoveredAnchor = ""
+                    }
+
+                    Binding {
+                        target: cardDeck
+                        property: "expandedID"
+                        value: triageScreen.expandedID
                     }
                 }
             }
 
             Component {
-                id: gridPlaceholder
+                id: gridView
 
-                GridPlaceholder {
+                CardGrid {
+                    id: cardGrid
+
+                    objectName: "cardGrid"
                     triageModel: triageRoot.triageModel
+                    frames: triageRoot.frames
+
+                    onExpandedIDChanged: triageScreen.expandedID = expandedID
+                    onFocusRequested: triageRoot.forceActiveFocus()
+
+                    Binding {
+                        target: cardGrid
+                        property: "expandedID"
+                        value: triageScreen.expandedID
+                    }
                 }
             }
         }

@@ -53,7 +53,7 @@ TEST(DeckTilt, DependsOnTheFileNameAlone)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(deckTilt(c.url), c.tilt) << c.url;
-    for (const QString& name : {"report.pdf", "IMG_2041.HEIC", "Ünïcödé 🎉.png", ""}) {
+    for (const QString name : {"report.pdf", "IMG_2041.HEIC", "Ünïcödé 🎉.png", ""}) {
         const double tilt = std::abs(deckTilt("/x/" + name));
         EXPECT_GE(tilt, 1.5) << name.toStdString();
         EXPECT_LE(tilt, 3.4) << name.toStdString();
@@ -129,8 +129,9 @@ TEST(GridLayout, FitsAdaptiveColumnsAndCentresThem)
         EXPECT_NEAR(layout.columnWidth, c.column, 1e-9) << c.width;
         EXPECT_NEAR(layout.leftInset, c.inset, 1e-9) << c.width;
         // Items views lay out floor(width / cell) columns: the same number.
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_EQ(int(c.width / (layout.columnWidth + gridSpacing)), layout.columns) << c.width;
+        }
     }
 }
 
@@ -173,8 +174,9 @@ TEST(ContactSheet, ShowsTheFirstLargeAndUpToFourSmallVeilingTheLast)
             EXPECT_EQ(names(plan.rows[row]), c.rows[row]) << c.members;
         EXPECT_EQ(plan.overflowCount, c.overflow) << c.members;
         EXPECT_EQ(plan.overflowURL.has_value(), c.overflow > 0) << c.members;
-        if (plan.overflowURL)
+        if (plan.overflowURL) {
             EXPECT_EQ(lastPathComponent(*plan.overflowURL), "5.jpg");
+        }
     }
 
     // A group inside a batch gives each of its files a tile.

@@ -116,7 +116,7 @@ TEST_F(TriageViewTest, ShowsTheDeckWithItsHintsAndCounts)
 {
     addFiles({"brief.pdf", "hero.png", "notes.txt"});
     ASSERT_TRUE(show());
-    ASSERT_NE(item("frontCardTitle"), nullptr);
+    ASSERT_NE(item("cardDeck"), nullptr);
     EXPECT_EQ(item("subtitle")->property("text").toString(), "3 to sort");
     EXPECT_TRUE(QTest::qWaitFor([&] { return item("hintRow")->isVisible(); }));
     EXPECT_FALSE(item("rolePicker")->isVisible());
