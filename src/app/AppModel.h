@@ -79,6 +79,9 @@ public:
     void removeSource(const QUuid& sourceID);
     void startWelcomeTour();
     void finishOnboarding(const QList<Source>& chosen);
+    // Ends the first run keeping the folders the model already has (the standard ones on a
+    // first launch).
+    Q_INVOKABLE void finishOnboardingWithCurrentSources() { finishOnboarding(m_state.sources); }
     void rescanAll();
     // Ends once no sorting model is moving files, so that quitting never leaves a moved file
     // without its moves-log line and undo entry.

@@ -179,7 +179,12 @@ TEST_F(MainWindowTest, OnboardingAndTheWorkingLayoutSwitchWithTheModel)
     ASSERT_TRUE(show(state));
     save("main-window-onboarding");
 
-    app->finishOnboarding(app->state().sources);
+    // The welcome page's button starts sorting the folders the model has.
+    QObject* start = window->findChild<QObject*>("startSorting");
+    ASSERT_NE(start, nullptr);
+    QMetaObject::invokeMethod(start, "clicked");
+    EXPECT_FALSE(app->isOnboarding());
+    EXPECT_EQ(app->state().sources.size(), 1);
     save("main-window-source");
     app->setSelection(SidebarItem::source(QUuid::createUuid()));
     save("main-window-folder-gone");
