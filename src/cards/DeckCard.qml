@@ -136,6 +136,7 @@ Item {
         showsDetails: deckCard.isFront
         showsName: deckCard.isFront
         decorated: true
+        isHeld: deckCard.isDragged
         teachesSplit: {
             deckCard.fileCount;
             return CardFaces.teachesSplit(deckCard.triageModel);

@@ -23,6 +23,8 @@ Item {
     property bool teachesSplit: false
     property bool canExpand: false
     property bool canReveal: false
+    // The card is being dragged: no tooltip follows it around.
+    property bool isHeld: false
 
     signal expandRequested()
     signal revealRequested()
@@ -77,9 +79,13 @@ Item {
                     Accessible.onPressAction: if (face.canExpand) face.expandRequested()
 
                     HoverHandler { id: sheetHover }
-                    ToolTip.visible: sheetHover.hovered
-                    ToolTip.delay: 800
-                    ToolTip.text: "Show " + face.card.memberCount + " files"
+                    // Its own tooltip, not the shared one, so that a count changed by a rescan
+                    // shows at once.
+                    ToolTip {
+                        visible: sheetHover.hovered && !face.isHeld
+                        delay: 800
+                        text: "Show " + face.card.memberCount + " files"
+                    }
                 }
             }
 
