@@ -8,10 +8,15 @@
 #include "motion/Spring.h"
 
 #include <QDateTime>
+#include <QQuickWindow>
+#include <QTimer>
 
 #include <cmath>
 
 namespace {
+
+// How long a card waits to be drawn before its arc starts anyway.
+constexpr int firstFrameWait = 1000;
 
 bool usable(const QRectF& rect)
 {
@@ -166,6 +171,30 @@ void FlightTrack::plan()
     applyPose();
     emit planChanged();
     emit progressChanged();
+    awaitFirstFrame();
+}
+
+void FlightTrack::awaitFirstFrame()
+{
+    QQuickWindow* shownIn = window();
+    // A window that draws nothing (hidden or minimised) must not hold the landing back.
+    if (!shownIn || !shownIn->isExposed()) {
+        markDrawn();
+        return;
+    }
+    // The swap is announced from the render thread: take it on this one.
+    connect(shownIn, &QQuickWindow::frameSwapped, this, &FlightTrack::markDrawn, Qt::QueuedConnection);
+    QTimer::singleShot(firstFrameWait, this, &FlightTrack::markDrawn);
+}
+
+void FlightTrack::markDrawn()
+{
+    if (m_drawn)
+        return;
+    m_drawn = true;
+    if (QQuickWindow* shownIn = window())
+        disconnect(shownIn, &QQuickWindow::frameSwapped, this, &FlightTrack::markDrawn);
+    emit drawnChanged();
 }
 
 void FlightTrack::applyPose()

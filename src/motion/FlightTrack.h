@@ -39,6 +39,9 @@ class FlightTrack : public QQuickItem
     Q_PROPERTY(bool compact READ compact NOTIFY planChanged)
     Q_PROPERTY(QVariantMap card READ card NOTIFY planChanged)
     Q_PROPERTY(bool landed READ landed NOTIFY landedChanged)
+    // Set once a frame showing the card at its start has been drawn: its arc starts then, so that a
+    // first frame held up by building many cards does not use up the arc and make the card jump.
+    Q_PROPERTY(bool drawn READ drawn NOTIFY drawnChanged)
 
 public:
     explicit FlightTrack(QQuickItem* parent = nullptr);
@@ -64,6 +67,7 @@ public:
     bool compact() const { return m_compact; }
     QVariantMap card() const { return m_card; }
     bool landed() const { return m_landed; }
+    bool drawn() const { return m_drawn; }
 
     // Reports the landing; later calls do nothing.
     Q_INVOKABLE void land();
@@ -72,6 +76,7 @@ signals:
     void planChanged();
     void progressChanged();
     void landedChanged();
+    void drawnChanged();
 
 protected:
     void componentComplete() override;
@@ -79,6 +84,8 @@ protected:
 private:
     void plan();
     void applyPose();
+    void awaitFirstFrame();
+    void markDrawn();
 
     QPointer<TriageModel> m_model;
     QPointer<FrameStore> m_frames;
@@ -97,4 +104,5 @@ private:
     double m_endScale = 1;
     double m_spin = 0;
     bool m_landed = false;
+    bool m_drawn = false;
 };

@@ -22,7 +22,7 @@ FlightTrack {
     }
 
     SequentialAnimation {
-        running: track.flies
+        running: track.flies && track.drawn
         PauseAnimation {
             duration: Math.round(track.delay * 1000)
         }
