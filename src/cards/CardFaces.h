@@ -2,7 +2,6 @@
 
 #include "model/FileItem.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QVariantMap>
@@ -51,9 +50,4 @@ public:
     // A file inside a card: previewed, or shown in the file manager, alone.
     Q_INVOKABLE void previewFile(TriageModel* model, const QString& cardURL, const QString& fileURL) const;
     Q_INVOKABLE void revealFile(TriageModel* model, const QString& cardURL, const QString& fileURL) const;
-    // The subfolder picked in the picker receives the selected cards (grid) or the front card.
-    Q_INVOKABLE void fileIntoPickedRole(TriageModel* model, const QString& projectID, const QString& roleID) const;
-
-    Q_INVOKABLE QColor kindTint(const QString& kind) const;
-    Q_INVOKABLE QColor projectColor(int index) const;
 };

@@ -97,7 +97,7 @@ Item {
                 implicitWidth: 7
                 implicitHeight: 7
                 radius: 3.5
-                color: cell.hasSuggestion ? CardFaces.projectColor(cell.suggestion.colorIndex) : "transparent"
+                color: cell.hasSuggestion ? Theme.projectColor(cell.suggestion.colorIndex) : "transparent"
             }
             SymbolImage {
                 visible: !cell.hasSuggestion && cell.card !== undefined && cell.card !== null

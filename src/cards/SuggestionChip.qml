@@ -16,7 +16,7 @@ Item {
     property var roleNames
 
     readonly property bool isDuplicate: duplicateName !== ""
-    readonly property color projectColor: suggestion ? CardFaces.projectColor(suggestion.colorIndex) : "transparent"
+    readonly property color projectColor: suggestion ? Theme.projectColor(suggestion.colorIndex) : "transparent"
     readonly property string subfolder: roleNames !== undefined && roleNames !== null && roleNames !== ""
                                         ? roleNames
                                         : (suggestion && suggestion.roleLabel ? suggestion.roleLabel : "")
