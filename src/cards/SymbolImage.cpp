@@ -27,23 +27,15 @@ const QHash<QString, QString>& symbolIcons()
 }
 
 // The drawn symbol in one colour, kept for reuse: the same symbols are drawn on every card.
-QImage tinted(const QString& file, const QSize& pixels, const QColor& color)
+QImage tinted(const QString& name, const QSize& pixels, const QColor& color)
 {
     static QHash<QString, QImage> cache;
     const QString key
-        = QStringLiteral("%1|%2x%3|%4").arg(file).arg(pixels.width()).arg(pixels.height()).arg(color.rgba());
+        = QStringLiteral("%1|%2x%3|%4").arg(name).arg(pixels.width()).arg(pixels.height()).arg(color.rgba());
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(file);
-    {
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), color);
-    }
+    const QImage image = SymbolImage::render(name, pixels, color);
     if (cache.size() > 512)
         cache.clear();
     cache.insert(key, image);
@@ -67,6 +59,20 @@ QString SymbolImage::iconFile(const QString& name)
 bool SymbolImage::isKnown(const QString& name)
 {
     return symbolIcons().contains(name);
+}
+
+QImage SymbolImage::render(const QString& name, const QSize& pixels, const QColor& color, double inset)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(iconFile(name));
+    {
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)).adjusted(inset, inset, -inset, -inset));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    return image;
 }
 
 void SymbolImage::setName(const QString& name)
@@ -107,6 +113,6 @@ void SymbolImage::paint(QPainter* painter)
         return;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels(qRound(side * ratio), qRound(side * ratio));
-    const QImage image = tinted(iconFile(m_name), pixels, m_color);
+    const QImage image = tinted(m_name, pixels, m_color);
     painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +31,9 @@ public:
     // The resource that draws a name.
     static QString iconFile(const QString& name);
     static bool isKnown(const QString& name);
+    // The named symbol in one colour on a transparent image of `pixels`, `inset` pixels in from
+    // each edge. Not cached, so safe on any thread.
+    static QImage render(const QString& name, const QSize& pixels, const QColor& color, double inset = 0);
 
 signals:
     void nameChanged();

@@ -10,9 +10,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -33,11 +31,6 @@ struct Loaded
     bool exists = false; // the file was there when its icon was made
 };
 
-bool isPhotographKind(FileKind kind)
-{
-    return kind == FileKind::image || kind == FileKind::video || kind == FileKind::design;
-}
-
 QImage fitted(const QImage& image, int pixels)
 {
     if (std::max(image.width(), image.height()) <= pixels)
@@ -50,7 +43,7 @@ Thumbnail pictureThumbnail(const QImage& image, FileKind kind, int pixels)
     Thumbnail made;
     made.image = fitted(image, pixels);
     made.isTransparent = ThumbnailLoader::probeTransparency(made.image);
-    if (!made.isTransparent && isPhotographKind(kind)) {
+    if (!made.isTransparent && ThumbnailLoader::isPhotographKind(kind)) {
         const QImage small = made.image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         made.backdrop = softShadow::blurred(softShadow::saturated(small, 1.4), 3);
     }
@@ -80,15 +73,7 @@ std::optional<QImage> readPicture(const QString& path, int pixels)
 // The program's own symbol for the kind, in the kind's colour: shown where no icon theme is.
 QImage kindIcon(FileKind kind, int pixels)
 {
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(SymbolImage::iconFile(fileKind::symbol(kind)));
-    QPainter painter(&image);
-    const double inset = pixels * 0.1;
-    renderer.render(&painter, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), design::kindTint(kind));
-    return image;
+    return SymbolImage::render(fileKind::symbol(kind), QSize(pixels, pixels), design::kindTint(kind), pixels * 0.1);
 }
 
 Thumbnail iconThumbnail(const QString& path, FileKind kind, int pixels)
@@ -167,6 +152,11 @@ bool ThumbnailLoader::isIconKind(FileKind kind)
 {
     return kind == FileKind::audio || kind == FileKind::archive || kind == FileKind::folder
         || kind == FileKind::code || kind == FileKind::other;
+}
+
+bool ThumbnailLoader::isPhotographKind(FileKind kind)
+{
+    return kind == FileKind::image || kind == FileKind::video || kind == FileKind::design;
 }
 
 bool ThumbnailLoader::probeTransparency(const QImage& image)

@@ -43,6 +43,8 @@ public:
     static const QList<int>& fallbackSides();
     // Kinds shown by their type's icon rather than a picture of the file.
     static bool isIconKind(FileKind kind);
+    // Kinds whose pictures are photographs: shown over a blurred, more vivid copy of themselves.
+    static bool isPhotographKind(FileKind kind);
     // True when a 32 by 32 reduction of the image has any alpha below 250.
     static bool probeTransparency(const QImage& image);
 

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRadialGradient>
-#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -135,7 +134,7 @@ void ThumbnailView::setVeil(qreal veil)
 bool ThumbnailView::fillsFrame(const ThumbnailRef& thumbnail) const
 {
     return thumbnail && !thumbnail->isIcon && !thumbnail->isTransparent
-        && (m_kind == FileKind::image || m_kind == FileKind::video || m_kind == FileKind::design);
+        && ThumbnailLoader::isPhotographKind(m_kind);
 }
 
 void ThumbnailView::componentComplete()
@@ -257,15 +256,8 @@ void ThumbnailView::paintForeground(QPainter* painter, const ThumbnailRef& thumb
         const double size = m_side * 0.16;
         const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const int pixels = std::max(1, int(std::lround(size * ratio)));
-        if (m_symbol.width() != pixels) {
-            m_symbol = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-            m_symbol.fill(Qt::transparent);
-            QSvgRenderer renderer(SymbolImage::iconFile(fileKind::symbol(m_kind)));
-            QPainter drawing(&m_symbol);
-            renderer.render(&drawing, QRectF(0, 0, pixels, pixels));
-            drawing.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            drawing.fillRect(m_symbol.rect(), design::kindTint(m_kind));
-        }
+        if (m_symbol.width() != pixels)
+            m_symbol = SymbolImage::render(fileKind::symbol(m_kind), QSize(pixels, pixels), design::kindTint(m_kind));
         painter->drawImage(QRectF(bounds.center().x() - size / 2, bounds.center().y() - size / 2, size, size),
             m_symbol);
         return;
