@@ -2,19 +2,15 @@
 
 #include <cmath>
 
-namespace {
+FrameStore::FrameStore(QObject* parent)
+    : QObject(parent)
+{ }
 
-bool usable(const QRectF& rect)
+bool FrameStore::usable(const QRectF& rect)
 {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
         && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
 }
-
-} // namespace
-
-FrameStore::FrameStore(QObject* parent)
-    : QObject(parent)
-{ }
 
 void FrameStore::setSpace(QQuickItem* space)
 {

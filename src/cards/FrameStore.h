@@ -38,6 +38,9 @@ public:
     // The same for views: the rectangle, or undefined.
     Q_INVOKABLE QVariant frameOf(const QString& anchor);
 
+    // Whether a rectangle can be drawn at or flown to: finite, with width and height.
+    static bool usable(const QRectF& rect);
+
 signals:
     void spaceChanged();
 

@@ -18,12 +18,6 @@ namespace {
 // How long a card waits to be drawn before its arc starts anyway.
 constexpr int firstFrameWait = 1000;
 
-bool usable(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-        && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
-}
-
 // The landing goes to the model after the current event: it removes the flight, and with it the
 // item that reports it.
 void reportLanding(const QPointer<TriageModel>& model, const QString& flightID)
@@ -146,7 +140,7 @@ void FlightTrack::plan()
         return m_frames ? m_frames->frame(anchor.key()) : std::nullopt;
     };
     const std::optional<QRectF> dragFrame
-        = flight->dragFrame && usable(*flight->dragFrame) ? flight->dragFrame : std::nullopt;
+        = flight->dragFrame && FrameStore::usable(*flight->dragFrame) ? flight->dragFrame : std::nullopt;
     const std::optional<QRectF> targetFrame = frameOf(flight->target);
     const std::optional<QRectF> start
         = flight::startRect(dragFrame, frameOf(flight->card), flight->startsLeaning, targetFrame);
