@@ -1,7 +1,8 @@
 #include "motion/FlightGeometry.h"
 
+#include "cards/CardGeometry.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace flight {
 
@@ -32,13 +33,10 @@ std::optional<QRectF> startRect(const std::optional<QRectF>& dragFrame, const st
         return dragFrame;
     if (!cardFrame)
         return std::nullopt;
-    QRectF start = *cardFrame;
-    if (startsLeaning && targetFrame) {
-        const QPointF delta = targetFrame->center() - start.center();
-        const double length = std::max(std::hypot(delta.x(), delta.y()), 1.0);
-        start.translate(delta * 12 / length);
-    }
-    return start;
+    // The card leaned towards the slot: the flight starts where the lean put it.
+    if (startsLeaning && targetFrame)
+        return cardFrame->translated(cards::pendingLean(*cardFrame, *targetFrame).offset);
+    return cardFrame;
 }
 
 std::optional<Landing> targetAndScale(

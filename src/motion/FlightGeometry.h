@@ -26,8 +26,8 @@ Pose arcPose(double progress, const QPointF& delta, double endScale, double spin
 // +10 degrees when the target is not to the left of the card, else -10.
 double spinTowards(const QRectF& card, const QRectF& target);
 
-// The start of a flight: where a dragged card was let go, else the card anchor's rectangle,
-// moved 12 points towards the target when the card was already leaning that way.
+// The start of a flight: where a dragged card was let go, else the card anchor's rectangle, moved
+// by the lean towards the target when the card was already leaning that way.
 std::optional<QRectF> startRect(const std::optional<QRectF>& dragFrame, const std::optional<QRectF>& cardFrame,
     bool startsLeaning, const std::optional<QRectF>& targetFrame);
 
