@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/CardGeometry.h"
+
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QSizeF>
@@ -39,7 +41,7 @@ signals:
 
 private:
     qreal m_depth = 0;
-    QSizeF m_cardSize {380, 460};
+    QSizeF m_cardSize = cards::cardSize;
     QColor m_fill = Qt::white;
     QColor m_stroke = QColor(0, 0, 0, 26);
 };
