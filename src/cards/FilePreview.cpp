@@ -1,11 +1,11 @@
 #include "cards/FilePreview.h"
 
+#include "cards/ThumbnailLoader.h"
 #include "model/FileKind.h"
 #include "platform/Background.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -42,17 +42,10 @@ std::optional<FilePreview::Content> pdfPage(const QString& path, int side)
 
 std::optional<FilePreview::Content> picture(const QString& path, int side)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
+    const std::optional<QImage> image = ThumbnailLoader::readPicture(path, side);
+    if (!image)
         return std::nullopt;
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(fitted(size, side));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return FilePreview::Content {FilePreview::Mode::Picture, image, {}, false, 1};
+    return FilePreview::Content {FilePreview::Mode::Picture, *image, {}, false, 1};
 }
 
 std::optional<FilePreview::Content> textStart(const QString& path)

@@ -50,26 +50,6 @@ Thumbnail pictureThumbnail(const QImage& image, FileKind kind, int pixels)
     return made;
 }
 
-// The picture of the file itself, when Qt can decode it.
-std::optional<QImage> readPicture(const QString& path, int pixels)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return std::nullopt;
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (qint64(size.width()) * size.height() > largestPicture)
-            return std::nullopt;
-        if (std::max(size.width(), size.height()) > pixels)
-            reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
-
 // The program's own symbol for the kind, in the kind's colour: shown where no icon theme is.
 QImage kindIcon(FileKind kind, int pixels)
 {
@@ -104,7 +84,7 @@ Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned&
         loaded.picture = pictureThumbnail(cached->image, kind, pixels);
         return loaded;
     }
-    if (const std::optional<QImage> image = readPicture(path, pixels)) {
+    if (const std::optional<QImage> image = ThumbnailLoader::readPicture(path, pixels)) {
         loaded.picture = pictureThumbnail(*image, kind, pixels);
         return loaded;
     }
@@ -135,6 +115,25 @@ ThumbnailLoader::ThumbnailLoader()
             m_scale = std::max(m_scale, screen->devicePixelRatio());
         fileIcons::setThemeName(QIcon::themeName());
     }
+}
+
+std::optional<QImage> ThumbnailLoader::readPicture(const QString& path, int pixels)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (qint64(size.width()) * size.height() > largestPicture)
+            return std::nullopt;
+        if (std::max(size.width(), size.height()) > pixels)
+            reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
 }
 
 QString ThumbnailLoader::cacheKey(const QString& path, double side)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // One picture of a file, shared by every view that shows it. Made once, never changed.
 struct Thumbnail
@@ -47,6 +48,9 @@ public:
     static bool isPhotographKind(FileKind kind);
     // True when a 32 by 32 reduction of the image has any alpha below 250.
     static bool probeTransparency(const QImage& image);
+    // The file's own picture, turned upright and no more than `pixels` on its longer side; none
+    // when Qt cannot decode it or it has too many pixels to decode at all. Blocks; any thread.
+    static std::optional<QImage> readPicture(const QString& path, int pixels);
 
     // At once: the picture cached for the side, else for the first cached side of fallbackSides().
     ThumbnailRef cachedThumbnail(const QString& path, double side) const;
