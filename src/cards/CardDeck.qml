@@ -51,7 +51,7 @@ Item {
 
         Behavior on depth {
             enabled: !cardDeck.reduceMotion
-            NumberAnimation { duration: Spring.duration(0.45, 0.8); easing: Spring.easing(0.45, 0.8) }
+            SpringMotion { response: 0.45; damping: 0.8 }
         }
     }
 

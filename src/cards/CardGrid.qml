@@ -46,17 +46,17 @@ Item {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         displaced: Transition {
-            NumberAnimation {
+            SpringMotion {
                 properties: "x,y"
-                duration: Spring.duration(0.35, 0.8)
-                easing: Spring.easing(0.35, 0.8)
+                response: 0.35
+                damping: 0.8
             }
         }
         move: Transition {
-            NumberAnimation {
+            SpringMotion {
                 properties: "x,y"
-                duration: Spring.duration(0.35, 0.8)
-                easing: Spring.easing(0.35, 0.8)
+                response: 0.35
+                damping: 0.8
             }
         }
 

@@ -58,22 +58,22 @@ Item {
     opacity: isReturning ? 0 : 1 - entry
 
     Behavior on place {
-        NumberAnimation { duration: Spring.duration(0.38, 0.76); easing: Spring.easing(0.38, 0.76) }
+        SpringMotion { response: 0.38; damping: 0.76 }
     }
     Behavior on tilt {
-        NumberAnimation { duration: Spring.duration(0.38, 0.76); easing: Spring.easing(0.38, 0.76) }
+        SpringMotion { response: 0.38; damping: 0.76 }
     }
     Behavior on dragScale {
-        NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+        SpringMotion { response: 0.25; damping: 0.7 }
     }
     Behavior on leanX {
-        NumberAnimation { duration: Spring.duration(0.3, 0.7); easing: Spring.easing(0.3, 0.7) }
+        SpringMotion { response: 0.3; damping: 0.7 }
     }
     Behavior on leanY {
-        NumberAnimation { duration: Spring.duration(0.3, 0.7); easing: Spring.easing(0.3, 0.7) }
+        SpringMotion { response: 0.3; damping: 0.7 }
     }
     Behavior on leanAngle {
-        NumberAnimation { duration: Spring.duration(0.3, 0.7); easing: Spring.easing(0.3, 0.7) }
+        SpringMotion { response: 0.3; damping: 0.7 }
     }
 
     transform: [
@@ -245,19 +245,19 @@ Item {
     ParallelAnimation {
         id: springBack
 
-        NumberAnimation {
+        SpringMotion {
             target: deckCard
             property: "dragX"
             to: 0
-            duration: Spring.duration(0.42, 0.62)
-            easing: Spring.easing(0.42, 0.62)
+            response: 0.42
+            damping: 0.62
         }
-        NumberAnimation {
+        SpringMotion {
             target: deckCard
             property: "dragY"
             to: 0
-            duration: Spring.duration(0.42, 0.62)
-            easing: Spring.easing(0.42, 0.62)
+            response: 0.42
+            damping: 0.62
         }
     }
 
@@ -280,15 +280,15 @@ Item {
         }
     }
 
-    NumberAnimation {
+    SpringMotion {
         id: entering
 
         target: deckCard
         property: "entry"
         from: 1
         to: 0
-        duration: Spring.duration(0.38, 0.76)
-        easing: Spring.easing(0.38, 0.76)
+        response: 0.38
+        damping: 0.76
     }
 
     Connections {

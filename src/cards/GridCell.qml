@@ -27,7 +27,7 @@ Item {
     scale: isSelected ? 0.97 : 1
 
     Behavior on scale {
-        NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+        SpringMotion { response: 0.25; damping: 0.7 }
     }
 
     StackedEdges {
@@ -54,7 +54,7 @@ Item {
         opacity: cell.isSelected ? 1 : 0
 
         Behavior on opacity {
-            NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+            SpringMotion { response: 0.25; damping: 0.7 }
         }
     }
 
@@ -165,10 +165,10 @@ Item {
         scale: cell.isSelected ? 1 : 0.00001
 
         Behavior on opacity {
-            NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+            SpringMotion { response: 0.25; damping: 0.7 }
         }
         Behavior on scale {
-            NumberAnimation { duration: Spring.duration(0.25, 0.7); easing: Spring.easing(0.25, 0.7) }
+            SpringMotion { response: 0.25; damping: 0.7 }
         }
 
         SymbolImage {

@@ -16,12 +16,12 @@ SequentialAnimation {
     }
 
     NumberAnimation { target: bounce.target; property: "scale"; to: 1.22; duration: 120; easing.type: Easing.OutQuad }
-    NumberAnimation {
+    SpringMotion {
         target: bounce.target
         property: "scale"
         to: 1
-        duration: Spring.duration(0.35, 0.45)
-        easing: Spring.easing(0.35, 0.45)
+        response: 0.35
+        damping: 0.45
     }
 
     Component.onCompleted: {
