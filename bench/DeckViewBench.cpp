@@ -131,9 +131,13 @@ int main(int argc, char** argv)
         std::printf("scan applied %.1fms\n", double(clock.nsecsElapsed()) / 1e6);
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
         component.createWithInitialProperties({{"triage", QVariant::fromValue(&model)}})));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     bool shown = false;
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { shown = true; });
-    if (!window || !QTest::qWaitFor([&] { return shown; }, 10'000)) {
+    if (!QTest::qWaitFor([&] { return shown; }, 10'000)) {
         std::fprintf(stderr, "the deck never showed\n");
         return 1;
     }
