@@ -11,12 +11,12 @@ QtObject {
     // The paper of cards and panels, a step lighter than the window in dark themes.
     readonly property color card: isDark ? Qt.lighter(Theme.window, 1.3) : "#ffffff"
     readonly property color separator: Qt.rgba(text.r, text.g, text.b, isDark ? 0.16 : 0.12)
-    readonly property color secondaryText: Qt.rgba(text.r, text.g, text.b, 0.6)
+    readonly property color secondaryText: Theme.secondaryText
     readonly property color quaternaryFill: Qt.rgba(text.r, text.g, text.b, 0.08)
     readonly property color accent: Theme.accent
     readonly property color orange: isDark ? "#ff9f0a" : "#ff9500"
     // The program's own accent: warm brown on light backgrounds, orange on dark ones.
-    readonly property color designAccent: isDark ? "#ff9f0a" : Qt.rgba(0.70, 0.33, 0.0, 1)
+    readonly property color designAccent: Theme.designAccent
 
     readonly property real basePointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize : 10
     readonly property real title3: basePointSize * 15 / 13
