@@ -6,6 +6,7 @@
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
+#include "platform/Background.h"
 #include "platform/FileManager.h"
 #include "platform/Preferences.h"
 #include "shell/MenuCommands.h"
@@ -533,24 +534,38 @@ void TriageScreen::updateFrontCard()
         emit frontCardChanged();
 }
 
+// The tiles' sizes and dates are read off the main thread: the existing file may sit on a slow drive.
+// Until they are in, no sheet shows, so none can show an earlier prompt than the one it answers.
 void TriageScreen::updateConflict()
 {
-    QVariantMap details;
-    if (m_model && m_model->conflict()) {
-        const ConflictPrompt& prompt = *m_model->conflict();
-        const auto tile = [&](const QString& path) {
-            QVariantMap map = fileDetails(path);
-            map.insert("path", path);
-            map.insert("kind", fileKind::rawValue(prompt.item.kind));
-            map.insert("symbol", fileKind::symbol(prompt.item.kind));
-            return map;
-        };
-        details = {{"id", stored::uuidText(prompt.id)},
-            {"title",
-                prompt.item.name() + QStringLiteral(" is already in ")
-                    + prompt.project.labelForRole(prompt.role, QStringLiteral(" / "))},
-            {"incoming", tile(prompt.item.url)}, {"existing", tile(prompt.existing)}};
-    }
-    if (assign(m_conflictDetails, details))
+    ++m_conflictTicket;
+    if (assign(m_conflictDetails, QVariantMap()))
         emit conflictDetailsChanged();
+    if (m_model && m_model->conflict())
+        showConflict(*m_model->conflict());
+}
+
+QCoro::Task<> TriageScreen::showConflict(ConflictPrompt prompt)
+{
+    const QPointer self(this);
+    const quint64 ticket = m_conflictTicket;
+    const auto read = [incoming = prompt.item.url, existing = prompt.existing] {
+        return std::pair {fileDetails(incoming), fileDetails(existing)};
+    };
+    const std::pair<QVariantMap, QVariantMap> found = co_await inBackground(read);
+    if (!self || self->m_conflictTicket != ticket)
+        co_return;
+    const auto tile = [&](QVariantMap map, const QString& path) {
+        map.insert("path", path);
+        map.insert("kind", fileKind::rawValue(prompt.item.kind));
+        map.insert("symbol", fileKind::symbol(prompt.item.kind));
+        return map;
+    };
+    const QVariantMap details {{"id", stored::uuidText(prompt.id)},
+        {"title",
+            prompt.item.name() + QStringLiteral(" is already in ")
+                + prompt.project.labelForRole(prompt.role, QStringLiteral(" / "))},
+        {"incoming", tile(found.first, prompt.item.url)}, {"existing", tile(found.second, prompt.existing)}};
+    if (assign(self->m_conflictDetails, details))
+        emit self->conflictDetailsChanged();
 }

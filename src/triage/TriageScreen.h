@@ -9,10 +9,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 
 class AppModel;
 class SlotListModel;
 class TriageModel;
+struct ConflictPrompt;
 struct FileItem;
 
 // What the sorting screen shows beyond its model's own fields, worked out here so the view stays
@@ -126,6 +128,7 @@ private:
     void updateNextAction();
     void updateFrontCard();
     void updateConflict();
+    QCoro::Task<> showConflict(ConflictPrompt prompt);
     void markSeenIfLooking();
     void queueChanged();
 
@@ -146,4 +149,6 @@ private:
     QString m_nextActionText;
     QVariantMap m_frontCard;
     QVariantMap m_conflictDetails;
+    // Raised by each change of prompt; details read for an older one are dropped.
+    quint64 m_conflictTicket = 0;
 };
