@@ -38,11 +38,6 @@ std::optional<ConflictChoice> choiceNamed(const QString& name)
     return std::nullopt;
 }
 
-QString suggestionText(const Suggestion& suggestion)
-{
-    return suggestion.project.labelForRole(suggestion.role, QStringLiteral(" / "));
-}
-
 } // namespace
 
 TriageScreen::TriageScreen(QObject* parent)
@@ -99,7 +94,6 @@ void TriageScreen::setModel(TriageModel* model)
                 updateBreathing();
                 updatePending();
                 updateNextAction();
-                updateFrontCard();
             });
             onApp(&AppModel::projectDraftChanged, &TriageScreen::updateEditorOpen);
             m_connections.append(
@@ -112,7 +106,6 @@ void TriageScreen::setModel(TriageModel* model)
     updatePending();
     updateSubtitle();
     updateNextAction();
-    updateFrontCard();
     updateConflict();
     emit modelChanged();
 }
@@ -183,7 +176,6 @@ void TriageScreen::queueChanged()
     updatePending();
     updateSubtitle();
     updateNextAction();
-    updateFrontCard();
     markSeenIfLooking();
 }
 
@@ -515,23 +507,6 @@ void TriageScreen::updateNextAction()
     const bool changed = assign(m_nextActionKey, key) | assign(m_nextActionText, text);
     if (changed)
         emit nextActionChanged();
-}
-
-void TriageScreen::updateFrontCard()
-{
-    QVariantMap front;
-    if (m_model && !m_model->queue().isEmpty()) {
-        const FileItem& card = m_model->queue().first();
-        const auto suggested = m_model->suggestion(card);
-        front = {{"url", card.url}, {"title", card.title()}, {"kind", fileKind::rawValue(card.kind)},
-            {"symbol", fileKind::symbol(card.kind)}, {"kindName", fileKind::displayName(card.kind)},
-            {"fileCount", int(card.members().size())}, {"isBatch", card.isBatch},
-            {"isDuplicate", card.duplicateOf.has_value()},
-            {"suggestion", suggested ? suggestionText(*suggested) : QString()},
-            {"colorIndex", suggested ? suggested->project.colorIndex : -1}};
-    }
-    if (assign(m_frontCard, front))
-        emit frontCardChanged();
 }
 
 // The tiles' sizes and dates are read off the main thread: the existing file may sit on a slow drive.

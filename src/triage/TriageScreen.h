@@ -39,7 +39,6 @@ class TriageScreen : public QObject
     Q_PROPERTY(int cardCount READ cardCount NOTIFY subtitleChanged)
     Q_PROPERTY(QString nextActionKey READ nextActionKey NOTIFY nextActionChanged)
     Q_PROPERTY(QString nextActionText READ nextActionText NOTIFY nextActionChanged)
-    Q_PROPERTY(QVariantMap frontCard READ frontCard NOTIFY frontCardChanged)
     Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY modelChanged)
     Q_PROPERTY(QString batching READ batching WRITE setBatching NOTIFY batchingChanged)
     Q_PROPERTY(QVariantMap conflictDetails READ conflictDetails NOTIFY conflictDetailsChanged)
@@ -67,7 +66,6 @@ public:
     int cardCount() const { return m_cardCount; }
     QString nextActionKey() const { return m_nextActionKey; }
     QString nextActionText() const { return m_nextActionText; }
-    QVariantMap frontCard() const { return m_frontCard; }
     QString sourceSymbol() const;
     QString batching() const;
     void setBatching(const QString& batching);
@@ -113,7 +111,6 @@ signals:
     void pendingProjectChanged();
     void subtitleChanged();
     void nextActionChanged();
-    void frontCardChanged();
     void batchingChanged();
     void conflictDetailsChanged();
 
@@ -126,7 +123,6 @@ private:
     void updatePending();
     void updateSubtitle();
     void updateNextAction();
-    void updateFrontCard();
     void updateConflict();
     QCoro::Task<> showConflict(ConflictPrompt prompt);
     void markSeenIfLooking();
@@ -147,7 +143,6 @@ private:
     int m_cardCount = 0;
     QString m_nextActionKey;
     QString m_nextActionText;
-    QVariantMap m_frontCard;
     QVariantMap m_conflictDetails;
     // Raised by each change of prompt; details read for an older one are dropped.
     quint64 m_conflictTicket = 0;
