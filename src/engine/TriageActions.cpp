@@ -6,6 +6,7 @@
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
 #include "motion/Feedback.h"
+#include "platform/Background.h"
 #include "platform/FileManager.h"
 
 #include <QPointer>
@@ -176,11 +177,17 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
 
     // Only files that are back at their place return to the deck: one moved to the Trash without
     // a place to restore it from stays there, and stays counted.
-    QSet<QString> returned;
-    for (const FileItem& member : entry.item.members()) {
-        if (itemExists(member.url))
-            returned.insert(member.url);
-    }
+    const auto findReturned = [members = entry.item.members()] {
+        QSet<QString> found;
+        for (const FileItem& member : members) {
+            if (itemExists(member.url))
+                found.insert(member.url);
+        }
+        return found;
+    };
+    const QSet<QString> returned = co_await inBackground(findReturned);
+    if (!self)
+        co_return;
     const std::optional<FileItem> card = entry.item.keeping(returned);
     if (!card) {
         playProblemFeedback();

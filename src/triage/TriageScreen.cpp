@@ -6,6 +6,7 @@
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
+#include "platform/Background.h"
 #include "platform/FileManager.h"
 #include "platform/Preferences.h"
 #include "shell/MenuCommands.h"
@@ -35,11 +36,6 @@ std::optional<ConflictChoice> choiceNamed(const QString& name)
     if (name == QLatin1String("conflictsFolder"))
         return ConflictChoice::conflictsFolder;
     return std::nullopt;
-}
-
-QString suggestionText(const Suggestion& suggestion)
-{
-    return suggestion.project.labelForRole(suggestion.role, QStringLiteral(" / "));
 }
 
 } // namespace
@@ -98,7 +94,6 @@ void TriageScreen::setModel(TriageModel* model)
                 updateBreathing();
                 updatePending();
                 updateNextAction();
-                updateFrontCard();
             });
             onApp(&AppModel::projectDraftChanged, &TriageScreen::updateEditorOpen);
             m_connections.append(
@@ -111,7 +106,6 @@ void TriageScreen::setModel(TriageModel* model)
     updatePending();
     updateSubtitle();
     updateNextAction();
-    updateFrontCard();
     updateConflict();
     emit modelChanged();
 }
@@ -182,7 +176,6 @@ void TriageScreen::queueChanged()
     updatePending();
     updateSubtitle();
     updateNextAction();
-    updateFrontCard();
     markSeenIfLooking();
 }
 
@@ -516,41 +509,38 @@ void TriageScreen::updateNextAction()
         emit nextActionChanged();
 }
 
-void TriageScreen::updateFrontCard()
-{
-    QVariantMap front;
-    if (m_model && !m_model->queue().isEmpty()) {
-        const FileItem& card = m_model->queue().first();
-        const auto suggested = m_model->suggestion(card);
-        front = {{"url", card.url}, {"title", card.title()}, {"kind", fileKind::rawValue(card.kind)},
-            {"symbol", fileKind::symbol(card.kind)}, {"kindName", fileKind::displayName(card.kind)},
-            {"fileCount", int(card.members().size())}, {"isBatch", card.isBatch},
-            {"isDuplicate", card.duplicateOf.has_value()},
-            {"suggestion", suggested ? suggestionText(*suggested) : QString()},
-            {"colorIndex", suggested ? suggested->project.colorIndex : -1}};
-    }
-    if (assign(m_frontCard, front))
-        emit frontCardChanged();
-}
-
+// The tiles' sizes and dates are read off the main thread: the existing file may sit on a slow drive.
+// Until they are in, no sheet shows, so none can show an earlier prompt than the one it answers.
 void TriageScreen::updateConflict()
 {
-    QVariantMap details;
-    if (m_model && m_model->conflict()) {
-        const ConflictPrompt& prompt = *m_model->conflict();
-        const auto tile = [&](const QString& path) {
-            QVariantMap map = fileDetails(path);
-            map.insert("path", path);
-            map.insert("kind", fileKind::rawValue(prompt.item.kind));
-            map.insert("symbol", fileKind::symbol(prompt.item.kind));
-            return map;
-        };
-        details = {{"id", stored::uuidText(prompt.id)},
-            {"title",
-                prompt.item.name() + QStringLiteral(" is already in ")
-                    + prompt.project.labelForRole(prompt.role, QStringLiteral(" / "))},
-            {"incoming", tile(prompt.item.url)}, {"existing", tile(prompt.existing)}};
-    }
-    if (assign(m_conflictDetails, details))
+    ++m_conflictTicket;
+    if (assign(m_conflictDetails, QVariantMap()))
         emit conflictDetailsChanged();
+    if (m_model && m_model->conflict())
+        showConflict(*m_model->conflict());
+}
+
+QCoro::Task<> TriageScreen::showConflict(ConflictPrompt prompt)
+{
+    const QPointer self(this);
+    const quint64 ticket = m_conflictTicket;
+    const auto read = [incoming = prompt.item.url, existing = prompt.existing] {
+        return std::pair {fileDetails(incoming), fileDetails(existing)};
+    };
+    const std::pair<QVariantMap, QVariantMap> found = co_await inBackground(read);
+    if (!self || self->m_conflictTicket != ticket)
+        co_return;
+    const auto tile = [&](QVariantMap map, const QString& path) {
+        map.insert("path", path);
+        map.insert("kind", fileKind::rawValue(prompt.item.kind));
+        map.insert("symbol", fileKind::symbol(prompt.item.kind));
+        return map;
+    };
+    const QVariantMap details {{"id", stored::uuidText(prompt.id)},
+        {"title",
+            prompt.item.name() + QStringLiteral(" is already in ")
+                + prompt.project.labelForRole(prompt.role, QStringLiteral(" / "))},
+        {"incoming", tile(found.first, prompt.item.url)}, {"existing", tile(found.second, prompt.existing)}};
+    if (assign(self->m_conflictDetails, details))
+        emit self->conflictDetailsChanged();
 }

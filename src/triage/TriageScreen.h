@@ -9,10 +9,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 
 class AppModel;
 class SlotListModel;
 class TriageModel;
+struct ConflictPrompt;
 struct FileItem;
 
 // What the sorting screen shows beyond its model's own fields, worked out here so the view stays
@@ -37,7 +39,6 @@ class TriageScreen : public QObject
     Q_PROPERTY(int cardCount READ cardCount NOTIFY subtitleChanged)
     Q_PROPERTY(QString nextActionKey READ nextActionKey NOTIFY nextActionChanged)
     Q_PROPERTY(QString nextActionText READ nextActionText NOTIFY nextActionChanged)
-    Q_PROPERTY(QVariantMap frontCard READ frontCard NOTIFY frontCardChanged)
     Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY modelChanged)
     Q_PROPERTY(QString batching READ batching WRITE setBatching NOTIFY batchingChanged)
     Q_PROPERTY(QVariantMap conflictDetails READ conflictDetails NOTIFY conflictDetailsChanged)
@@ -65,7 +66,6 @@ public:
     int cardCount() const { return m_cardCount; }
     QString nextActionKey() const { return m_nextActionKey; }
     QString nextActionText() const { return m_nextActionText; }
-    QVariantMap frontCard() const { return m_frontCard; }
     QString sourceSymbol() const;
     QString batching() const;
     void setBatching(const QString& batching);
@@ -111,7 +111,6 @@ signals:
     void pendingProjectChanged();
     void subtitleChanged();
     void nextActionChanged();
-    void frontCardChanged();
     void batchingChanged();
     void conflictDetailsChanged();
 
@@ -124,8 +123,8 @@ private:
     void updatePending();
     void updateSubtitle();
     void updateNextAction();
-    void updateFrontCard();
     void updateConflict();
+    QCoro::Task<> showConflict(ConflictPrompt prompt);
     void markSeenIfLooking();
     void queueChanged();
 
@@ -144,6 +143,7 @@ private:
     int m_cardCount = 0;
     QString m_nextActionKey;
     QString m_nextActionText;
-    QVariantMap m_frontCard;
     QVariantMap m_conflictDetails;
+    // Raised by each change of prompt; details read for an older one are dropped.
+    quint64 m_conflictTicket = 0;
 };

@@ -5,6 +5,9 @@
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 
+#include <QTest>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 using namespace cardFixtures;
@@ -147,5 +150,34 @@ TEST_F(TriageScreenTest, TheHintNamesTheNextUsefulKey)
             model.toggleGrid();
         EXPECT_EQ(screen.nextActionKey(), c.key) << c.text;
         EXPECT_EQ(screen.nextActionText(), c.text) << c.text;
+    }
+}
+
+// The name-clash sheet shows once both files have been looked at, and never for a prompt that has
+// been answered meanwhile.
+TEST_F(TriageScreenTest, AClashShowsBothFilesOnlyWhileItsPromptStands)
+{
+    FileItem incoming = card({"brief.pdf", 0});
+    incoming.url = writeFile(environment.root() + "/Downloads/brief.pdf", "the new brief");
+    const QString existing = writeFile(acme.rootPath + "/brief.pdf", "an older brief");
+    const ConflictPrompt prompt {QUuid::createUuid(), incoming, existing, acme, Role::topLevel()};
+
+    model.setConflict(prompt);
+    model.setConflict(std::nullopt);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(20);
+    EXPECT_TRUE(screen.conflictDetails().isEmpty());
+
+    model.setConflict(prompt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.conflictDetails().isEmpty(); }));
+    const QVariantMap details = screen.conflictDetails();
+    EXPECT_EQ(details.value("id").toString(), stored::uuidText(prompt.id));
+    EXPECT_EQ(details.value("title").toString(), "brief.pdf is already in Acme");
+    for (const auto& [side, path] :
+        {std::pair {"incoming", incoming.url}, std::pair {"existing", existing}}) {
+        const QVariantMap tile = details.value(side).toMap();
+        EXPECT_EQ(tile.value("path").toString(), path) << side;
+        EXPECT_FALSE(tile.value("size").toString().isEmpty()) << side;
+        EXPECT_FALSE(tile.value("date").toString().isEmpty()) << side;
     }
 }
