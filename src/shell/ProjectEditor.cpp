@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "cards/DesignPalette.h"
 #include "model/FileItem.h"
+#include "shell/MenuCommands.h"
 #include "shell/ProjectRoleList.h"
 #include "shell/SubfolderKeys.h"
 
@@ -213,11 +214,9 @@ QVariantList ProjectEditor::kinds()
 
 void ProjectEditor::chooseFolder(const QUrl& folder)
 {
-    if (!folder.isLocalFile())
+    const QString path = chosenFolderPath(folder);
+    if (path.isEmpty())
         return;
-    QString path = folder.toLocalFile();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
     change([&](Project& project) {
         project.rootPath = path;
         if (project.name.isEmpty())
