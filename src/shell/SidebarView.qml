@@ -16,7 +16,6 @@ Rectangle {
     property int dropGap: -1
     // The project row being dragged, or -1.
     property int draggedRow: -1
-    readonly property alias sidebarModel: sidebar
     readonly property int springDuration: Theme.reduceMotion ? 0 : Spring.duration(0.4, 0.8)
     readonly property color destructive: Theme.isDark ? "#ff6961" : "#d70015"
 
