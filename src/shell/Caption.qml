@@ -11,5 +11,5 @@ Label {
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
     font.pointSize: Theme.calloutPointSize
-    color: isProblem ? (Theme.isDark ? "#ff6961" : "#d70015") : Theme.secondaryText
+    color: isProblem ? Theme.destructive : Theme.secondaryText
 }

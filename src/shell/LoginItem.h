@@ -17,7 +17,7 @@ class LoginItem : public QObject
     QML_SINGLETON
 
 public:
-    enum class State { Off, On, NeedsApproval };
+    enum class State { Off, On };
     Q_ENUM(State)
 
     // `entryPath`: the autostart entry; `programPath`: what it starts.
@@ -33,8 +33,6 @@ public:
     void setEnabled(bool enabled) const;
     // For views: the failure's description, or the empty text on success.
     Q_INVOKABLE QString change(bool enabled) const;
-
-    const QString& entryPath() const { return m_entryPath; }
 
     // The entry's text and its command, quoted as desktop entries require.
     static QByteArray entryText(const QString& programPath);

@@ -66,7 +66,6 @@ public:
     explicit MenuCommands(AppModel* app, QObject* parent = nullptr);
     static MenuCommands* create(QQmlEngine*, QJSEngine*);
 
-    const MenuEnabling& enabling() const { return m_enabling; }
     bool canNewProject() const { return m_enabling.newProject; }
     bool canWelcomeTour() const { return m_enabling.welcomeTour; }
     bool canMoveToTrash() const { return m_enabling.moveToTrash; }

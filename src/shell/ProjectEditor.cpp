@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "cards/DesignPalette.h"
 #include "model/FileItem.h"
+#include "shell/MenuCommands.h"
 #include "shell/ProjectRoleList.h"
 #include "shell/SubfolderKeys.h"
 
@@ -48,6 +49,12 @@ QString dayMonthYear(const QDateTime& date)
     return locale.toString(date.toLocalTime().date(), format.trimmed());
 }
 
+// Whether the subfolder rows, or the hints under them, can differ between the two.
+bool rolesDiffer(const Project& a, const Project& b)
+{
+    return a.id != b.id || a.rootPath != b.rootPath || a.roles != b.roles;
+}
+
 } // namespace
 
 ProjectEditor::ProjectEditor(QObject* parent)
@@ -59,7 +66,10 @@ ProjectEditor::ProjectEditor(QObject* parent)
         return;
     connect(m_app, &AppModel::projectDraftChanged, this, &ProjectEditor::followDraft);
     // The stored project decides the rows' hints about files left behind.
-    connect(m_app, &AppModel::stateChanged, this, &ProjectEditor::refreshRoles);
+    connect(m_app, &AppModel::stateChanged, this, [this] {
+        if (m_hasDraft)
+            refreshRoles();
+    });
     followDraft();
 }
 
@@ -74,7 +84,11 @@ void ProjectEditor::followDraft()
             emit isNewChanged();
         }
         setProblem({});
+        const bool sameRoles = !rolesDiffer(m_project, draft->project);
         apply(draft->project);
+        // Files may have come or gone since the sheet last showed these rows.
+        if (sameRoles)
+            refreshRoles();
     }
     m_loadedDraft = draft;
     if (m_hasDraft != draft.has_value()) {
@@ -107,7 +121,9 @@ void ProjectEditor::apply(const Project& project)
         emit isPinnedChanged();
     if (old.offloaded != project.offloaded)
         emit offloadedChanged();
-    refreshRoles();
+    // The hints look at the disk: not again for every letter typed into the name.
+    if (rolesDiffer(old, project))
+        refreshRoles();
 }
 
 void ProjectEditor::refreshRoles()
@@ -213,11 +229,9 @@ QVariantList ProjectEditor::kinds()
 
 void ProjectEditor::chooseFolder(const QUrl& folder)
 {
-    if (!folder.isLocalFile())
+    const QString path = chosenFolderPath(folder);
+    if (path.isEmpty())
         return;
-    QString path = folder.toLocalFile();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
     change([&](Project& project) {
         project.rootPath = path;
         if (project.name.isEmpty())

@@ -45,7 +45,6 @@ ProjectRowData projectRowData(
     row.name = project.name;
     row.colorIndex = project.colorIndex;
     row.isPinned = project.isPinned;
-    row.rootPath = project.rootPath;
     row.slot = int(slotted.indexOf(project)) + 1;
     if (project.offloaded) {
         row.status = QStringLiteral("On ") + project.offloaded->volumeName;

@@ -41,7 +41,6 @@ struct ProjectRowData
     bool statusIsDrive = false; // the status names a drive that is not connected
     bool isAvailable = true; // not offloaded, and its folder can be reached
     bool isPinned = false;
-    QString rootPath;
 
     friend bool operator==(const ProjectRowData&, const ProjectRowData&) = default;
 };

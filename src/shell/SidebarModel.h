@@ -29,9 +29,7 @@ public:
     explicit SidebarModel(QObject* parent = nullptr);
     explicit SidebarModel(AppModel* app, QObject* parent = nullptr);
 
-    const SourceListModel& sources() const { return m_sources; }
     const ProjectListModel& projects() const { return m_projects; }
-    const VolumeListModel& volumes() const { return m_volumes; }
     QAbstractListModel* sourcesModel() { return &m_sources; }
     QAbstractListModel* projectsModel() { return &m_projects; }
     QAbstractListModel* volumesModel() { return &m_volumes; }

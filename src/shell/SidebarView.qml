@@ -16,9 +16,7 @@ Rectangle {
     property int dropGap: -1
     // The project row being dragged, or -1.
     property int draggedRow: -1
-    readonly property alias sidebarModel: sidebar
     readonly property int springDuration: Theme.reduceMotion ? 0 : Spring.duration(0.4, 0.8)
-    readonly property color destructive: Theme.isDark ? "#ff6961" : "#d70015"
 
     color: Theme.blend(Theme.window, Theme.text, 0.035)
 
@@ -328,7 +326,7 @@ Rectangle {
         }
         MenuItem {
             text: "Remove from Sidebar"
-            palette.windowText: sidebarView.destructive
+            palette.windowText: Theme.destructive
             onTriggered: sidebar.removeSource(sourceMenu.sourceID)
         }
     }
@@ -354,7 +352,7 @@ Rectangle {
         MenuSeparator { }
         MenuItem {
             text: "Remove from Varnholt"
-            palette.windowText: sidebarView.destructive
+            palette.windowText: Theme.destructive
             onTriggered: sidebar.removeProject(projectMenu.projectID)
         }
     }

@@ -388,6 +388,27 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
     EXPECT_FALSE(app.state().projects[0].offloaded);
 }
 
+TEST_F(ProjectEditorTest, TheHintsLookAtTheDiskAgainWhenTheSheetOpensAgain)
+{
+    const QString root = folder("Work/Acme");
+    const QString links = folder("Work/Acme/Links");
+    const Project stored = projectWith({role("l", "Links")}, "Acme", root);
+    AppModel app(stateWith({stored}));
+    ProjectEditor editor;
+    Project renamed = stored;
+    renamed.roles[0].folder = "Graphics";
+    const auto hint = [&] { return editor.roles()->rows().first().hint; };
+
+    app.setProjectDraft(ProjectDraft {renamed, false});
+    EXPECT_EQ(hint(), "Files already in Links stay there");
+    editor.dismiss();
+
+    // The same working copy again, but the old folder has gone in the meantime.
+    ASSERT_TRUE(QDir(links).removeRecursively());
+    app.setProjectDraft(ProjectDraft {renamed, false});
+    EXPECT_EQ(hint(), "");
+}
+
 TEST_F(ProjectEditorTest, TheOffloadDateReadsAsDayMonthAndYearOfTheLocale)
 {
     Project stored = projectWith({}, "Acme", folder("Work/Acme"));

@@ -91,6 +91,8 @@ TEST_F(ScenesTest, ATrayThatAppearsDuringTheWaitKeepsTheStartQuiet)
     trayAvailable = true;
     QTest::qWait(2500);
     EXPECT_FALSE(mainShown());
+    // The tray now keeps the program reachable, so closing a window later does not quit.
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 TEST_F(ScenesTest, ClosingTheLastWindowQuitsOnlyWhileTheTrayIconIsOff)
