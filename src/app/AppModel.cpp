@@ -8,6 +8,7 @@
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadModel.h"
 #include "platform/FileSystem.h"
+#include "platform/Mounts.h"
 #include "platform/Preferences.h"
 #include "platform/Updates.h"
 
@@ -51,6 +52,7 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     currentModel = this;
     m_persistsState = !given.has_value();
     m_state = given ? *given : AppState::load();
+    const AppState loaded = m_state;
     if (m_persistsState)
         m_updates = Updates::make();
 
@@ -72,8 +74,10 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
         if (self)
             self->refreshProjectDrives();
     });
-    refreshProjectDrives();
-    save();
+    refreshDrives();
+    // Saving waits for the disk; a launch that changed nothing need not.
+    if (m_state != loaded)
+        save();
 
     if (!m_isOnboarding)
         startSortingModels();
@@ -513,14 +517,24 @@ void AppModel::restoreOffloaded(const QUuid& projectID, bool wasPinned)
 
 void AppModel::refreshProjectDrives()
 {
+    if (refreshDrives())
+        save();
+}
+
+bool AppModel::refreshDrives()
+{
+    if (m_state.projects.isEmpty())
+        return false;
+    // Read once for all projects: reading the table probes devices.
+    const QList<Mount> table = Mounts::current()->read();
     QList<Project> refreshed;
     for (const Project& project : std::as_const(m_state.projects))
-        refreshed.append(refreshingDrive(project, m_volumes->mounted()));
+        refreshed.append(refreshingDrive(project, m_volumes->mounted(), table));
     if (refreshed == m_state.projects)
-        return;
+        return false;
     m_state.projects = refreshed;
     emit stateChanged();
-    save();
+    return true;
 }
 
 std::optional<Suggestion> AppModel::suggestion(const FileItem& item) const

@@ -36,7 +36,8 @@ class AppModel : public QObject
     Q_MOC_INCLUDE("platform/Updates.h")
 
 public:
-    // Without a state: read the state file (or use the defaults), save, and start the sources.
+    // Without a state: read the state file (or use the defaults), save what the launch changed,
+    // and start the sources.
     // With one: use it as it is and never save (for previews and tests). No default argument: a
     // default constructor would make the QML engine build a model of its own instead of create().
     explicit AppModel(std::optional<AppState> given, QObject* parent = nullptr);
@@ -134,6 +135,8 @@ private:
     void setLastCreation(const std::optional<ProjectCreation>& creation);
     void setOnboarding(bool onboarding);
     void selectFirstSource();
+    // Brings the projects' drive records in step with the mounts; true when any changed.
+    bool refreshDrives();
     QCoro::Task<> startSortingModels();
     QCoro::Task<> startSortingModel(QUuid sourceID);
     FolderDropResult projectFromFolder(const QString& folder);

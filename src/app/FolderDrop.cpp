@@ -2,8 +2,10 @@
 // can be taken back.
 #include "app/AppModel.h"
 
+#include "model/FileOperations.h"
 #include "model/StoredForm.h"
 #include "motion/Feedback.h"
+#include "platform/Mounts.h"
 #include "shell/SubfolderKeys.h"
 
 #include <QDir>
@@ -28,13 +30,7 @@ namespace {
 // Folder a holds folder b when b lies somewhere below a.
 bool holds(const QString& a, const QString& b)
 {
-    const QString prefix = a == QLatin1StringView("/") ? a : a + u'/';
-    return b.startsWith(prefix) && b != a;
-}
-
-bool itemExistsAt(const QString& path)
-{
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    return b != a && isPathWithin(b, a);
 }
 
 } // namespace
@@ -83,7 +79,7 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
     QStringList created;
     for (const Role& role : std::as_const(project.roles)) {
         const QString roleFolder = project.urlForRole(role);
-        if (!itemExistsAt(roleFolder))
+        if (!itemExists(roleFolder))
             created.append(roleFolder);
     }
     if (!saveProject(project)) {
@@ -199,10 +195,12 @@ void AppModel::undoLastCreation()
             }
         }
     }
-    for (const Project& project : std::as_const(found))
+    // One change, so the state file is written once however many folders the drop made.
+    if (!found.isEmpty()) {
         changeState([&](AppState& state) {
-            state.projects.removeIf([&](const Project& p) { return p.id == project.id; });
+            state.projects.removeIf([&](const Project& p) { return creation.projectIDs.contains(p.id); });
         });
+    }
 
     const QString text = found.size() == 1 ? found.first().name + QStringLiteral(" is no longer a project")
                                            : QStringLiteral("Those folders are no longer projects");

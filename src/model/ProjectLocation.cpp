@@ -45,6 +45,11 @@ ProjectLocation projectLocation(const Project& project, const MountedTable& moun
 
 Project refreshingDrive(const Project& project, const MountedTable& mounted)
 {
+    return refreshingDrive(project, mounted, Mounts::current()->read());
+}
+
+Project refreshingDrive(const Project& project, const MountedTable& mounted, const QList<Mount>& table)
+{
     Project refreshed = project;
     if (project.drive) {
         const auto mountPoint = mounted.constFind(project.drive->uuid);
@@ -56,7 +61,6 @@ Project refreshingDrive(const Project& project, const MountedTable& mounted)
         // A stored path that reaches the same folder another way (a symbolic link) is the user's.
         if (resolvedPath(location.url()) != resolvedPath(project.rootPath))
             refreshed.rootPath = location.url();
-        const QList<Mount> table = Mounts::current()->read();
         const auto mount = std::find_if(table.crbegin(), table.crend(), [&](const Mount& candidate) {
             return candidate.mountPoint == *mountPoint && candidate.uuid == project.drive->uuid;
         });
@@ -66,13 +70,18 @@ Project refreshingDrive(const Project& project, const MountedTable& mounted)
     }
     if (project.offloaded || project.rootPath.isEmpty() || !QFileInfo::exists(project.rootPath))
         return project;
-    refreshed.drive = projectDriveForFolder(project.rootPath);
+    refreshed.drive = projectDriveForFolder(project.rootPath, table);
     return refreshed;
 }
 
 std::optional<ProjectDrive> projectDriveForFolder(const QString& folder)
 {
-    const std::optional<VolumeInfo> volume = volumeInfo(folder);
+    return projectDriveForFolder(folder, Mounts::current()->read());
+}
+
+std::optional<ProjectDrive> projectDriveForFolder(const QString& folder, const QList<Mount>& table)
+{
+    const std::optional<VolumeInfo> volume = volumeInfo(folder, table);
     if (!volume)
         return std::nullopt;
     const QString path = resolvedPath(folder);
@@ -85,11 +94,15 @@ std::optional<ProjectDrive> projectDriveForFolder(const QString& folder)
 
 std::optional<VolumeInfo> volumeInfo(const QString& url)
 {
+    return volumeInfo(url, Mounts::current()->read());
+}
+
+std::optional<VolumeInfo> volumeInfo(const QString& url, const QList<Mount>& table)
+{
     QString existing = QDir::cleanPath(url);
     while (!QFileInfo::exists(existing) && existing != QLatin1StringView("/") && !existing.isEmpty())
         existing = QFileInfo(existing).path();
     const std::shared_ptr<const Mounts> mounts = Mounts::current();
-    const QList<Mount> table = mounts->read();
     const std::optional<Mount> mount = Mounts::mountHolding(resolvedPath(existing), table);
     // The system's own disks (/, /home, /boot, …) hold no drives.
     if (!mount || mounts->isRootFileSystem(*mount) || mounts->isSystemMount(*mount) || !mount->uuid)

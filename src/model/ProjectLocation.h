@@ -55,6 +55,11 @@ std::optional<ProjectDrive> projectDriveForFolder(const QString& folder);
 // The volume holding a path, found from its nearest existing ancestor.
 std::optional<VolumeInfo> volumeInfo(const QString& url);
 
+// The same with a mount table already read (Mounts::read probes devices): for many projects at once.
+Project refreshingDrive(const Project& project, const MountedTable& mounted, const QList<Mount>& table);
+std::optional<ProjectDrive> projectDriveForFolder(const QString& folder, const QList<Mount>& table);
+std::optional<VolumeInfo> volumeInfo(const QString& url, const QList<Mount>& table);
+
 // Throws FileOpsError::driveDisconnected with the drive's name when `target` is not on the drive
 // the project lives on. Projects without a drive record always pass.
 void requireDrive(const QString& target, const std::optional<ProjectDrive>& drive);

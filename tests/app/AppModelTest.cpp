@@ -3,6 +3,7 @@
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -105,6 +106,22 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second->isLoading(); }, 5000));
     EXPECT_TRUE(second->isStarted());
     EXPECT_TRUE(firstDoneBeforeSecond);
+}
+
+TEST_F(AppModelTest, LaunchThatChangesNothingLeavesTheStateFileAlone)
+{
+    const Source downloads = source("Downloads");
+    AppState state = stateWith({downloads});
+    state.lastSeen
+        = QMap<QString, QDateTime> {{stored::uuidText(downloads.id), QDateTime::currentDateTimeUtc()}};
+    state.save();
+    const std::optional<struct stat> before = itemAttributes(AppState::filePath());
+    ASSERT_TRUE(before);
+
+    AppModel app(std::nullopt);
+    const std::optional<struct stat> after = itemAttributes(AppState::filePath());
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(isSameItem(*before, *after)) << "saving replaces the file";
 }
 
 TEST_F(AppModelTest, OnboardedFalseShowsTheFirstRunEvenWithProjects)

@@ -46,6 +46,7 @@ TEST(FileOperationFailure, ReadsAsItsUnderlyingErrorAndKeepsTheSteps)
 
     try {
         failure.clone()->raise();
+        ADD_FAILURE() << "raise() returned";
     } catch (const FileOperationFailure& thrown) {
         EXPECT_EQ(thrown.remainingSteps(), steps);
         EXPECT_STREQ(thrown.what(), "report.pdf is no longer where it was.");
