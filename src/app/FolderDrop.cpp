@@ -4,9 +4,9 @@
 
 #include "model/FileOperations.h"
 #include "model/StoredForm.h"
+#include "model/SubfolderKeys.h"
 #include "motion/Feedback.h"
 #include "platform/Mounts.h"
-#include "shell/SubfolderKeys.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/AppRecords.h"
+#include "engine/SittingSummary.h"
 #include "engine/TriageRecords.h"
 #include "model/FileItem.h"
 #include "model/Source.h"
-#include "motion/SittingSummary.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/SittingSummary.h"
 #include "model/FileItem.h"
 #include "model/FileKind.h"
 #include "model/MoveRecord.h"
 #include "model/Project.h"
-#include "motion/SittingSummary.h"
 
 #include <QHash>
 #include <QMap>

@@ -4,7 +4,7 @@
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 #include "offload/OffloadModel.h"
-#include "shell/MenuCommands.h"
+#include "shell/menus/MenuCommands.h"
 
 RootState::Detail RootState::detailFor(const std::optional<SidebarItem>& selection, bool sourceHasModel)
 {

@@ -2,7 +2,7 @@
 
 #include "platform/Preferences.h"
 #include "shell/LaunchDecision.h"
-#include "shell/Tray.h"
+#include "shell/tray/Tray.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>

@@ -9,7 +9,7 @@
 #include "platform/Background.h"
 #include "platform/FileManager.h"
 #include "platform/Preferences.h"
-#include "shell/MenuCommands.h"
+#include "shell/menus/MenuCommands.h"
 #include "triage/SlotListModel.h"
 
 #include <QFileInfo>

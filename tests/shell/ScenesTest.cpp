@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
-#include "shell/Tray.h"
+#include "shell/tray/Tray.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -4,7 +4,7 @@
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "shell/Scenes.h"
-#include "shell/SettingsKeys.h"
+#include "shell/settings/SettingsKeys.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

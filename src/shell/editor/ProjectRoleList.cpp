@@ -1,4 +1,4 @@
-#include "shell/ProjectRoleList.h"
+#include "shell/editor/ProjectRoleList.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SidebarLists.h"
+#include "shell/sidebar/SidebarLists.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "shell/Tray.h"
+#include "shell/tray/Tray.h"
 
 #include "shell/Scenes.h"
 

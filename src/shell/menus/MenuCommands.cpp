@@ -1,4 +1,4 @@
-#include "shell/MenuCommands.h"
+#include "shell/menus/MenuCommands.h"
 
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"

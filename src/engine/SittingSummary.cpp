@@ -1,4 +1,4 @@
-#include "motion/SittingSummary.h"
+#include "engine/SittingSummary.h"
 
 #include <QHash>
 

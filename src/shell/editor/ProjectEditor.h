@@ -3,7 +3,7 @@
 #include "app/AppRecords.h"
 #include "model/Project.h"
 #include "model/Source.h"
-#include "shell/ProjectRoleList.h"
+#include "shell/editor/ProjectRoleList.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "shell/SidebarModel.h"
+#include "shell/sidebar/SidebarModel.h"
 
 #include "app/AppModel.h"
 #include "cards/DesignPalette.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "platform/FileManager.h"
-#include "shell/MenuCommands.h"
+#include "shell/menus/MenuCommands.h"
 
 #include <QDir>
 

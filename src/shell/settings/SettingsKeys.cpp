@@ -1,4 +1,4 @@
-#include "shell/SettingsKeys.h"
+#include "shell/settings/SettingsKeys.h"
 
 #include "app/AppModel.h"
 #include "engine/Batching.h"

@@ -1,13 +1,13 @@
 #include "QmlWarnings.h"
 #include "QuickItems.h"
-#include "SidebarMachine.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "motion/Motion.h"
 #include "platform/FileManager.h"
-#include "shell/SidebarModel.h"
+#include "shell/SidebarMachine.h"
+#include "shell/sidebar/SidebarModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

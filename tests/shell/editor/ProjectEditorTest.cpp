@@ -1,7 +1,7 @@
-#include "shell/ProjectEditor.h"
+#include "shell/editor/ProjectEditor.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "shell/ProjectRoleList.h"
+#include "shell/editor/ProjectRoleList.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "QmlWarnings.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "shell/ProjectEditor.h"
+#include "shell/editor/ProjectEditor.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>

@@ -5,7 +5,7 @@
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
 #include "shell/LoginItem.h"
-#include "shell/SettingsKeys.h"
+#include "shell/settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/SidebarLists.h"
+#include "shell/sidebar/SidebarLists.h"
 
 #include "cards/DesignPalette.h"
 #include "model/StoredForm.h"

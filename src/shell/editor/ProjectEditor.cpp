@@ -1,11 +1,11 @@
-#include "shell/ProjectEditor.h"
+#include "shell/editor/ProjectEditor.h"
 
 #include "app/AppModel.h"
 #include "cards/DesignPalette.h"
 #include "model/FileItem.h"
-#include "shell/MenuCommands.h"
-#include "shell/ProjectRoleList.h"
-#include "shell/SubfolderKeys.h"
+#include "model/SubfolderKeys.h"
+#include "shell/editor/ProjectRoleList.h"
+#include "shell/menus/MenuCommands.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "shell/SubfolderKeys.h"
+#include "model/SubfolderKeys.h"
 
 #include "platform/NameOrder.h"
 #include <QDir>
