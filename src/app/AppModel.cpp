@@ -6,7 +6,6 @@
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
-#include "offload/OffloadModel.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/Preferences.h"
@@ -47,7 +46,6 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*)
 AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     : QObject(parent)
     , m_volumes(std::make_unique<VolumeMonitor>())
-    , m_offload(std::make_unique<OffloadModel>())
 {
     currentModel = this;
     m_persistsState = !given.has_value();

@@ -15,7 +15,6 @@ class QQmlEngine;
 #include <memory>
 #include <optional>
 
-class OffloadModel;
 class TriageModel;
 class Updates;
 class VolumeMonitor;
@@ -70,7 +69,6 @@ public:
     bool isOnboarding() const { return m_isOnboarding; }
 
     VolumeMonitor& volumes() const { return *m_volumes; }
-    OffloadModel& offload() const { return *m_offload; }
     Updates* updates() const { return m_updates.get(); }
 
     // Sources and their sorting models.
@@ -150,7 +148,6 @@ private:
     std::optional<ProjectNotice> m_projectNotice;
     bool m_isOnboarding = false;
     std::unique_ptr<VolumeMonitor> m_volumes;
-    std::unique_ptr<OffloadModel> m_offload;
     std::unique_ptr<Updates> m_updates;
     std::map<QUuid, QPointer<TriageModel>> m_triageModels;
 };

@@ -3,7 +3,11 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The offload page's model. Idle until the user starts an offload.
+class AppModel;
+
+// The offload page's model. Idle until the user starts an offload. Each application model has one,
+// which it owns as a child: the offload sits above the application model and uses it, never the
+// other way round.
 class OffloadModel : public QObject
 {
     Q_OBJECT
@@ -12,7 +16,8 @@ class OffloadModel : public QObject
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
 
 public:
-    explicit OffloadModel(QObject* parent = nullptr);
+    // The offload model of `app`, made on first use.
+    static OffloadModel& of(AppModel& app);
 
     bool isRunning() const { return m_isRunning; }
 
@@ -20,5 +25,7 @@ signals:
     void isRunningChanged();
 
 private:
+    explicit OffloadModel(QObject* parent);
+
     bool m_isRunning = false;
 };

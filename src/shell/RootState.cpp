@@ -35,7 +35,7 @@ RootState* RootState::create(QQmlEngine*, QJSEngine*)
 
 OffloadModel* RootState::offload() const
 {
-    return m_app ? &m_app->offload() : nullptr;
+    return m_app ? &OffloadModel::of(*m_app) : nullptr;
 }
 
 void RootState::updateDetail()

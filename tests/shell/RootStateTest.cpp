@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
+#include "offload/OffloadModel.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -65,6 +66,9 @@ TEST_F(RootStateTest, EachSourceGetsAScreenOfItsOwn)
     app.setSelection(SidebarItem::offload());
     EXPECT_EQ(root.detail(), RootState::Detail::Offload);
     EXPECT_EQ(root.triageModel(), nullptr);
+    // One offload model for the application model, whoever asks.
+    EXPECT_EQ(root.offload(), &OffloadModel::of(app));
+    EXPECT_EQ(RootState(&app).offload(), root.offload());
 
     // A selection whose source went meanwhile.
     app.setSelection(SidebarItem::source(QUuid::createUuid()));

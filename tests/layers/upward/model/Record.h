@@ -1,0 +1,4 @@
+#pragma once
+
+#include "app/Owner.h"
+#include "platform/Files.h"

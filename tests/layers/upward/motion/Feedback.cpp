@@ -1,0 +1,4 @@
+#include "motion/Feedback.h"
+
+#include "motion/Flight.h"
+#include "platform/Files.h"
