@@ -45,8 +45,8 @@ Item {
         y: placeholder.y
         cardSize: Qt.size(380, 460)
         depth: CardFaces.deckDepth(cardDeck.waiting)
-        fillColor: CardStyle.card
-        strokeColor: CardStyle.separator
+        fillColor: Theme.cardFill
+        strokeColor: Theme.separator
         enabled: false
 
         Behavior on depth {

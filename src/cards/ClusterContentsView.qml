@@ -25,8 +25,8 @@ Item {
     CardSurface {
         anchors.fill: parent
         radius: 24
-        color: CardStyle.card
-        edgeColor: CardStyle.separator
+        color: Theme.cardFill
+        edgeColor: Theme.separator
     }
 
     ColumnLayout {
@@ -45,7 +45,7 @@ Item {
 
                 Label {
                     text: (panel.card ? panel.card.memberCount : 0) + " files"
-                    font.pointSize: CardStyle.title3
+                    font.pointSize: Theme.title3PointSize
                     font.weight: Font.DemiBold
                 }
                 Label {
@@ -55,8 +55,8 @@ Item {
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.caption
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.captionPointSize
                 }
             }
             ToolButton {
@@ -70,7 +70,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "chevron.up"
                         size: 12
-                        color: CardStyle.text
+                        color: Theme.text
                     }
                     Label {
                         text: "Collapse"
@@ -83,7 +83,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: CardStyle.separator
+            color: Theme.separator
         }
 
         ListView {
@@ -114,7 +114,7 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
-                    color: CardStyle.quaternaryFill
+                    color: Theme.quaternaryFill
                     opacity: rowArea.containsMouse ? 1 : 0
                 }
 
@@ -144,20 +144,20 @@ Item {
                             wrapMode: Text.WrapAnywhere
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            font.pointSize: CardStyle.callout
+                            font.pointSize: Theme.calloutPointSize
                             font.weight: Font.Medium
                         }
                         Label {
                             Layout.fillWidth: true
                             text: row.modelData.detail
-                            color: CardStyle.secondaryText
-                            font.pointSize: CardStyle.caption
+                            color: Theme.secondaryText
+                            font.pointSize: Theme.captionPointSize
                         }
                     }
                     SymbolImage {
                         name: "eye"
                         size: 14
-                        color: CardStyle.secondaryText
+                        color: Theme.secondaryText
                     }
                 }
 
@@ -193,7 +193,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: CardStyle.separator
+            color: Theme.separator
         }
 
         RowLayout {
@@ -204,8 +204,8 @@ Item {
                 Layout.fillWidth: true
                 text: "Click a file to preview, Control-click for File Manager"
                 elide: Text.ElideRight
-                color: CardStyle.secondaryText
-                font.pointSize: CardStyle.caption
+                color: Theme.secondaryText
+                font.pointSize: Theme.captionPointSize
             }
             Button {
                 flat: true

@@ -88,7 +88,7 @@ Item {
                             text: "+" + sheet.plan.overflowCount
                             textFormat: Text.PlainText
                             color: "white"
-                            font.pointSize: sheet.compact ? CardStyle.caption : CardStyle.title3 * 1.1
+                            font.pointSize: sheet.compact ? Theme.captionPointSize : Theme.title3PointSize * 1.1
                             font.weight: Font.DemiBold
                         }
                     }

@@ -7,7 +7,7 @@ AbstractButton {
     id: button
 
     property int count: 0
-    property real pointSize: CardStyle.callout
+    property real pointSize: Theme.calloutPointSize
 
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
@@ -24,14 +24,14 @@ AbstractButton {
 
         Label {
             text: "Show " + button.count + " files"
-            color: CardStyle.accent
+            color: Theme.accent
             font.pointSize: button.pointSize
         }
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: "chevron.down"
             size: button.pointSize + 2
-            color: CardStyle.accent
+            color: Theme.accent
         }
     }
 }

@@ -48,8 +48,8 @@ Item {
         anchors.fill: parent
         anchors.margins: -shadowPadding
         radius: face.radius
-        color: CardStyle.card
-        edgeColor: CardStyle.separator
+        color: Theme.cardFill
+        edgeColor: Theme.separator
         shadowOpacity: face.decorated ? 0.14 : 0
         shadowRadius: face.compact ? 6 : 22
         shadowOffsetY: face.compact ? 3 : 10
@@ -110,7 +110,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
-                font.pointSize: face.compact ? CardStyle.callout : CardStyle.title3
+                font.pointSize: face.compact ? Theme.calloutPointSize : Theme.title3PointSize
                 font.weight: face.compact ? Font.Medium : Font.DemiBold
             }
 
@@ -155,8 +155,8 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.callout
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.calloutPointSize
                 }
                 KeyCap {
                     visible: face.teachesSplit
@@ -165,8 +165,8 @@ Item {
                 Label {
                     visible: face.teachesSplit
                     text: "split"
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.callout
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.calloutPointSize
                 }
             }
 
@@ -186,15 +186,15 @@ Item {
                     }
                     Label {
                         text: face.card.kindName
-                        color: CardStyle.secondaryText
-                        font.pointSize: CardStyle.caption
+                        color: Theme.secondaryText
+                        font.pointSize: Theme.captionPointSize
                     }
                 }
                 Label {
                     visible: face.card.sizeText !== ""
                     text: face.card.sizeText
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.caption
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.captionPointSize
                 }
                 // The domain gives way first when the line is short of room.
                 RowLayout {
@@ -205,7 +205,7 @@ Item {
                     SymbolImage {
                         name: "globe"
                         size: 12
-                        color: CardStyle.secondaryText
+                        color: Theme.secondaryText
                     }
                     Label {
                         Layout.fillWidth: true
@@ -213,16 +213,16 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: CardStyle.secondaryText
-                        font.pointSize: CardStyle.caption
+                        color: Theme.secondaryText
+                        font.pointSize: Theme.captionPointSize
                     }
                 }
                 Item { Layout.fillWidth: true }
                 Label {
                     visible: face.card.addedText !== ""
                     text: face.card.addedText
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.caption
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.captionPointSize
                 }
             }
 
@@ -235,7 +235,7 @@ Item {
                 SymbolImage {
                     name: "square.stack.3d.up.fill"
                     size: 14
-                    color: CardStyle.accent
+                    color: Theme.accent
                 }
                 Label {
                     Layout.fillWidth: true
@@ -243,16 +243,16 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.callout
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.calloutPointSize
                 }
                 KeyCap {
                     label: "U"
                 }
                 Label {
                     text: "split"
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.callout
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.calloutPointSize
                 }
             }
 

@@ -40,8 +40,8 @@ Item {
     CardSurface {
         anchors.fill: parent
         radius: 14
-        color: cell.isSelected ? Theme.blend(CardStyle.card, CardStyle.accent, 0.14) : CardStyle.card
-        edgeColor: CardStyle.separator
+        color: cell.isSelected ? Theme.blend(Theme.cardFill, Theme.accent, 0.14) : Theme.cardFill
+        edgeColor: Theme.separator
         edge: !cell.isSelected
     }
 
@@ -50,7 +50,7 @@ Item {
         radius: 14
         color: "transparent"
         border.width: 2
-        border.color: CardStyle.accent
+        border.color: Theme.accent
         opacity: cell.isSelected ? 1 : 0
 
         Behavior on opacity {
@@ -104,7 +104,7 @@ Item {
                          && cell.card.isDuplicate === true
                 name: "square.on.square"
                 size: 12
-                color: CardStyle.orange
+                color: Theme.orange
             }
             Label {
                 Layout.fillWidth: true
@@ -112,7 +112,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
-                font.pointSize: CardStyle.caption
+                font.pointSize: Theme.captionPointSize
 
                 HoverHandler { id: titleHover }
                 ToolTip.visible: titleHover.hovered
@@ -125,14 +125,14 @@ Item {
 
                 Label {
                     text: "+" + cell.companionCount
-                    color: CardStyle.secondaryText
-                    font.pointSize: CardStyle.caption
+                    color: Theme.secondaryText
+                    font.pointSize: Theme.captionPointSize
                 }
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "square.stack.3d.up.fill"
                     size: 11
-                    color: CardStyle.secondaryText
+                    color: Theme.secondaryText
                 }
 
                 HoverHandler { id: companionsHover }
@@ -145,7 +145,7 @@ Item {
         ExpandButton {
             visible: cell.canExpand
             count: cell.card ? cell.card.memberCount : 0
-            pointSize: CardStyle.caption
+            pointSize: Theme.captionPointSize
             onClicked: cell.expandRequested()
         }
     }
@@ -158,7 +158,7 @@ Item {
         width: 20
         height: 20
         radius: 10
-        color: CardStyle.accent
+        color: Theme.accent
         border.width: 1.5
         border.color: "white"
         opacity: cell.isSelected ? 1 : 0

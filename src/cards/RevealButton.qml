@@ -19,7 +19,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: CardStyle.quaternaryFill
+        color: Theme.quaternaryFill
         opacity: button.hovered ? 1 : 0
 
         Behavior on opacity {
@@ -32,7 +32,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: button.hovered ? "folder.fill" : "folder"
             size: 15
-            color: button.hovered ? CardStyle.text : CardStyle.secondaryText
+            color: button.hovered ? Theme.text : Theme.secondaryText
         }
     }
 }

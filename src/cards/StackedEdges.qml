@@ -33,8 +33,8 @@ Item {
             anchors.fill: parent
             anchors.margins: -shadowPadding
             radius: edges.corner
-            color: CardStyle.card
-            edgeColor: CardStyle.separator
+            color: Theme.cardFill
+            edgeColor: Theme.separator
             lit: false
             shadowOpacity: 0.08
             shadowRadius: 4 * edges.spread

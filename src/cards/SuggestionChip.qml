@@ -27,7 +27,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: chip.isDuplicate ? Qt.rgba(CardStyle.orange.r, CardStyle.orange.g, CardStyle.orange.b, 0.12)
+        color: chip.isDuplicate ? Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.12)
                                 : Qt.rgba(chip.projectColor.r, chip.projectColor.g, chip.projectColor.b, 0.22)
         border.width: chip.isDuplicate ? 0 : 0.75
         border.color: Qt.rgba(chip.projectColor.r, chip.projectColor.g, chip.projectColor.b, 0.45)
@@ -47,7 +47,7 @@ Item {
             visible: chip.isDuplicate
             name: "square.on.square"
             size: 14
-            color: CardStyle.designAccent
+            color: Theme.designAccent
         }
         Label {
             visible: chip.isDuplicate
@@ -56,8 +56,8 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             maximumLineCount: 1
-            color: CardStyle.designAccent
-            font.pointSize: CardStyle.callout
+            color: Theme.designAccent
+            font.pointSize: Theme.calloutPointSize
         }
 
         // The project's colour, glowing a little.
@@ -84,7 +84,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             Layout.maximumWidth: chip.subfolder === "" ? content.width - 60 : content.width * 0.45
-            font.pointSize: CardStyle.callout
+            font.pointSize: Theme.calloutPointSize
             font.weight: Font.DemiBold
         }
         Label {
@@ -94,8 +94,8 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: CardStyle.secondaryText
-            font.pointSize: CardStyle.callout
+            color: Theme.secondaryText
+            font.pointSize: Theme.calloutPointSize
         }
         Item {
             visible: !chip.isDuplicate
@@ -109,8 +109,8 @@ Item {
         Label {
             visible: chip.isDuplicate
             text: "trash"
-            color: CardStyle.designAccent
-            font.pointSize: CardStyle.callout
+            color: Theme.designAccent
+            font.pointSize: Theme.calloutPointSize
         }
     }
 }

@@ -3,9 +3,10 @@ pragma Singleton
 import QtQuick
 import Varnholt.Core
 
-// Colours, type sizes, timings and the reduce-motion flag that every view shares. Window and
-// text colours come from the desktop's palette, so dark mode follows the desktop; the project
-// palette and the program's own accent come from DesignColors.
+// The design tokens every view shares: colours, type sizes, timings and the reduce-motion flag.
+// Window and text colours come from the desktop's palette and the shades below derive from them,
+// so dark mode is worked out here once and follows the desktop; the project palette and the
+// program's own accent come from DesignColors.
 QtObject {
     readonly property SystemPalette system: SystemPalette {
         colorGroup: SystemPalette.Active
@@ -18,16 +19,18 @@ QtObject {
     readonly property color tertiaryText: Qt.rgba(text.r, text.g, text.b, 0.36)
     readonly property color accent: system.highlight
     readonly property color problem: "#ff9500"
+    readonly property color orange: isDark ? "#ff9f0a" : "#ff9500"
     readonly property color destructive: isDark ? "#ff6961" : "#d70015"
     // The program's own accent, distinct from the desktop's.
     readonly property color designAccent: DesignColors.accent(isDark)
     // The translucent fill behind banners and tiles.
     readonly property color material: isDark ? Qt.rgba(0.16, 0.16, 0.17, 0.96) : Qt.rgba(0.98, 0.98, 0.98, 0.96)
     readonly property color hairline: Qt.rgba(text.r, text.g, text.b, 0.1)
-    readonly property color separator: Qt.rgba(text.r, text.g, text.b, 0.16)
-    // The faintest fill of the hierarchy: key caps, troughs.
-    readonly property color quaternaryFill: Qt.rgba(text.r, text.g, text.b, isDark ? 0.16 : 0.09)
-    readonly property color cardFill: isDark ? Qt.rgba(0.2, 0.2, 0.21, 1) : "white"
+    readonly property color separator: Qt.rgba(text.r, text.g, text.b, isDark ? 0.16 : 0.12)
+    // The faintest fill of the hierarchy: key caps, troughs, fields.
+    readonly property color quaternaryFill: Qt.rgba(text.r, text.g, text.b, isDark ? 0.16 : 0.08)
+    // The paper of cards, panels and grouped rows, a step lighter than the window in dark themes.
+    readonly property color cardFill: isDark ? Qt.lighter(window, 1.3) : "white"
 
     // A project's colour; any index wraps onto the eight of the palette.
     function projectColor(index) {
@@ -47,8 +50,12 @@ QtObject {
                        base.b + (over.b - base.b) * amount, base.a + (1 - base.a) * amount);
     }
 
-    readonly property real calloutPointSize: Math.max(8, Qt.application.font.pointSize - 1)
-    readonly property real titlePointSize: Qt.application.font.pointSize * 1.5
+    // Text sizes in points, after the design's type styles over the desktop's font size.
+    readonly property real basePointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize : 10
+    readonly property real captionPointSize: Math.max(7, basePointSize * 10 / 13)
+    readonly property real calloutPointSize: Math.max(8, basePointSize * 12 / 13)
+    readonly property real title3PointSize: basePointSize * 15 / 13
+    readonly property real titlePointSize: basePointSize * 1.5
 
     // Text sizes in pixels, after the design's type styles.
     readonly property int captionSize: 11

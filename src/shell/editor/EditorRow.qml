@@ -11,12 +11,6 @@ Control {
     property bool first: false
     default property alias controls: controlsRow.data
 
-    EditorStyle {
-        id: shades
-        text: formRow.palette.windowText
-        window: formRow.palette.window
-    }
-
     Layout.fillWidth: true
     implicitHeight: Math.max(40, controlsRow.implicitHeight + 14)
     leftPadding: 12
@@ -28,7 +22,7 @@ Control {
             x: 12
             width: parent.width - 12
             height: 1
-            color: shades.separator
+            color: Theme.separator
         }
     }
 

@@ -11,12 +11,6 @@ Control {
     property string footer
     default property alias rows: box.data
 
-    EditorStyle {
-        id: shades
-        text: section.palette.windowText
-        window: section.palette.window
-    }
-
     Layout.fillWidth: true
     padding: 0
 
@@ -29,15 +23,15 @@ Control {
             text: section.title
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: shades.secondary
+            color: Theme.secondaryText
         }
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: box.implicitHeight
             radius: 8
-            color: shades.groupFill
+            color: Theme.cardFill
             border.width: 1
-            border.color: shades.separator
+            border.color: Theme.separator
 
             ColumnLayout {
                 id: box
@@ -53,7 +47,7 @@ Control {
             text: section.footer
             wrapMode: Text.WordWrap
             font.pixelSize: 11
-            color: shades.secondary
+            color: Theme.secondaryText
         }
     }
 }

@@ -13,12 +13,6 @@ Pane {
 
     signal toggled(int kind)
 
-    EditorStyle {
-        id: shades
-        text: picker.palette.windowText
-        window: picker.palette.window
-    }
-
     implicitWidth: 400
     padding: 14
     background: null
@@ -74,7 +68,7 @@ Pane {
                     background: Rectangle {
                         radius: height / 2
                         color: toggle.isOn ? Qt.rgba(toggle.tint.r, toggle.tint.g, toggle.tint.b, 0.25)
-                                         : Qt.rgba(shades.secondary.r, shades.secondary.g, shades.secondary.b, 0.08)
+                                         : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.08)
                         border.width: 1
                         border.color: toggle.isOn ? Qt.rgba(toggle.tint.r, toggle.tint.g, toggle.tint.b, 0.6)
                                                 : "transparent"
@@ -85,14 +79,14 @@ Pane {
 
                         EditorGlyph {
                             name: toggle.modelData.symbol
-                            color: toggle.isOn ? toggle.tint : shades.secondary
+                            color: toggle.isOn ? toggle.tint : Theme.secondaryText
                             size: 12
                         }
                         Label {
                             Layout.fillWidth: true
                             text: toggle.modelData.name
                             font.pixelSize: 12
-                            color: toggle.isOn ? picker.palette.windowText : shades.secondary
+                            color: toggle.isOn ? picker.palette.windowText : Theme.secondaryText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }

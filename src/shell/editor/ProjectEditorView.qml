@@ -34,14 +34,8 @@ Popup {
         dismissed();
     }
 
-    EditorStyle {
-        id: shades
-        text: sheet.palette.windowText
-        window: sheet.palette.window
-    }
-
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, shades.dark ? 0.45 : 0.22)
+        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
     }
 
     enter: Transition {
@@ -73,7 +67,7 @@ Popup {
             radius: 12
             color: sheet.palette.window
             border.width: 1
-            border.color: shades.separator
+            border.color: Theme.separator
         }
     }
 
@@ -183,7 +177,7 @@ Popup {
                             horizontalAlignment: Text.AlignRight
                             text: sheet.editor.rootPath === "" ? "Not chosen" : sheet.editor.shownRootPath
                             textFormat: Text.PlainText
-                            color: sheet.editor.rootPath === "" ? shades.tertiary : shades.secondary
+                            color: sheet.editor.rootPath === "" ? Theme.tertiaryText : Theme.secondaryText
                             elide: Text.ElideLeft
                             maximumLineCount: 1
                         }
@@ -212,9 +206,9 @@ Popup {
                                 x: pinnedSwitch.leftPadding
                                 y: (pinnedSwitch.height - height) / 2
                                 radius: height / 2
-                                color: pinnedSwitch.checked ? sheet.palette.highlight : shades.quaternaryFill
+                                color: pinnedSwitch.checked ? sheet.palette.highlight : Theme.quaternaryFill
                                 border.width: pinnedSwitch.checked ? 0 : 1
-                                border.color: shades.separator
+                                border.color: Theme.separator
 
                                 Behavior on color {
                                     ColorAnimation { duration: 150 }
@@ -252,14 +246,14 @@ Popup {
 
                         EditorGlyph {
                             name: "folder"
-                            color: shades.secondary
+                            color: Theme.secondaryText
                             size: 12
                         }
                         Label {
                             Layout.fillWidth: true
                             text: "None. Files go straight into the project’s folder with one key."
                             wrapMode: Text.WordWrap
-                            color: shades.secondary
+                            color: Theme.secondaryText
                         }
                     }
 
@@ -331,7 +325,7 @@ Popup {
                                 }
                                 EditorGlyph {
                                     name: "chevron.down"
-                                    color: shades.secondary
+                                    color: Theme.secondaryText
                                     size: 10
                                 }
                             }
@@ -379,7 +373,7 @@ Popup {
                         }
                         Label {
                             text: sheet.editor.offloadedDate
-                            color: shades.secondary
+                            color: Theme.secondaryText
                         }
                     }
                     EditorRow {
@@ -399,7 +393,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: shades.separator
+            color: Theme.separator
         }
 
         RowLayout {
@@ -411,7 +405,7 @@ Popup {
                 objectName: "remove"
                 visible: !sheet.editor.isNew
                 text: "Remove from Varnholt"
-                palette.buttonText: shades.problem
+                palette.buttonText: Theme.destructive
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: "Forgets this project. Its files stay where they are."
@@ -423,7 +417,7 @@ Popup {
                 visible: sheet.editor.problem !== ""
                 text: sheet.editor.problem
                 textFormat: Text.PlainText
-                color: shades.problem
+                color: Theme.destructive
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2

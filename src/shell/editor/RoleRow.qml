@@ -25,12 +25,6 @@ Control {
 
     onHintChanged: if (hint !== "") hintLabel.shown = hint
 
-    EditorStyle {
-        id: shades
-        text: row.palette.windowText
-        window: row.palette.window
-    }
-
     topPadding: 8
     bottomPadding: 8
     leftPadding: 12
@@ -42,7 +36,7 @@ Control {
             x: 12
             width: parent.width - 12
             height: 1
-            color: shades.separator
+            color: Theme.separator
         }
     }
 
@@ -57,7 +51,7 @@ Control {
             padding: 0
             text: row.key
             placeholderText: "?"
-            placeholderTextColor: shades.tertiary
+            placeholderTextColor: Theme.tertiaryText
             horizontalAlignment: TextInput.AlignHCenter
             verticalAlignment: TextInput.AlignVCenter
             font.weight: Font.DemiBold
@@ -76,9 +70,9 @@ Control {
             onCursorPositionChanged: if (cursorPosition !== length) cursorPosition = length
             background: Rectangle {
                 radius: 7
-                color: shades.quaternaryFill
+                color: Theme.quaternaryFill
                 border.width: keyField.activeFocus ? 1.5 : 0.5
-                border.color: keyField.activeFocus ? row.palette.highlight : shades.separator
+                border.color: keyField.activeFocus ? row.palette.highlight : Theme.separator
             }
         }
 
@@ -91,7 +85,7 @@ Control {
 
                 EditorGlyph {
                     name: "folder.fill"
-                    color: shades.secondary
+                    color: Theme.secondaryText
                     size: 12
                 }
                 TextField {
@@ -103,7 +97,7 @@ Control {
                     bottomPadding: 2
                     text: row.folder
                     placeholderText: "Folder, like Links"
-                    placeholderTextColor: shades.tertiary
+                    placeholderTextColor: Theme.tertiaryText
                     font.weight: Font.Medium
                     Accessible.name: "Folder"
                     background: null
@@ -124,7 +118,7 @@ Control {
                 text: shown
                 textFormat: Text.PlainText
                 font.pixelSize: 11
-                color: shades.secondary
+                color: Theme.secondaryText
                 elide: Text.ElideRight
                 opacity: row.hint === "" ? 0 : 1
                 visible: opacity > 0
@@ -162,7 +156,7 @@ Control {
 
             background: Rectangle {
                 radius: height / 2
-                color: shades.quaternaryFill
+                color: Theme.quaternaryFill
                 opacity: pill.down ? 1 : 0.6
             }
 
@@ -183,17 +177,17 @@ Control {
                     visible: row.moreKinds !== ""
                     text: row.moreKinds
                     font.pixelSize: 12
-                    color: shades.secondary
+                    color: Theme.secondaryText
                 }
                 Label {
                     visible: row.accepts.length === 0
                     text: "Suggest for…"
                     font.pixelSize: 12
-                    color: shades.secondary
+                    color: Theme.secondaryText
                 }
                 EditorGlyph {
                     name: "chevron.down"
-                    color: shades.tertiary
+                    color: Theme.tertiaryText
                     size: 10
                     weight: Font.DemiBold
                 }
@@ -225,9 +219,9 @@ Control {
                     Rectangle {
                         anchors.fill: parent
                         radius: 10
-                        color: shades.groupFill
+                        color: Theme.cardFill
                         border.width: 1
-                        border.color: shades.separator
+                        border.color: Theme.separator
                     }
                     Rectangle {
                         width: picker.arrowSize * 2
@@ -235,9 +229,9 @@ Control {
                         rotation: 45
                         x: Math.max(12, Math.min(parent.width - width - 12, picker.arrowX - width / 2))
                         y: picker.below ? -height / 2 : parent.height - height / 2
-                        color: shades.groupFill
+                        color: Theme.cardFill
                         border.width: 1
-                        border.color: shades.separator
+                        border.color: Theme.separator
                         z: -1
                     }
                     // Covers the arrow's inner edges so it joins the bubble.
@@ -246,7 +240,7 @@ Control {
                         height: picker.arrowSize
                         x: Math.max(8, Math.min(parent.width - width - 8, picker.arrowX - width / 2))
                         y: picker.below ? 1 : parent.height - height - 1
-                        color: shades.groupFill
+                        color: Theme.cardFill
                     }
                 }
 
@@ -272,7 +266,7 @@ Control {
             onClicked: row.removeClicked()
             contentItem: EditorGlyph {
                 name: "minus.circle"
-                color: shades.secondary
+                color: Theme.secondaryText
                 size: 15
             }
         }

@@ -20,20 +20,13 @@ Control {
     topPadding: 9
     bottomPadding: 9
 
-    EditorStyle {
-        id: shades
-
-        text: formRow.palette.windowText
-        window: formRow.palette.window
-    }
-
     background: Item {
         Rectangle {
             visible: !formRow.first
             x: 12
             width: parent.width - 12
             height: 1
-            color: shades.separator
+            color: Theme.separator
         }
     }
 

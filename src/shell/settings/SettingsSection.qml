@@ -13,26 +13,19 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 6
 
-    EditorStyle {
-        id: shades
-
-        text: section.palette.windowText
-        window: section.palette.window
-    }
-
     Label {
         Layout.leftMargin: 10
         text: section.title
         font.weight: Font.DemiBold
-        color: shades.secondary
+        color: Theme.secondaryText
     }
     Rectangle {
         Layout.fillWidth: true
         implicitHeight: box.implicitHeight
         radius: 8
-        color: shades.groupFill
+        color: Theme.cardFill
         border.width: 1
-        border.color: shades.separator
+        border.color: Theme.separator
 
         ColumnLayout {
             id: box

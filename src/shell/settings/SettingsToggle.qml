@@ -20,20 +20,13 @@ Switch {
     topPadding: 10
     bottomPadding: 10
 
-    EditorStyle {
-        id: shades
-
-        text: toggle.palette.windowText
-        window: toggle.palette.window
-    }
-
     background: Item {
         Rectangle {
             visible: !toggle.first
             x: 12
             width: parent.width - 12
             height: 1
-            color: shades.separator
+            color: Theme.separator
         }
     }
 
