@@ -7,7 +7,7 @@ Item {
     id: tile
 
     property color color: Theme.accent
-    property real pulse: 1.0
+    property real pulse
 
     implicitWidth: label.implicitWidth + 28
     implicitHeight: Math.max(52, label.implicitHeight + 20)
@@ -18,6 +18,7 @@ Item {
         loops: Animation.Infinite
 
         NumberAnimation {
+            from: 1.0
             to: 1.04
             duration: Theme.pulse
             easing.type: Easing.InOutQuad

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Varnholt.Core
 
@@ -24,7 +26,7 @@ Item {
     implicitWidth: 380
     implicitHeight: 460
 
-    DeckCards {
+    readonly property DeckCards frontCards: DeckCards {
         id: front
 
         source: cardDeck.triageModel ? cardDeck.triageModel.queue : null
@@ -71,11 +73,17 @@ Item {
         model: front
 
         DeckCard {
-            deck: cardDeck
+            triageModel: cardDeck.triageModel
+            cardDrag: drag
+            frames: cardDeck.frames
+            reduceMotion: cardDeck.reduceMotion
+            populated: cardDeck.populated
+            expandedID: cardDeck.expandedID
+            onExpand: url => cardDeck.expandedID = url
             x: placeholder.x
             y: placeholder.y
         }
     }
 
-    Component.onCompleted: Qt.callLater(() => { cardDeck.populated = true })
+    Component.onCompleted: Qt.callLater(() => { cardDeck.populated = true }) // qmllint disable type
 }

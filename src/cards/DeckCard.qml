@@ -6,7 +6,13 @@ import Varnholt.Core
 Item {
     id: deckCard
 
-    required property Item deck
+    // What the card needs of its deck, which owns the open card.
+    required property TriageModel triageModel
+    required property CardDrag cardDrag
+    required property FrameStore frames
+    required property bool reduceMotion
+    required property bool populated
+    required property string expandedID
     required property int index
     required property string url
     required property string title
@@ -17,10 +23,11 @@ Item {
     required property var companions
     required property var suggestion
 
-    readonly property TriageModel triageModel: deck.triageModel
-    readonly property CardDrag cardDrag: deck.cardDrag
+    // Asks the deck to open this card's files, or with "" to close them.
+    signal expand(string url)
+
     readonly property bool isFront: index === 0
-    readonly property bool isExpanded: isFront && deck.expandedID === url
+    readonly property bool isExpanded: isFront && expandedID === url
     readonly property bool hasCompanions: companions !== undefined && companions.length > 0
     readonly property bool isDragged: cardDrag.active && cardDrag.cardURL === url
     readonly property var info: {
@@ -45,7 +52,7 @@ Item {
     readonly property var lean: {
         triageModel.pendingProjectID;
         triageModel.isGrid;
-        return isFront && !isDragged ? CardFaces.pendingLean(deck.frames, triageModel, deck.reduceMotion)
+        return isFront && !isDragged ? CardFaces.pendingLean(frames, triageModel, reduceMotion)
                                      : undefined;
     }
     property real leanX: lean ? lean.x : 0
@@ -143,23 +150,27 @@ Item {
         }
         canExpand: deckCard.isFront && deckCard.hasCompanions
         canReveal: deckCard.isFront
-        onExpandRequested: deckCard.deck.expandedID = deckCard.url
+        onExpandRequested: deckCard.expand(deckCard.url)
         onRevealRequested: deckCard.triageModel.revealCard(deckCard.url)
     }
 
     Loader {
         anchors.fill: parent
         active: deckCard.isExpanded
+        // Qt 6.4's Loader cannot create components bound to this file, so what it loads
+        // reads the file's ids unchecked.
+        // qmllint disable unqualified
         sourceComponent: ClusterContentsView {
             card: deckCard.info
-            onCollapseRequested: deckCard.deck.expandedID = ""
+            onCollapseRequested: deckCard.expand("")
             onPreviewRequested: url => CardFaces.previewFile(deckCard.triageModel, deckCard.url, url)
             onRevealRequested: url => CardFaces.revealFile(deckCard.triageModel, deckCard.url, url)
             onSplitRequested: {
                 deckCard.triageModel.splitCard(deckCard.url);
-                deckCard.deck.expandedID = "";
+                deckCard.expand("");
             }
         }
+        // qmllint enable unqualified
     }
 
     // Each place behind the front card is a little darker.
@@ -178,7 +189,7 @@ Item {
             if (!deckCard.isFront || deckCard.isExpanded)
                 return;
             if (deckCard.hasCompanions)
-                deckCard.deck.expandedID = deckCard.url;
+                deckCard.expand(deckCard.url);
             else if (tapCount >= 2)
                 deckCard.triageModel.openPreview(deckCard.url);
         }
@@ -213,7 +224,7 @@ Item {
         dragThreshold: 6
 
         function follow() {
-            const space = deckCard.deck.frames.space;
+            const space = deckCard.frames.space;
             const scene = centroid.scenePosition;
             lastLocation = space ? space.mapFromItem(null, scene.x, scene.y) : scene;
             lastTranslation = Qt.point(scene.x - centroid.scenePressPosition.x,
@@ -295,7 +306,7 @@ Item {
         target: deckCard.triageModel
 
         function onBumpsChanged() {
-            const count = deckCard.triageModel.bumps["deck"] || 0;
+            const count = deckCard.triageModel.bumps["deck"] || 0; // qmllint disable type
             if (count !== deckCard.bumpCount) {
                 deckCard.bumpCount = count;
                 bumping.restart();
@@ -303,19 +314,19 @@ Item {
         }
     }
 
-    onIsFrontChanged: if (!isFront && deck.expandedID === url) deck.expandedID = ""
-    onHasCompanionsChanged: if (!hasCompanions && deck.expandedID === url) deck.expandedID = ""
+    onIsFrontChanged: if (!isFront && expandedID === url) expand("")
+    onHasCompanionsChanged: if (!hasCompanions && expandedID === url) expand("")
 
     Component.onCompleted: {
-        bumpCount = triageModel.bumps["deck"] || 0;
-        if (deck.populated)
+        bumpCount = triageModel.bumps["deck"] || 0; // qmllint disable type
+        if (populated)
             entering.start();
     }
     Component.onDestruction: {
         // The card left while it was held or open.
         if (cardDrag.cardURL === url)
             cardDrag.cancel();
-        if (deck.expandedID === url)
-            deck.expandedID = "";
+        if (expandedID === url)
+            expand("");
     }
 }

@@ -69,6 +69,9 @@ Item {
             Loader {
                 anchors.fill: parent
                 active: face.isBatch
+                // Qt 6.4's Loader cannot create components bound to this file, so what it loads
+                // reads the file's ids unchecked.
+                // qmllint disable unqualified
                 sourceComponent: ContactSheet {
                     card: face.card
                     compact: face.compact
@@ -87,6 +90,7 @@ Item {
                         text: "Show " + face.card.memberCount + " files"
                     }
                 }
+                // qmllint enable unqualified
             }
 
             ThumbnailView {
@@ -137,6 +141,7 @@ Item {
         id: hover
     }
 
+    // qmllint disable unqualified
     Component {
         id: details
 
@@ -271,4 +276,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Varnholt.Core
 
@@ -28,6 +30,8 @@ Item {
         model: edges.shown
 
         CardSurface {
+            id: edge
+
             required property int index
 
             anchors.fill: parent
@@ -41,8 +45,8 @@ Item {
             shadowOffsetY: 2
             rotation: (index === 0 ? 3.5 : -3) * edges.spread
             transform: Translate {
-                x: (index === 0 ? 7 : -6) * edges.spread
-                y: (index === 0 ? -5 : -8) * edges.spread
+                x: (edge.index === 0 ? 7 : -6) * edges.spread
+                y: (edge.index === 0 ? -5 : -8) * edges.spread
             }
         }
     }

@@ -12,6 +12,9 @@ FlightTrack {
         anchors.fill: parent
         active: track.flies
         layer.enabled: true
+        // Qt 6.4's Loader cannot create components bound to this file, so what it loads
+        // reads the file's ids unchecked.
+        // qmllint disable unqualified
         sourceComponent: FileCardFace {
             card: track.card
             compact: track.compact
@@ -19,6 +22,7 @@ FlightTrack {
             showsName: true
             decorated: true
         }
+        // qmllint enable unqualified
     }
 
     SequentialAnimation {

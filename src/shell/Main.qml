@@ -21,8 +21,10 @@ ApplicationWindow {
         if (MenuCommands.undo())
             return;
         const item = window.activeFocusItem;
-        if (item && typeof item.undo === "function")
-            item.undo();
+        if (item instanceof TextInput)
+            (item as TextInput).undo();
+        else if (item instanceof TextEdit)
+            (item as TextEdit).undo();
     }
 
     menuBar: MenuBar {

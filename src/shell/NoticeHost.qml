@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Varnholt.Core
 
@@ -8,7 +10,7 @@ Item {
     id: host
 
     readonly property real bottomSpace: 116
-    property Item current: null
+    property BannerPlace current: null
 
     function follow() {
         if (current)
@@ -26,52 +28,54 @@ Item {
 
     Component.onCompleted: follow()
 
+    component BannerPlace: Item {
+        id: place
+
+        // Without motion the banner only fades.
+        readonly property real travel: Theme.reduceMotion ? 0 : host.bottomSpace + banner.height
+        property real slide: travel
+
+        function leave(dismissed) {
+            enter.stop();
+            exit.duration = dismissed ? Theme.noticeFadeOut : Theme.noticeSpring;
+            leaving.start();
+        }
+
+        anchors.fill: parent
+        opacity: 0
+
+        ProjectNoticeView {
+            id: banner
+
+            objectName: "projectNotice"
+            anchors.horizontalCenter: parent.horizontalCenter
+            maximumWidth: place.width - 40
+            y: place.height - host.bottomSpace - height + place.slide
+        }
+
+        ParallelAnimation {
+            id: enter
+
+            running: true
+
+            NumberAnimation { target: place; property: "opacity"; to: 1; duration: Theme.noticeSpring; easing.type: Easing.OutCubic }
+            NumberAnimation { target: place; property: "slide"; to: 0; duration: Theme.noticeSpring; easing.type: Easing.OutCubic }
+        }
+
+        SequentialAnimation {
+            id: leaving
+
+            ParallelAnimation {
+                NumberAnimation { id: exit; target: place; property: "opacity"; to: 0; easing.type: Easing.OutCubic }
+                NumberAnimation { target: place; property: "slide"; to: place.travel; duration: exit.duration; easing.type: Easing.OutCubic }
+            }
+            ScriptAction { script: place.destroy() }
+        }
+    }
+
     Component {
         id: bannerPlace
 
-        Item {
-            id: place
-
-            // Without motion the banner only fades.
-            readonly property real travel: Theme.reduceMotion ? 0 : host.bottomSpace + banner.height
-            property real slide: travel
-
-            function leave(dismissed) {
-                enter.stop();
-                exit.duration = dismissed ? Theme.noticeFadeOut : Theme.noticeSpring;
-                leaving.start();
-            }
-
-            anchors.fill: parent
-            opacity: 0
-
-            ProjectNoticeView {
-                id: banner
-
-                objectName: "projectNotice"
-                anchors.horizontalCenter: parent.horizontalCenter
-                maximumWidth: place.width - 40
-                y: place.height - host.bottomSpace - height + place.slide
-            }
-
-            ParallelAnimation {
-                id: enter
-
-                running: true
-
-                NumberAnimation { target: place; property: "opacity"; to: 1; duration: Theme.noticeSpring; easing.type: Easing.OutCubic }
-                NumberAnimation { target: place; property: "slide"; to: 0; duration: Theme.noticeSpring; easing.type: Easing.OutCubic }
-            }
-
-            SequentialAnimation {
-                id: leaving
-
-                ParallelAnimation {
-                    NumberAnimation { id: exit; target: place; property: "opacity"; to: 0; easing.type: Easing.OutCubic }
-                    NumberAnimation { target: place; property: "slide"; to: place.travel; duration: exit.duration; easing.type: Easing.OutCubic }
-                }
-                ScriptAction { script: place.destroy() }
-            }
-        }
+        BannerPlace { }
     }
 }

@@ -53,6 +53,9 @@ Item {
         }
     }
 
+    // Qt 6.4's Loader cannot create components bound to this file, so what it loads
+    // reads the file's ids unchecked.
+    // qmllint disable unqualified
     Component {
         id: splitView
 
@@ -98,7 +101,9 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 
+    // qmllint disable unqualified
     Component {
         id: emptyState
 
@@ -110,6 +115,7 @@ Item {
             onActionTriggered: root.choosingSource = true
         }
     }
+    // qmllint enable unqualified
 
     Component {
         id: goneSource

@@ -15,7 +15,7 @@ Dialog {
     width: Math.min(420, parent ? parent.width - 80 : 420)
     modal: true
 
-    readonly property bool hasPage: page.toString() !== ""
+    readonly property bool hasPage: String(page) !== ""
 
     function show(heading, message, release) {
         title = heading;
@@ -28,11 +28,11 @@ Dialog {
         Button {
             visible: alert.hasPage
             text: "Open Release Page"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
         Button {
             text: alert.hasPage ? "Not Now" : "OK"
-            DialogButtonBox.buttonRole: alert.hasPage ? DialogButtonBox.RejectRole : DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: alert.hasPage ? Dialog.RejectRole : Dialog.AcceptRole
         }
     }
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Varnholt.Core
 
@@ -9,7 +11,7 @@ Item {
 
     property color color: "gray"
     property real corner: 16
-    property real phase: 0.15
+    property real phase
 
     opacity: Theme.reduceMotion ? 0.4 : phase
 
@@ -31,7 +33,7 @@ Item {
         running: !Theme.reduceMotion && glow.visible
         loops: Animation.Infinite
 
-        NumberAnimation { to: 0.5; duration: 1200; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 0.15; to: 0.5; duration: 1200; easing.type: Easing.InOutQuad }
         NumberAnimation { to: 0.15; duration: 1200; easing.type: Easing.InOutQuad }
     }
 }

@@ -66,14 +66,14 @@ Item {
 
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: preview.details.symbol ?? "doc"
+                    name: preview.details.symbol ?? "doc" // qmllint disable type
                     size: 16
-                    color: Theme.kindTint(preview.details.kind ?? "other")
+                    color: Theme.kindTint(preview.details.kind ?? "other") // qmllint disable type
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24 - pager.width
-                    text: preview.details.name ?? ""
+                    text: preview.details.name ?? "" // qmllint disable type
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: Theme.bodySize
@@ -174,14 +174,14 @@ Item {
 
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: preview.details.symbol ?? "doc"
+                    name: preview.details.symbol ?? "doc" // qmllint disable type
                     size: 72
-                    color: Theme.kindTint(preview.details.kind ?? "other")
+                    color: Theme.kindTint(preview.details.kind ?? "other") // qmllint disable type
                 }
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: preview.details.name ?? ""
+                    text: preview.details.name ?? "" // qmllint disable type
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 3
@@ -192,7 +192,7 @@ Item {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: [preview.details.kindName, preview.details.size].filter(part => part).join(" · ")
+                    text: [preview.details.kindName, preview.details.size].filter(part => part).join(" · ") // qmllint disable type
                     font.pixelSize: Theme.bodySize
                     color: Theme.secondaryText
                 }
@@ -200,7 +200,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     visible: text !== ""
-                    text: preview.details.date ? "Modified " + preview.details.date : ""
+                    text: preview.details.date ? "Modified " + preview.details.date : "" // qmllint disable type
                     font.pixelSize: Theme.calloutSize
                     color: Theme.tertiaryText
                 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Varnholt.Core
@@ -75,7 +77,7 @@ Row {
                             anchors.verticalCenter: parent.verticalCenter
                             label: roleButton.modelData.key
                             prominent: true
-                            onTint: roleButton.suggested
+                            tinted: roleButton.suggested
                         }
                     }
 

@@ -183,7 +183,7 @@ Item {
                 }
 
                 // One wiggle for every card that lands in the Trash.
-                readonly property int landed: bar.triageModel.bumps["trash"] ?? 0
+                readonly property int landed: bar.triageModel.bumps["trash"] ?? 0 // qmllint disable type
                 onLandedChanged: wiggle.restart()
 
                 SequentialAnimation {

@@ -67,6 +67,9 @@ FocusScope {
         objectName: "screenContent"
         anchors.fill: parent
         active: triageRoot.triageModel !== null
+        // Qt 6.4's Loader cannot create components bound to this file, so what it loads
+        // reads the file's ids unchecked.
+        // qmllint disable unqualified
         sourceComponent: Item {
             Rectangle {
                 anchors.fill: parent
@@ -165,7 +168,7 @@ FocusScope {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 44
 
-                    readonly property bool picking: triageScreen.pendingProject.id !== undefined
+                    readonly property bool picking: triageScreen.pendingProject.id !== undefined // qmllint disable type
                     // The picker keeps showing the last pending project while it fades out.
                     property var shownProject: ({})
                     readonly property bool hinting: !picking && triageRoot.triageModel.scanError === "" && triageScreen.cardCount > 0
@@ -263,7 +266,7 @@ FocusScope {
                 id: conflictSheet
 
                 details: triageScreen.conflictDetails
-                visible: triageScreen.conflictDetails.id !== undefined
+                visible: triageScreen.conflictDetails.id !== undefined // qmllint disable type
                 onChosen: choice => triageScreen.resolveConflict(choice)
                 onClosed: triageRoot.forceActiveFocus()
             }
@@ -369,6 +372,7 @@ FocusScope {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     Component.onCompleted: {

@@ -9,7 +9,7 @@ Item {
     property string label
     property bool prominent: false
     // On a filled, tinted button the cap turns light.
-    property bool onTint: false
+    property bool tinted: false
 
     implicitWidth: Math.max(18, text.implicitWidth + 10)
     implicitHeight: 18
@@ -17,7 +17,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 5
-        color: cap.onTint ? Qt.rgba(1, 1, 1, 0.22) : Theme.quaternaryFill
+        color: cap.tinted ? Qt.rgba(1, 1, 1, 0.22) : Theme.quaternaryFill
         opacity: cap.prominent ? 1.0 : 0.6
     }
     Rectangle {
@@ -25,7 +25,7 @@ Item {
         radius: 5
         color: "transparent"
         border.width: 1
-        border.color: cap.onTint ? Qt.rgba(1, 1, 1, 0.3) : Theme.separator
+        border.color: cap.tinted ? Qt.rgba(1, 1, 1, 0.3) : Theme.separator
     }
     Text {
         id: text
@@ -35,6 +35,6 @@ Item {
         textFormat: Text.PlainText
         font.pixelSize: 11
         font.weight: Font.Medium
-        color: cap.onTint ? "white" : cap.prominent ? Theme.text : Theme.secondaryText
+        color: cap.tinted ? "white" : cap.prominent ? Theme.text : Theme.secondaryText
     }
 }

@@ -51,7 +51,7 @@ QtObject {
     }
 
     // Text sizes in points, after the design's type styles over the desktop's font size.
-    readonly property real basePointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize : 10
+    readonly property real basePointSize: Application.font.pointSize > 0 ? Application.font.pointSize : 10
     readonly property real captionPointSize: Math.max(7, basePointSize * 10 / 13)
     readonly property real calloutPointSize: Math.max(8, basePointSize * 12 / 13)
     readonly property real title3PointSize: basePointSize * 15 / 13

@@ -13,6 +13,9 @@ ItemDelegate {
     property bool secondary: false
     property int badge: 0
     property color tint: secondary ? Theme.secondaryText : Theme.text
+    // The symbol's pop when it changes.
+    property real symbolScale: 1
+    property real symbolOpacity: 1
 
     signal menuRequested(point position)
 
@@ -34,13 +37,13 @@ ItemDelegate {
         spacing: 8
 
         SymbolImage {
-            id: glyph
-
             Layout.preferredWidth: 16
             Layout.preferredHeight: 16
             name: row.symbolName
             size: 16
             color: row.tint
+            scale: row.symbolScale
+            opacity: row.symbolOpacity
         }
         Label {
             Layout.fillWidth: true
@@ -72,8 +75,8 @@ ItemDelegate {
     ParallelAnimation {
         id: replaceSymbol
 
-        NumberAnimation { target: glyph; property: "scale"; from: 0.5; to: 1; duration: 220; easing.type: Easing.OutBack }
-        NumberAnimation { target: glyph; property: "opacity"; from: 0; to: 1; duration: 160 }
+        NumberAnimation { target: row; property: "symbolScale"; from: 0.5; to: 1; duration: 220; easing.type: Easing.OutBack }
+        NumberAnimation { target: row; property: "symbolOpacity"; from: 0; to: 1; duration: 160 }
     }
 
     TapHandler {
