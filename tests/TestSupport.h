@@ -66,6 +66,17 @@ template<typename T> T awaitTask(QCoro::Task<T>&& task)
         return std::move(*result);
 }
 
+// How long to wait for what a child process or the scene graph does in real time. The sanitizer
+// build runs several times slower, so its waits are longer; a test that passes is never slowed.
+constexpr int waitBudget(int milliseconds)
+{
+#ifdef VARNHOLT_SANITIZE
+    return milliseconds * 5;
+#else
+    return milliseconds;
+#endif
+}
+
 #include <ostream>
 
 // Readable QStrings in test failure messages.
