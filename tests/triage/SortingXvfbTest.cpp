@@ -122,6 +122,9 @@ TEST(Sorting, KeysFileTrashAndUndoOnDisk)
     EXPECT_FALSE(QFile::exists(downloads + "/notes.txt"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return journalHas(MoveStep::Kind::trashed, downloads + "/notes.txt", {}); }));
+    // The log line is written the moment the file moves; the undo entry follows on the program's
+    // main thread a moment later.
+    QTest::qWait(1000);
 
     // Ctrl+Z is the menu's: undo brings the last file back from the Trash.
     press("ctrl+z");
