@@ -6,11 +6,11 @@
 #include "model/StoredForm.h"
 #include "model/SubfolderKeys.h"
 #include "motion/Feedback.h"
+#include "platform/FileSystem.h"
 #include "platform/Mounts.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -43,9 +43,9 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
         return result;
     };
 
-    const QString folder = QDir::cleanPath(dropped);
-    const QString name = folder == QLatin1StringView("/") ? folder : lastPathComponent(folder);
-    if (!QFileInfo(folder).isDir())
+    const QString folder = cleanPath(dropped);
+    const QString name = displayText(folder == QLatin1StringView("/") ? folder : lastPathComponent(folder));
+    if (!isFolder(folder))
         return refused(QStringLiteral("Only folders can become projects"));
 
     const QString path = Source::normalizedPath(folder);
@@ -184,7 +184,7 @@ void AppModel::undoLastCreation()
 
     // Only folders that are still empty go; one that gained content stays.
     for (auto folder = creation.createdFolders.crbegin(); folder != creation.createdFolders.crend(); ++folder)
-        ::rmdir(QFile::encodeName(*folder).constData());
+        ::rmdir(nativePath(*folder).constData());
 
     QList<Project> found;
     for (const QUuid& id : creation.projectIDs) {

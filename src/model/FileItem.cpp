@@ -1,5 +1,7 @@
 #include "model/FileItem.h"
 
+#include "platform/NativePath.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -25,6 +27,11 @@ QString FileItem::name() const
     return lastPathComponent(url);
 }
 
+QString FileItem::displayName() const
+{
+    return displayText(name());
+}
+
 QList<FileItem> FileItem::members() const
 {
     QList<FileItem> result;
@@ -45,8 +52,8 @@ QString FileItem::title() const
     if (isBatch)
         return QStringLiteral("%1 files").arg(members().size());
     if (companions.isEmpty())
-        return name();
-    return QStringLiteral("%1 + %2").arg(name()).arg(companions.size());
+        return displayName();
+    return QStringLiteral("%1 + %2").arg(displayName()).arg(companions.size());
 }
 
 QStringList FileItem::rankedDomains() const

@@ -1,5 +1,7 @@
 #include "platform/NativePath.h"
 
+#include <QDir>
+
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
@@ -120,6 +122,12 @@ QString displayText(QStringView path)
     return text;
 }
 
+QString cleanPath(const QString& path)
+{
+    // QDir::cleanPath works on the characters alone, so the escaped bytes pass through untouched.
+    return QDir::cleanPath(path);
+}
+
 bool hasForeignBytes(QStringView path)
 {
     for (qsizetype at = 0; at < path.size(); ++at) {
@@ -147,4 +155,10 @@ QString pathFromFileUrl(QByteArrayView url)
     if (!rest.startsWith('/'))
         return {};
     return pathFromNative(QByteArray::fromPercentEncoding(rest.toByteArray()));
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }

@@ -25,7 +25,7 @@ QString xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start("xdotool", arguments);
-    process.waitForFinished(10'000);
+    process.waitForFinished(waitBudget(10'000));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -97,35 +97,38 @@ TEST(Sorting, KeysFileTrashAndUndoOnDisk)
             window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
             return !window.isEmpty();
         },
-        15'000));
+        waitBudget(15'000)));
     xdotool({"windowfocus", "--sync", window});
     // The first scan of three files is quick; give the screen a moment to show the deck.
-    QTest::qWait(1500);
+    QTest::qWait(waitBudget(1500));
     const auto press = [&](const QString& keys) { xdotool({"key", "--delay", "80", keys}); };
 
     // Return files the invoice where its suggestion says: Acme, in the subfolder for documents.
     press("Return");
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, 10'000));
+        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/acme invoice.pdf"));
 
     // Slot 1, then the letter of a subfolder.
     press("1");
     QTest::qWait(200);
     press("i");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/hero.png"));
 
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/notes.txt";
     press("Delete");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/notes.txt"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return journalHas(MoveStep::Kind::trashed, downloads + "/notes.txt", {}); }));
+    // The log line is written the moment the file moves; the undo entry follows on the program's
+    // main thread a moment later.
+    QTest::qWait(1000);
 
     // Ctrl+Z is the menu's: undo brings the last file back from the Trash.
     press("ctrl+z");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(trashed));
     EXPECT_EQ(readFile(downloads + "/notes.txt"), "notes.txt");
     EXPECT_TRUE(QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"));
@@ -140,6 +143,6 @@ TEST(Sorting, KeysFileTrashAndUndoOnDisk)
         artefactFolder() + "/triage-xvfb.png"));
 
     varnholt.terminate();
-    ASSERT_TRUE(varnholt.waitForFinished(10'000));
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
     EXPECT_EQ(varnholt.exitCode(), 0);
 }

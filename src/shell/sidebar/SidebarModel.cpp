@@ -5,9 +5,8 @@
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "platform/FileManager.h"
+#include "platform/NativePath.h"
 #include "shell/menus/MenuCommands.h"
-
-#include <QDir>
 
 SidebarModel::SidebarModel(QObject* parent)
     : SidebarModel(AppModel::instance(), parent)
@@ -121,8 +120,8 @@ QStringList SidebarModel::localPaths(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.append(QDir::cleanPath(url.toLocalFile()));
+        if (const QString path = chosenFolderPath(url); !path.isEmpty())
+            paths.append(path);
     }
     return paths;
 }
@@ -172,7 +171,7 @@ void SidebarModel::togglePinned(const QString& projectID)
 void SidebarModel::showProjectInFileManager(const QString& projectID)
 {
     if (const std::optional<Project> found = project(projectID))
-        revealInFileManager({QDir::cleanPath(found->rootPath)});
+        revealInFileManager({cleanPath(found->rootPath)});
 }
 
 void SidebarModel::removeProject(const QString& projectID)
