@@ -18,6 +18,7 @@ AbstractButton {
         SpringMotion { response: 0.3; damping: 0.65 }
     }
 
+    Accessible.name: title
     ToolTip.visible: hovered
     ToolTip.text: "Or drag a folder here from File Manager to make it a project"
     ToolTip.delay: 800

@@ -50,6 +50,9 @@ Item {
                 objectName: "slot" + number
                 implicitWidth: slotView.implicitWidth
                 implicitHeight: slotView.implicitHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: place.number + " " + place.name
+                Accessible.onPressAction: bar.screen.pressSlot(place.projectID)
 
                 SlotView {
                     id: slotView

@@ -50,6 +50,8 @@ Item {
             id: capsule
 
             objectName: "toast"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             readonly property string text: place.toast.text
             readonly property bool isProblem: place.toast.isProblem
 

@@ -157,12 +157,14 @@ Item {
             }
             BarButton {
                 objectName: "undoButton"
+                help: "Undo"
                 symbol: "arrow.uturn.backward"
                 key: "Ctrl+Z"
                 onClicked: bar.triageModel.undo()
             }
             BarButton {
                 objectName: "previewButton"
+                help: "Preview"
                 symbol: "eye"
                 key: "space"
                 onClicked: bar.triageModel.togglePreview()
@@ -171,6 +173,7 @@ Item {
                 id: trashButton
 
                 objectName: "trashButton"
+                help: "Move to Trash"
                 symbol: bar.trashTargeted ? "trash.fill" : "trash"
                 key: "⌫"
                 tone: bar.trashTargeted ? Theme.destructive : Theme.text
@@ -210,9 +213,12 @@ Item {
 
         property string symbol
         property string key
+        // What an icon-only button does, for a screen reader.
+        property string help
         property color tone: Theme.text
 
         focusPolicy: Qt.NoFocus
+        Accessible.name: text !== "" ? text : help
         contentItem: Row {
             spacing: 6
 

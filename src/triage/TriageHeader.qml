@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Varnholt.Core
@@ -25,6 +27,8 @@ Item {
             width: parent.width
             text: header.triageModel.sourceName
             textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             elide: Text.ElideMiddle
             font.pixelSize: Theme.title3Size
             font.weight: Font.DemiBold
@@ -33,6 +37,8 @@ Item {
         Text {
             objectName: "subtitle"
             text: header.screen.subtitle
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: Theme.calloutSize
             color: Theme.secondaryText
         }
@@ -94,6 +100,7 @@ Item {
 
         focusPolicy: Qt.NoFocus
         font.pixelSize: Theme.calloutSize
+        Accessible.name: text !== "" ? text : help
         ToolTip.visible: hovered && help !== ""
         ToolTip.text: help
         ToolTip.delay: 700

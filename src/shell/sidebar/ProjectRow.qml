@@ -19,6 +19,8 @@ ItemDelegate {
     required property real rowOpacity
     required property bool isPinned
 
+    Accessible.name: name
+
     readonly property bool dragging: dragger.active
     // Where the row's middle is now, in the list's coordinates, while it is dragged.
     readonly property real dragCentre: y + height / 2 + dragger.activeTranslation.y

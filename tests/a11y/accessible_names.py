@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Starts the program with an accessibility bus and checks what a screen reader finds on its window.
+
+    accessible_names.py PROGRAM [NAME ...]
+
+Run inside a session bus of its own (dbus-run-session) on an X display. Waits until the window is on
+the accessibility bus and every NAME is among its showing objects, then fails when a showing control
+has no name or a NAME never appeared. Prints the tree either way.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+CONTROLS = {"push button", "toggle button", "check box", "radio button", "list item", "menu item",
+            "page tab", "slider", "spin button", "combo box", "text", "entry", "link"}
+
+
+def showing_tree(app):
+    """(lines to print, names of showing objects, unnamed showing controls)."""
+    lines, names, unnamed = [], set(), []
+
+    def walk(node, path, depth):
+        try:
+            name, role = node.name, node.getRoleName()
+            showing = node.getState().contains(pyatspi.STATE_SHOWING)
+        except Exception:
+            return
+        lines.append("  " * depth + f"[{role}] {name!r}" + ("" if showing else " (hidden)"))
+        if showing:
+            names.add(name)
+            if role in CONTROLS and not name.strip():
+                unnamed.append(f"{role} at {path}")
+        for index in range(node.childCount):
+            try:
+                walk(node.getChildAtIndex(index), f"{path}/{index}", depth + 1)
+            except Exception:
+                pass
+
+    walk(app, "", 0)
+    return lines, names, unnamed
+
+
+def find_app(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def main():
+    program, wanted = sys.argv[1], set(sys.argv[2:])
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    app_process = None
+    try:
+        time.sleep(0.5)
+        app_process = subprocess.Popen([program], env=environment)
+        lines, names, unnamed = [], set(), []
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            time.sleep(0.5)
+            app = find_app(app_process.pid)
+            if app is None:
+                continue
+            lines, names, unnamed = showing_tree(app)
+            # Looked at once every expected text is on screen and animations had time to end.
+            if wanted <= names:
+                time.sleep(1)
+                lines, names, unnamed = showing_tree(app)
+                break
+        print("\n".join(lines))
+        missing = sorted(wanted - names)
+        for name in missing:
+            print(f"MISSING {name!r}")
+        for control in unnamed:
+            print(f"UNNAMED {control}")
+        if not lines:
+            print("the program did not appear on the accessibility bus")
+        return 1 if missing or unnamed or not lines else 0
+    finally:
+        if app_process:
+            app_process.terminate()
+            app_process.wait(10)
+        bus.terminate()
+        bus.wait(10)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
