@@ -85,6 +85,7 @@ Item {
             required property bool isDuplicate
             required property bool isSelected
             required property bool isReturning
+            required property bool isChecking
             required property var companions
             required property var suggestion
 
@@ -150,6 +151,15 @@ Item {
                 onExpandRequested: slot.open()
 
                 Component.onCompleted: grid.frames.report("cell:" + slot.url, cell)
+            }
+
+            Loader {
+                x: cell.x + (cell.width - width) / 2
+                y: cell.y + 14
+                active: slot.isChecking
+                sourceComponent: CheckingBadge {
+                    compact: true
+                }
             }
 
             // Notes where the cell stood, so a card filed from here flies from the right place.

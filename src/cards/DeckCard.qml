@@ -14,6 +14,7 @@ Item {
     required property bool isBatch
     required property bool isDuplicate
     required property bool isReturning
+    required property bool isChecking
     required property var companions
     required property var suggestion
 
@@ -160,6 +161,14 @@ Item {
                 deckCard.deck.expandedID = "";
             }
         }
+    }
+
+    Loader {
+        anchors.top: parent.top
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: deckCard.isChecking && deckCard.isFront
+        sourceComponent: CheckingBadge {}
     }
 
     // Each place behind the front card is a little darker.

@@ -192,13 +192,21 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
         QUuid::createUuid(), model->queue().first(), beta.rootPath + "/brief.pdf", beta, Role::topLevel()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->conflictDetails().contains("title"); }));
     EXPECT_EQ(screen()->conflictDetails().value("title").toString(), "brief.pdf is already in Beta");
+    // A key pressed as the sheet appears is taken for one typed ahead and answers nothing.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(model->conflict());
     // Keys go to the sheet, not to the slots.
     QTest::keyClick(window, Qt::Key_2);
     EXPECT_FALSE(model->pendingProjectID());
     save("conflict");
-    // Escape answers "Skip for now": the file stays where it is and the keys come back.
-    QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->conflict(); }));
+    // Once the sheet has been seen a moment, Escape answers "Skip for now": the file stays where it
+    // is and the keys come back.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::keyClick(window, Qt::Key_Escape);
+            return !model->conflict();
+        },
+        5000));
     EXPECT_TRUE(QFile::exists(downloads.path + "/brief.pdf"));
     EXPECT_EQ(readFile(beta.rootPath + "/brief.pdf"), "an older brief");
 
