@@ -820,6 +820,42 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
 }
 
+// Undo never hides a file: one that arrived while its namesake was filed keeps a card when the
+// namesake comes back and the folder's next scan groups the two.
+TEST_F(TriageFilingTest, AfterAnUndoEveryFileOfTheFolderIsOnACard)
+{
+    arrive({{"x.png", "pixels"}});
+    start();
+    model->pressDigit(1);
+    model->pressLetter("r");
+    finishFileWork();
+    landAll();
+    writeFile(inSource("x.pdf"), "pages");
+    awaitTask(model->rescan(false));
+    ASSERT_EQ(queueNames(), (QStringList {"x.pdf"}));
+
+    const auto filesOnCards = [&] {
+        QStringList names;
+        for (const FileItem& card : model->queue()) {
+            for (const FileItem& member : card.members())
+                names.append(member.name());
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList inFolder = QDir(source()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(inFolder, (QStringList {"x.pdf"}));
+    model->undo();
+    waitForUndo();
+    ASSERT_TRUE(exists(inSource("x.png")));
+    awaitTask(model->rescan(false)); // the card of x.png is still flying back
+    EXPECT_EQ(filesOnCards(), QDir(source()).entryList(QDir::Files, QDir::Name));
+    EXPECT_EQ(model->fileCount(), 2);
+    landAll();
+    awaitTask(model->rescan(false));
+    EXPECT_EQ(queueNames(), (QStringList {"x.png + 1"}));
+}
+
 TEST_F(TriageFilingTest, AClearedSourceEndsItsSittingOnce)
 {
     arrive({{"photo.png", "p"}, {"brief.pdf", "bb"}, {"junk.txt", "jjj"}});
