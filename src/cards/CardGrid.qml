@@ -191,8 +191,9 @@ Item {
                 height: 460
                 padding: 0
                 margins: 12
-                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-                focus: true
+                // The keyboard stays with the screen, whose key map splits the open card on U and
+                // closes it on Escape.
+                closePolicy: Popup.CloseOnPressOutside
                 background: null
 
                 ClusterContentsView {

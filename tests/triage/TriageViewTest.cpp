@@ -216,6 +216,26 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     save("toast");
 }
 
+// A group opened in the grid leaves the keys with the screen: U splits it, Escape closes it.
+TEST_F(TriageViewTest, AGroupOpenedInTheGridSplitsOnU)
+{
+    addFiles({"x.png", "x.pdf", "other.txt"});
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_G);
+    const auto found = std::find_if(model->queue().cbegin(), model->queue().cend(),
+        [](const FileItem& card) { return !card.companions.isEmpty(); });
+    ASSERT_NE(found, model->queue().cend());
+    const QString group = found->url;
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_U}) {
+        screen()->setExpandedID(group);
+        QTest::qWait(50);
+        QTest::keyClick(window, key);
+        EXPECT_EQ(screen()->expandedID(), "") << key;
+    }
+    EXPECT_EQ(model->queue().size(), 3);
+    EXPECT_EQ(model->fileCount(), 3);
+}
+
 TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)
 {
     writeFile(downloads.path + "/notes.txt", "Call the printer.\nProofs on Friday.\n");
