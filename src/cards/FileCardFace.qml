@@ -219,10 +219,17 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Label {
-                    visible: face.card.addedText !== ""
-                    text: face.card.addedText
+                    visible: text !== ""
+                    text: arrival.text
                     color: CardStyle.secondaryText
                     font.pointSize: CardStyle.caption
+
+                    RelativeDate {
+                        id: arrival
+
+                        date: face.card?.addedDate ?? new Date(NaN)
+                        active: face.showsDetails && face.visible
+                    }
                 }
             }
 
