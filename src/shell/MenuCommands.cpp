@@ -43,6 +43,14 @@ QString chosenFolderPath(const QUrl& folder)
     return QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath());
 }
 
+QStringList droppedFolderPaths(const QList<QUrl>& urls)
+{
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths.append(chosenFolderPath(url));
+    return paths;
+}
+
 MenuCommands::MenuCommands(AppModel* app, QObject* parent)
     : QObject(parent)
     , m_app(app)

@@ -336,16 +336,8 @@ void TriageScreen::unpinProject(const QString& projectID)
 void TriageScreen::makeProjects(const QList<QUrl>& folders)
 {
     AppModel* app = this->app();
-    if (!app)
-        return;
-    QStringList paths;
-    for (const QUrl& folder : folders) {
-        const QString path = chosenFolderPath(folder);
-        if (!path.isEmpty())
-            paths.append(path);
-    }
-    if (!paths.isEmpty())
-        app->makeProjects(paths, 0, true);
+    if (app && !folders.isEmpty())
+        app->makeProjects(droppedFolderPaths(folders), 0, true);
 }
 
 void TriageScreen::revealSource()

@@ -277,12 +277,15 @@ TEST_F(SidebarTest, DroppedFoldersBecomeProjectsAtTheGapTheyAreDroppedOn)
     EXPECT_TRUE(app->projectNotice()->isProblem);
     EXPECT_EQ(app->projectNotice()->text, "Only folders can become projects");
 
-    // Nothing is taken on the sources or the drives, nor anything that is not a local file.
+    // Nothing is taken on the sources or the drives. A web link is no folder either, and says so.
     EXPECT_FALSE(
         dropUrls({QUrl::fromLocalFile(folder("Drops/Else"))}, sceneCentre(row("sourceRow", "Desktop"))));
     EXPECT_FALSE(
         dropUrls({QUrl::fromLocalFile(folder("Drops/Else"))}, sceneCentre(row("volumeRow", "Work"))));
-    EXPECT_FALSE(dropUrls({QUrl("https://example.org/folder")}, between));
+    app->setProjectNotice(std::nullopt);
+    ASSERT_TRUE(dropUrls({QUrl("https://example.org/folder")}, between));
+    ASSERT_TRUE(app->projectNotice());
+    EXPECT_EQ(app->projectNotice()->text, "Only folders can become projects");
     EXPECT_EQ(projectNames().size(), 8);
 }
 
