@@ -144,7 +144,7 @@ TEST_F(SidebarTest, ListsSourcesProjectsAndDrivesWithSlotsStatusAndOpacity)
     } expected[] = {
         {"Acme", "1", "", 1.0},
         {"Brochure", "", "", 1.0},
-        {"Travel plans", "2", "Travel not connected", 0.6},
+        {"Travel plans", "2", "Travel Archive SSD not connected", 0.6},
         {"Old client", "", "On Work", 0.6},
         {"Film", "3", "", 1.0},
     };
@@ -158,6 +158,14 @@ TEST_F(SidebarTest, ListsSourcesProjectsAndDrivesWithSlotsStatusAndOpacity)
         EXPECT_DOUBLE_EQ(project->opacity(), expected[i].opacity) << expected[i].name;
         const bool showsStatus = !visibleItems(project, "statusLine").isEmpty();
         EXPECT_EQ(showsStatus, QString(expected[i].status) != "") << expected[i].name;
+        // A long status wraps, whole, inside its row.
+        for (QQuickItem* text : visibleItems(project, "statusText")) {
+            EXPECT_FALSE(text->property("truncated").toBool()) << expected[i].name;
+            const QRectF box = text->mapRectToItem(project, text->boundingRect());
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << expected[i].name;
+            EXPECT_LE(box.top() + text->property("contentHeight").toReal(), project->height())
+                << expected[i].name;
+        }
     }
     EXPECT_TRUE(projects[2]->property("statusIsDrive").toBool());
     EXPECT_FALSE(projects[3]->property("statusIsDrive").toBool());
