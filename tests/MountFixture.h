@@ -101,7 +101,21 @@ public:
             .runMediaRoot = m_root + "/run/media",
             .mntRoot = m_root + "/mnt",
             .userName = user(),
+            .fstabPath = m_root + "/etc/fstab",
         });
+    }
+
+    // The machine's fstab; none until this is called.
+    void setFstab(const QByteArray& text) const { writeFile(m_root + "/etc/fstab", text); }
+
+    // A USB stick labelled "Stick" plugged in at media("Stick"), on a machine every caller reads
+    // (install); returns the stick's folder.
+    QString plugInStick()
+    {
+        addDevice({"sdb1", "STICK-UUID", "Stick", true, true});
+        mount("/dev/sdb1", media("Stick"));
+        install();
+        return media("Stick");
     }
 
     // Makes this machine the one every caller reads, until the fixture goes.

@@ -12,6 +12,11 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsSet("VARNHOLT_TEST_CHILD")) {
+        // A child keeps the folders its parent test made for it.
+        QApplication application(argc, argv);
+        return *runChildWork();
+    }
     // Every test process gets its own home, data and config folders, so no test can touch the
     // user's real files or settings.
     TestEnvironment environment;

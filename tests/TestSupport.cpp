@@ -1,9 +1,15 @@
 #include "TestSupport.h"
 
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +36,10 @@ TestEnvironment::TestEnvironment()
 
 TestEnvironment::~TestEnvironment()
 {
+    // QTemporaryDir can't remove names that are not UTF-8; this removes by the bytes.
+    try {
+        removeItem(m_dir.path(), true);
+    } catch (const Failure&) { }
     for (const auto& [name, value] : m_saved) {
         if (value)
             qputenv(name.constData(), *value);
@@ -38,22 +48,57 @@ TestEnvironment::~TestEnvironment()
     }
 }
 
+// By the path's bytes, so that tests can make and read names that are not UTF-8.
 QString writeFile(const QString& path, const QByteArray& contents)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray bytes = nativePath(path);
+    for (qsizetype slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1))
+        ::mkdir(bytes.left(slash).constData(), 0755);
+    const int descriptor = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0
+        || ::write(descriptor, contents.constData(), size_t(contents.size())) != contents.size())
         qFatal("couldn't write test file %s", qPrintable(path));
-    file.write(contents);
+    ::close(descriptor);
     return path;
 }
 
 QByteArray readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int descriptor = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
         return {};
-    return file.readAll();
+    QByteArray contents;
+    char buffer[65536];
+    ssize_t length;
+    while ((length = ::read(descriptor, buffer, sizeof buffer)) > 0)
+        contents.append(buffer, length);
+    ::close(descriptor);
+    return contents;
+}
+
+namespace {
+
+QMap<QByteArray, int (*)()>& childWorks()
+{
+    static QMap<QByteArray, int (*)()> works;
+    return works;
+}
+
+} // namespace
+
+bool registerChildWork(const char* name, int (*work)())
+{
+    childWorks().insert(name, work);
+    return true;
+}
+
+std::optional<int> runChildWork()
+{
+    const QByteArray name = qgetenv("VARNHOLT_TEST_CHILD");
+    if (name.isEmpty())
+        return std::nullopt;
+    const auto work = childWorks().constFind(name);
+    return work == childWorks().cend() ? 127 : (*work)();
 }
 
 void makeLink(const QString& path, const QByteArray& text)

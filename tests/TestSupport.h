@@ -32,6 +32,13 @@ void makeFifo(const QString& path);
 // The folder where tests leave artefacts worth looking at (screenshots).
 QString artefactFolder();
 
+// Work a test runs in a process of its own, to kill it part-way: registered by name at start-up
+// (`static const bool registered = registerChildWork("name", &work);`) and run instead of the
+// tests when the test program starts with VARNHOLT_TEST_CHILD=name, in the environment the
+// parent gave it. Returns the process's exit status.
+bool registerChildWork(const char* name, int (*work)());
+std::optional<int> runChildWork(); // none when this process is no child
+
 #include <QEventLoop>
 #include <qcoro/qcorotask.h>
 
@@ -64,6 +71,17 @@ template<typename T> T awaitTask(QCoro::Task<T>&& task)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// How long to wait for what a child process or the scene graph does in real time. The sanitizer
+// build runs several times slower, so its waits are longer; a test that passes is never slowed.
+constexpr int waitBudget(int milliseconds)
+{
+#ifdef VARNHOLT_SANITIZE
+    return milliseconds * 5;
+#else
+    return milliseconds;
+#endif
 }
 
 #include <ostream>

@@ -3,16 +3,19 @@
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/FileOpsError.h"
+#include "model/PartialCopies.h"
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadModel.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
+#include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/Updates.h"
 
 #include <QJSEngine>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -71,10 +74,16 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     m_isOnboarding = !m_state.onboarded.value_or(false);
 
     m_volumes->setOnChange([self = QPointer(this)] {
-        if (self)
-            self->refreshProjectDrives();
+        if (!self)
+            return;
+        self->refreshProjectDrives();
+        // A drive that is back may hold partial copies of a run that died while writing to it.
+        if (self->m_persistsState)
+            sweepPartialCopiesInBackground();
     });
     refreshDrives();
+    if (m_persistsState)
+        sweepPartialCopiesInBackground();
     // Saving waits for the disk; a launch that changed nothing need not.
     if (m_state != loaded)
         save();
@@ -84,6 +93,12 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
 }
 
 AppModel::~AppModel() = default;
+
+void AppModel::sweepPartialCopiesInBackground()
+{
+    // Nothing waits for it: a note it can't handle now stays for the next sweep.
+    static_cast<void>(QtConcurrent::run(&sweepPartialCopies));
+}
 
 // State and saving
 
@@ -219,7 +234,8 @@ void AppModel::addSource(const QString& folder)
             return;
         }
     }
-    Source source {QUuid::createUuid(), lastPathComponent(folder), folder, QStringLiteral("folder")};
+    Source source {
+        QUuid::createUuid(), displayText(lastPathComponent(folder)), folder, QStringLiteral("folder")};
     m_state.sources.append(source);
     if (m_state.lastSeen)
         m_state.lastSeen->insert(stored::uuidText(source.id), QDateTime::currentDateTimeUtc());

@@ -137,6 +137,7 @@ private:
     void selectFirstSource();
     // Brings the projects' drive records in step with the mounts; true when any changed.
     bool refreshDrives();
+    static void sweepPartialCopiesInBackground();
     QCoro::Task<> startSortingModels();
     QCoro::Task<> startSortingModel(QUuid sourceID);
     FolderDropResult projectFromFolder(const QString& folder);

@@ -5,13 +5,12 @@
 #include "model/FileOperations.h"
 #include "model/StoredForm.h"
 #include "motion/Feedback.h"
+#include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
 #include "shell/SubfolderKeys.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -58,9 +57,9 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
     };
 
     // An empty path stands for a dropped web link.
-    const QString folder = QDir::cleanPath(dropped);
-    const QString name = folder == QLatin1StringView("/") ? folder : lastPathComponent(folder);
-    if (dropped.isEmpty() || !QFileInfo(folder).isDir())
+    const QString folder = cleanPath(dropped);
+    const QString name = displayText(folder == QLatin1StringView("/") ? folder : lastPathComponent(folder));
+    if (dropped.isEmpty() || !isFolder(folder))
         return refused(QStringLiteral("Only folders can become projects"));
 
     const QString path = resolvedFolder(folder);
@@ -200,7 +199,7 @@ void AppModel::undoLastCreation()
 
     // Only folders that are still empty go; one that gained content stays.
     for (auto folder = creation.createdFolders.crbegin(); folder != creation.createdFolders.crend(); ++folder)
-        ::rmdir(QFile::encodeName(*folder).constData());
+        ::rmdir(nativePath(*folder).constData());
 
     QList<Project> found;
     for (const QUuid& id : creation.projectIDs) {

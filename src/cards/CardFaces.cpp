@@ -7,6 +7,7 @@
 #include "cards/FrameStore.h"
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -66,13 +67,14 @@ QVariantMap CardFaces::describe(const FileItem& card)
     const QStringList companionNames = cardText::fileNames(card.companions);
     QVariantList memberRows;
     for (const FileItem& member : members) {
-        memberRows.append(QVariantMap {{QStringLiteral("url"), member.url}, {QStringLiteral("name"), member.name()},
-            {QStringLiteral("kind"), fileKind::rawValue(member.kind)},
-            {QStringLiteral("detail"), memberDetail(member)}});
+        memberRows.append(
+            QVariantMap {{QStringLiteral("url"), member.url}, {QStringLiteral("name"), member.displayName()},
+                {QStringLiteral("kind"), fileKind::rawValue(member.kind)},
+                {QStringLiteral("detail"), memberDetail(member)}});
     }
     return {
         {QStringLiteral("url"), card.url},
-        {QStringLiteral("name"), card.name()},
+        {QStringLiteral("name"), card.displayName()},
         {QStringLiteral("kind"), fileKind::rawValue(card.kind)},
         {QStringLiteral("kindName"), fileKind::displayName(card.kind)},
         {QStringLiteral("kindSymbol"), fileKind::symbol(card.kind)},
@@ -84,7 +86,7 @@ QVariantMap CardFaces::describe(const FileItem& card)
         {QStringLiteral("addedDate"), card.addedDate.value_or(QDateTime())},
         {QStringLiteral("isDuplicate"), card.duplicateOf.has_value()},
         {QStringLiteral("duplicateName"),
-            card.duplicateOf ? lastPathComponent(*card.duplicateOf) : QString()},
+            card.duplicateOf ? displayText(lastPathComponent(*card.duplicateOf)) : QString()},
         {QStringLiteral("companionCount"), int(card.companions.size())},
         {QStringLiteral("companionsText"), QStringLiteral("With ") + cardText::namesList(companionNames)},
         {QStringLiteral("companionsTooltip"), cardText::namesList(companionNames)},

@@ -9,7 +9,7 @@ namespace cardText {
 QString batchTitle(const FileItem& card)
 {
     if (!card.isBatch)
-        return card.name();
+        return card.displayName();
     const QList<FileItem> members = card.members();
     const QStringList domains = card.rankedDomains();
     const QString count = QString::number(members.size());
@@ -139,7 +139,7 @@ QStringList fileNames(const QList<FileItem>& files)
     QStringList names;
     names.reserve(files.size());
     for (const FileItem& file : files)
-        names.append(file.name());
+        names.append(file.displayName());
     return names;
 }
 

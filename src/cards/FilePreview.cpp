@@ -3,9 +3,11 @@
 #include "cards/ThumbnailLoader.h"
 #include "model/FileKind.h"
 #include "platform/Background.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -22,10 +24,11 @@ QSize fitted(QSizeF size, int side)
     return QSize(std::max(1, qRound(size.width() * scale)), std::max(1, qRound(size.height() * scale)));
 }
 
-std::optional<FilePreview::Content> pdfPage(const QString& path, int side)
+std::optional<FilePreview::Content> pdfPage(QFile& file, int side)
 {
     QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+    document.load(&file);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
         return std::nullopt;
     const QSize size = fitted(document.pagePointSize(0) * 2, side);
     if (size.isEmpty())
@@ -48,11 +51,8 @@ std::optional<FilePreview::Content> picture(const QString& path, int side)
     return FilePreview::Content {FilePreview::Mode::Picture, *image, {}, false, 1};
 }
 
-std::optional<FilePreview::Content> textStart(const QString& path)
+std::optional<FilePreview::Content> textStart(QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     const QByteArray bytes = file.read(FilePreview::textCap);
     if (bytes.contains('\0'))
         return std::nullopt;
@@ -64,32 +64,38 @@ std::optional<FilePreview::Content> textStart(const QString& path)
 
 FilePreview::Content FilePreview::load(const QString& path, int pictureSide)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
+    // Opened by its bytes, so a name that is not UTF-8 still previews.
+    const std::unique_ptr<QFile> file = openRegularFile(path);
+    if (!file)
         return {};
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFileNameAndData(displayText(path.section(u'/', -1)), file.get());
+    file->seek(0);
     std::optional<Content> content;
     if (type.inherits(QStringLiteral("application/pdf")))
-        content = pdfPage(path, pictureSide);
+        content = pdfPage(*file, pictureSide);
     else if (type.name().startsWith(QLatin1String("image/")))
         content = picture(path, pictureSide);
     else if (type.inherits(QStringLiteral("text/plain")))
-        content = textStart(path);
+        content = textStart(*file);
     return content.value_or(Content {});
 }
 
 QVariantMap FilePreview::detailsOf(const QString& path)
 {
-    const QFileInfo info(path);
-    const FileKind kind = fileKind::classify(path, info.isDir());
+    const auto info = targetAttributes(path);
+    const bool folder = info && S_ISDIR(info->st_mode);
+    const FileKind kind = fileKind::classify(path, folder);
     const QLocale locale;
-    QVariantMap details {{"name", info.fileName()}, {"kind", fileKind::rawValue(kind)},
+    QVariantMap details {{"name", displayText(path.section(u'/', -1))}, {"kind", fileKind::rawValue(kind)},
         {"kindName", fileKind::displayName(kind)}, {"symbol", fileKind::symbol(kind)}, {"size", QString()},
         {"date", QString()}};
-    if (info.exists()) {
-        if (!info.isDir())
-            details.insert("size", locale.formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat));
-        details.insert("date", locale.toString(info.lastModified(), QLocale::LongFormat));
+    if (info) {
+        if (!folder)
+            details.insert("size", locale.formattedDataSize(info->st_size, 1, QLocale::DataSizeSIFormat));
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+            qint64(info->st_mtim.tv_sec) * 1000 + info->st_mtim.tv_nsec / 1000000);
+        details.insert("date", locale.toString(modified, QLocale::LongFormat));
     }
     return details;
 }

@@ -4,9 +4,10 @@
 #include "cards/SoftShadow.h"
 #include "cards/SymbolImage.h"
 #include "platform/FileIcons.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "platform/ThumbnailCache.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -93,7 +94,7 @@ Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned&
         return loaded;
     }
     loaded.icon = iconThumbnail(path, kind, pixels);
-    loaded.exists = QFileInfo::exists(path);
+    loaded.exists = targetAttributes(path).has_value();
     return loaded;
 }
 
@@ -119,7 +120,11 @@ ThumbnailLoader::ThumbnailLoader()
 
 std::optional<QImage> ThumbnailLoader::readPicture(const QString& path, int pixels)
 {
-    QImageReader reader(path);
+    // Opened by its bytes; the name's extension is only a hint, the contents decide.
+    const std::unique_ptr<QFile> file = openRegularFile(path);
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(file.get(), path.section(u'.', -1).toLower().toLatin1());
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return std::nullopt;

@@ -12,7 +12,7 @@ QVariant optionalValue(const std::optional<QString>& value)
 
 QVariantMap fileMap(const FileItem& file)
 {
-    return {{"url", file.url}, {"name", file.name()}, {"kind", fileKind::rawValue(file.kind)},
+    return {{"url", file.url}, {"name", file.displayName()}, {"kind", fileKind::rawValue(file.kind)},
         {"isDirectory", file.isDirectory}, {"size", file.size ? QVariant(*file.size) : QVariant()}};
 }
 
@@ -42,7 +42,7 @@ QVariant totalSize(const FileItem& card)
 
 QVariantMap cardMap(const FileItem& card)
 {
-    return {{"url", card.url}, {"name", card.name()}, {"title", card.title()},
+    return {{"url", card.url}, {"name", card.displayName()}, {"title", card.title()},
         {"kind", fileKind::rawValue(card.kind)}, {"isDirectory", card.isDirectory}, {"size", totalSize(card)},
         {"isBatch", card.isBatch}, {"duplicateOf", optionalValue(card.duplicateOf)},
         {"companions", companionMaps(card)}, {"members", memberMaps(card)}};
@@ -65,7 +65,7 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
     case UrlRole:
         return card.url;
     case NameRole:
-        return card.name();
+        return card.displayName();
     case KindRole:
         return fileKind::rawValue(card.kind);
     case IsDirectoryRole:

@@ -3,8 +3,8 @@
 #include "engine/ScanSupport.h"
 #include "model/ItemComparison.h"
 #include "platform/Failure.h"
+#include "platform/NativePath.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <fcntl.h>
@@ -30,7 +30,7 @@ struct Stamp
 Stamp stampOf(const QString& path)
 {
     struct statx status = {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
+    if (::statx(AT_FDCWD, nativePath(path).constData(), AT_SYMLINK_NOFOLLOW,
             STATX_TYPE | STATX_MTIME | STATX_SIZE | STATX_INO, &status)
         != 0)
         return {};

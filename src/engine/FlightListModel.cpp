@@ -32,7 +32,10 @@ QVariant optionalAnchor(const std::optional<FlightAnchor>& anchor)
 QVariantMap anchorMap(const FlightAnchor& anchor)
 {
     return {{"kind", kindName(anchor.kind)}, {"key", anchor.key()}, {"url", anchor.url},
-        {"projectID", anchor.projectID.isNull() ? QString() : stored::uuidText(anchor.projectID)}};
+        {"projectID",
+            anchor.kind == FlightAnchor::Kind::slot || anchor.kind == FlightAnchor::Kind::fan
+                ? stored::uuidText(anchor.projectID)
+                : QString()}};
 }
 
 QString FlightListModel::keyOf(const Flight& flight) const

@@ -2,6 +2,8 @@
 
 #include "engine/ScanSupport.h"
 #include "platform/DownloadOrigin.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <QHash>
 #include <QSet>
@@ -118,7 +120,11 @@ void sortNewestFirst(QList<FileItem>& items)
 
 ScanResult scan(const QString& folder, bool groupRelatedFiles, Batching batching, bool compareContents)
 {
-    return cards(listFolder(folder), groupRelatedFiles, batching, compareContents);
+    QList<QByteArray> partialCopies;
+    const QList<FolderEntry> entries = listFolder(folder, &partialCopies);
+    for (const QByteArray& name : std::as_const(partialCopies))
+        removeStalePartial(folder + u'/' + pathFromNative(name));
+    return cards(entries, groupRelatedFiles, batching, compareContents);
 }
 
 ScanResult cards(

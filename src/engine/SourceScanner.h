@@ -26,9 +26,10 @@ struct ScanResult
 
 // Lists `folder` (not descending, hidden names left out), makes one card per entry that is no
 // partial download or partial copy, sorts them newest first, marks duplicates, groups related
-// files when `groupRelatedFiles` is on and batches arrivals. A pure function of the folder and
-// its arguments apart from the process-wide duplicate verdicts; blocking, safe on any thread.
-// Throws SystemError when the folder cannot be listed.
+// files when `groupRelatedFiles` is on and batches arrivals. Partial copies of ours that nobody
+// is writing any more (left by a process that died) are removed on the way. Apart from that and
+// the process-wide duplicate verdicts, a function of the folder and its arguments; blocking, safe
+// on any thread. Throws SystemError when the folder cannot be listed.
 ScanResult scan(const QString& folder, bool groupRelatedFiles, Batching batching, bool compareContents);
 // The same from a listing already made.
 ScanResult cards(

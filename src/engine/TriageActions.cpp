@@ -34,7 +34,7 @@ void TriageModel::trash(const std::optional<QRectF>& dragFrame)
         }
         files += card.members().size();
     }
-    const QString text = files == 1 ? lastPathComponent(cards.first().url) + QStringLiteral(" → Trash")
+    const QString text = files == 1 ? cards.first().displayName() + QStringLiteral(" → Trash")
                                     : QStringLiteral("%1 files → Trash").arg(files);
     setToast(Toast::make(text, QStringLiteral("trash"), false));
     // Started last, so that a trash failing at once shows its own message.
@@ -58,7 +58,8 @@ QCoro::Task<> TriageModel::runTrash(FileItem card)
         = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
     const std::function<std::optional<QString>(const FileItem&)> label
         = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
-    const Operation operation = [](const FileItem& file) { return moveToTrash(file.url); };
+    const Operation operation
+        = [](const FileItem& file, StepRecorder record) { return moveToTrash(file.url, record); };
     const FlightAnchor target = FlightAnchor::trash();
     const std::optional<FileItem> kept = co_await runMoves(card, target, summary, label, merge, operation);
     if (!self)
@@ -126,8 +127,9 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
     const std::function<QDateTime()> now = m_timing.now;
 
     std::shared_ptr<const Failure> failure;
+    const QUuid undoID = QUuid::createUuid();
     try {
-        co_await undoSteps(entry.record.steps);
+        co_await undoSteps(entry.record.steps, entry.volumes, journalSteps(undoID, entry.record.summary));
     } catch (const Failure& caught) {
         failure = caught.clone();
     }
@@ -150,7 +152,14 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
         co_await self->rescan(false);
         if (!self)
             co_return;
-        self->setToast(Toast::make(failure->message() + QStringLiteral(" You can retry Undo."),
+        // A missing drive's message already says what to do before Undo is tried again.
+        const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get());
+        const auto* missingDrive
+            = dynamic_cast<const FileOpsError*>(partial ? &partial->underlying() : failure.get());
+        const bool saysWhatToDo
+            = missingDrive && missingDrive->kind() == FileOpsError::Kind::driveDisconnected;
+        self->setToast(Toast::make(
+            failure->message() + (saysWhatToDo ? QString() : QStringLiteral(" You can retry Undo.")),
             QStringLiteral("exclamationmark.triangle"), true));
         self->setUndoing(false);
         co_return;
@@ -161,7 +170,10 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
         history.removeIf([&](const HistoryEntry& stored) { return stored.record.id == entry.record.id; });
         self->setHistory(history);
     }
-    appendToJournal({QUuid::createUuid(), now(), QStringLiteral("Undo: ") + entry.record.summary, {}});
+    // The undone steps are in the moves log already, one line each; an action without steps
+    // still gets its line.
+    if (entry.record.steps.isEmpty())
+        appendToJournal({undoID, now(), QStringLiteral("Undo: ") + entry.record.summary, {}});
     if (!self)
         co_return;
 

@@ -78,21 +78,20 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
 
     std::shared_ptr<const Failure> failure;
     QList<MoveStep> steps;
+    const QUuid actionID = QUuid::createUuid();
+    const auto volumes = std::make_shared<QList<VolumeInfo>>();
+    const QString summary = file.displayName() + QStringLiteral(" was already in ")
+        + project.labelForRole(role, QStringLiteral("/")) + QStringLiteral("; duplicate trashed");
     try {
-        steps = co_await moveToTrash(file.url);
+        steps = co_await moveToTrash(file.url, journalSteps(actionID, summary, volumes));
     } catch (const Failure& caught) {
         failure = caught.clone();
     }
     if (!failure) {
-        const HistoryEntry entry {
-            {QUuid::createUuid(), now(),
-                file.name() + QStringLiteral(" was already in ")
-                    + project.labelForRole(role, QStringLiteral("/")) + QStringLiteral("; duplicate trashed"),
-                steps},
-            file, FlightAnchor::trash(), false, false, {}, merge};
+        const HistoryEntry entry {{actionID, now(), summary, steps}, file, FlightAnchor::trash(), false,
+            false, {}, merge, *volumes};
         if (self)
             self->pushHistory(entry);
-        appendToJournal(entry.record);
         if (self) {
             self->setTrashedCount(self->m_trashedCount + 1);
             self->setToast(
@@ -170,43 +169,45 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
     const RunningFileTasks::Scope running;
     const QPointer self(this);
     const std::function<QDateTime()> now = m_timing.now;
-    const QString name = prompt.item.name();
+    const QString name = prompt.item.displayName();
     const QString place = prompt.project.labelForRole(prompt.role, QStringLiteral("/"));
     const FlightAnchor slot = FlightAnchor::slot(prompt.project.id);
     const bool replacing = choice == ConflictChoice::replace;
 
     std::shared_ptr<const Failure> failure;
     QList<MoveStep> steps;
+    const QUuid actionID = QUuid::createUuid();
+    const auto volumes = std::make_shared<QList<VolumeInfo>>();
+    const QString summary = replacing ? name + QStringLiteral(" replaced the copy in ") + place
+                                      : name + QStringLiteral(" → ") + place + QStringLiteral("/_conflicts");
     try {
+        const StepRecorder record = journalSteps(actionID, summary, volumes);
         if (replacing) {
-            steps = co_await replaceExisting(prompt.existing, prompt.item.url, prompt.project.drive);
+            steps = co_await replaceExisting(prompt.existing, prompt.item.url, prompt.project.drive, record);
         } else {
-            const QString folder = prompt.project.urlForRole(prompt.role) + QStringLiteral("/_conflicts");
-            steps = co_await fileIntoFolder(prompt.item.url, folder, prompt.project.drive);
+            const QString folder = roleFolder(prompt.project, prompt.role) + QStringLiteral("/_conflicts");
+            steps = co_await fileIntoFolder(prompt.item.url, folder, prompt.project.drive, record);
         }
     } catch (const Failure& caught) {
         failure = caught.clone();
     }
 
+    // The steps are in the moves log already, each written as it was done.
     std::optional<HistoryEntry> entry;
     if (!failure) {
-        const QString summary = replacing
-            ? name + QStringLiteral(" replaced the copy in ") + place
-            : name + QStringLiteral(" → ") + place + QStringLiteral("/_conflicts");
-        entry = HistoryEntry {{QUuid::createUuid(), now(), summary, steps}, prompt.item, slot, false, false,
-            roleCountsFor(prompt.role), std::nullopt};
+        entry = HistoryEntry {{actionID, now(), summary, steps}, prompt.item, slot, false, false,
+            roleCountsFor(prompt.role), std::nullopt, {}};
     } else if (const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get());
                partial && replacing && !partial->remainingSteps().isEmpty()) {
         // The old item is still in the Trash: undo can bring it back.
-        entry = HistoryEntry {
-            {QUuid::createUuid(), now(), QStringLiteral("Recover failed replacement of ") + name,
-                partial->remainingSteps()},
-            prompt.item, slot, true, false, {}, std::nullopt};
+        entry = HistoryEntry {{actionID, now(), QStringLiteral("Recover failed replacement of ") + name,
+                                  partial->remainingSteps()},
+            prompt.item, slot, true, false, {}, std::nullopt, {}};
     }
     if (entry) {
+        entry->volumes = *volumes;
         if (self)
             self->pushHistory(*entry);
-        appendToJournal(entry->record);
     }
     if (!self)
         co_return;

@@ -16,7 +16,7 @@ void TriageModel::skip()
     setQueue(queue);
     const QString summary = QStringLiteral("Skipped ") + front.title();
     pushHistory({MoveRecord {QUuid::createUuid(), m_timing.now(), summary, {}}, front, FlightAnchor::deck(),
-        false, true, {}, std::nullopt});
+        false, true, {}, std::nullopt, {}});
 }
 
 void TriageModel::split(const std::optional<QList<FileItem>>& cards)

@@ -6,12 +6,13 @@
 #include "app/AppModel.h"
 #include "engine/RunningFileTasks.h"
 #include "model/FileOperations.h"
+#include "model/FileOpsError.h"
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
+#include "platform/Mounts.h"
+#include "platform/NativePath.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -25,9 +26,10 @@ QString joinedPath(const QString& folder, const QString& name)
 // a link is compared as the link and not as what it points to.
 QString linkFreePath(const QString& path)
 {
-    const QFileInfo info(QDir::cleanPath(path));
-    const QString folder = info.dir().canonicalPath();
-    return joinedPath(folder.isEmpty() ? info.absolutePath() : folder, info.fileName());
+    const QString clean = cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    return joinedPath(
+        resolvedPath(slash <= 0 ? QStringLiteral("/") : clean.left(slash)), clean.mid(slash + 1));
 }
 
 } // namespace
@@ -162,6 +164,16 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
                 roles.insert(member.url, chosen);
         }
     }
+    // A subfolder that leads out of the project ("../x", written into the state file by hand) is
+    // refused before anything is looked up there.
+    for (const Role& chosen : std::as_const(roles)) {
+        try {
+            roleFolder(project, chosen);
+        } catch (const FileOpsError& outside) {
+            setToast(Toast::make(outside.message(), QStringLiteral("folder.badge.questionmark"), true));
+            return;
+        }
+    }
     for (const FileItem& card : cards) {
         for (const FileItem& member : card.members()) {
             if (isAlreadyThere(member, project, roles)) {
@@ -228,8 +240,7 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
         filed.append(*kept);
         const QString summary = roleSummary(*kept, roles);
         filedSummary = summary;
-        tasks.append(
-            [this, card = *kept, project, roles, summary] { runFiling(card, project, roles, summary); });
+        tasks.append([this, card = *kept, project, roles] { runFiling(card, project, roles); });
     }
 
     if (!filed.isEmpty()) {
@@ -301,6 +312,21 @@ void TriageModel::acceptSuggestions()
     }
 }
 
+StepRecorder TriageModel::journalSteps(
+    const QUuid& actionID, const QString& summary, std::shared_ptr<QList<VolumeInfo>> volumes)
+{
+    return [actionID, summary, volumes](const MoveStep& step, bool undone) {
+        appendToJournal({actionID, QDateTime::currentDateTimeUtc(),
+            undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
+        if (!volumes || undone)
+            return;
+        for (const VolumeInfo& volume : restoringVolumes({step})) {
+            if (!volumes->contains(volume))
+                volumes->append(volume);
+        }
+    };
+}
+
 // The file work goes on when the model is gone (its source was removed): what was moved is still
 // written to the moves log. Only the model's own bookkeeping is skipped then.
 QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target,
@@ -311,11 +337,14 @@ QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, Flight
     const QPointer self(this);
     const std::function<QDateTime()> now = m_timing.now;
     const QList<FileItem> members = card.members();
+    const QUuid actionID = QUuid::createUuid();
+    const auto volumes = std::make_shared<QList<VolumeInfo>>();
     QList<MoveStep> steps;
     QSet<QString> done;
     for (const FileItem& member : members) {
         try {
-            steps += co_await operation(member);
+            // Each file's line names that file alone: the log never lists a file that didn't move.
+            steps += co_await operation(member, journalSteps(actionID, summary(member), volumes));
             done.insert(member.url);
         } catch (const Failure& failure) {
             if (self)
@@ -334,24 +363,22 @@ QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, Flight
             roleCounts[*counted] += 1;
     }
     const HistoryEntry entry {
-        {QUuid::createUuid(), now(), summary(*kept), steps}, *kept, target, false, false, roleCounts, merge};
+        {actionID, now(), summary(*kept), steps}, *kept, target, false, false, roleCounts, merge, *volumes};
     if (self)
         self->pushHistory(entry);
-    appendToJournal(entry.record);
     co_return kept;
 }
 
-QCoro::Task<> TriageModel::runFiling(
-    FileItem card, Project project, QHash<QString, Role> roles, QString roleSummary)
+QCoro::Task<> TriageModel::runFiling(FileItem card, Project project, QHash<QString, Role> roles)
 {
     const RunningFileTasks::Scope running;
     const QPointer self(this);
     const QPointer<AppModel> app(m_app);
 
-    const std::function<QString(const FileItem&)> summary = [project, roleSummary](const FileItem& kept) {
+    const std::function<QString(const FileItem&)> summary = [project, roles](const FileItem& kept) {
         QString text = kept.title() + QStringLiteral(" → ") + project.name;
-        if (!roleSummary.isEmpty())
-            text += u'/' + roleSummary;
+        if (const QString subfolders = TriageModel::roleSummary(kept, roles); !subfolders.isEmpty())
+            text += u'/' + subfolders;
         return text;
     };
     const std::function<std::optional<QString>(const FileItem&)> label
@@ -361,8 +388,8 @@ QCoro::Task<> TriageModel::runFiling(
             return std::nullopt;
         return Role::labelForFolder(found->folder);
     };
-    const Operation operation = [project, roles](const FileItem& file) {
-        return fileIntoFolder(file.url, project.urlForRole(roles.value(file.url)), project.drive);
+    const Operation operation = [project, roles](const FileItem& file, StepRecorder record) {
+        return fileIntoFolder(file.url, roleFolder(project, roles.value(file.url)), project.drive, record);
     };
     const std::optional<FileItem> kept
         = co_await runMoves(card, FlightAnchor::slot(project.id), summary, label, std::nullopt, operation);

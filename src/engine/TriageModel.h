@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+#include "model/FileOperations.h"
+
 class AppModel;
 class CardListModel;
 class DirectoryWatcher;
@@ -314,12 +316,18 @@ private:
     // The task bodies, one per card (one per undo, clash or answer). Each runs on the main thread
     // and leaves it only for the file work. When the model is deleted meanwhile, a task still
     // finishes its file work and writes the moves log, but no longer touches the model.
-    using Operation = std::function<QCoro::Task<QList<MoveStep>>(const FileItem& file)>;
+    using Operation = std::function<QCoro::Task<QList<MoveStep>>(const FileItem& file, StepRecorder record)>;
+    // Writes each step to the moves log the moment the file task completes it, on the task's
+    // worker: lines of one action share its id, and an undone step's line reads "Undo: " + summary.
+    // With `volumes`, also notes there the volumes that undo would put the step's item back onto
+    // (read on the worker too); the caller reads them once the task has ended.
+    static StepRecorder journalSteps(
+        const QUuid& actionID, const QString& summary, std::shared_ptr<QList<VolumeInfo>> volumes = nullptr);
     QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target,
         std::function<QString(const FileItem&)> summary,
         std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
         Operation operation);
-    QCoro::Task<> runFiling(FileItem card, Project project, QHash<QString, Role> roles, QString roleSummary);
+    QCoro::Task<> runFiling(FileItem card, Project project, QHash<QString, Role> roles);
     QCoro::Task<> runTrash(FileItem card);
     QCoro::Task<> runUndo(HistoryEntry entry);
     QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);

@@ -4,6 +4,7 @@
 #include "model/FileKind.h"
 #include "model/MoveRecord.h"
 #include "model/Project.h"
+#include "model/ProjectLocation.h"
 #include "motion/SittingSummary.h"
 
 #include <QHash>
@@ -142,6 +143,7 @@ struct HistoryEntry
     bool isSkip = false;
     QMap<QString, int> roleCounts; // files per subfolder label
     std::optional<Merge> merge;
+    QList<VolumeInfo> volumes; // drives undo puts files back onto: they must be mounted where they were
 
     friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
 

@@ -236,7 +236,7 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
     for (const FileItem& card : std::as_const(kept)) {
         for (const FileItem& member : card.members()) {
             if (!oldFiles.contains(member.url))
-                newFiles.append(member.name());
+                newFiles.append(member.displayName());
         }
     }
     const bool everyFileIsNew = newFiles.size() >= fileCount();

@@ -3,15 +3,15 @@
 #include "model/JsonWriter.h"
 #include "model/StoredForm.h"
 #include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
 
 QString homeFolder()
 {
@@ -94,22 +94,14 @@ QByteArray encodeState(const AppState& state)
 
 namespace {
 
-void syncFolder(const QString& folder)
-{
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
-}
-
+// Renamed, whatever it is (a link is moved, not what it leads to), never copied.
 void moveAsideUnreadable(const QString& path)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int attempt = 2; QFile::exists(aside); ++attempt)
+    for (int attempt = 2; itemAttributes(aside); ++attempt)
         aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(attempt);
-    QFile::rename(path, aside);
+    ::rename(nativePath(path).constData(), nativePath(aside).constData());
 }
 
 } // namespace
@@ -133,25 +125,27 @@ void AppState::save() const
         printConsoleLine(QStringLiteral("Varnholt: couldn't save state: ") + file.errorString());
         return;
     }
-    syncFolder(folder);
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The file is written; only the durability of its new name waits for the next sync.
+    }
 }
 
 AppState AppState::load()
 {
     const QString path = filePath();
-    QFile file(path);
-    if (!file.exists())
+    if (!itemAttributes(path))
         return AppState();
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw DecodeError(file.errorString());
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        // Only a regular file of a sane size: a pipe or a link to /dev/zero in its place is unreadable.
+        const QByteArray bytes = readRegularFile(path, largestFile);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
         if (parseError.error != QJsonParseError::NoError)
             throw DecodeError(parseError.errorString());
         return appStateFromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue());
     } catch (const Failure&) {
-        file.close();
         moveAsideUnreadable(path);
         return AppState();
     }

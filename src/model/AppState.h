@@ -27,8 +27,14 @@ struct AppState
     void save() const;
 
     // Reads "state.json". A missing file gives the defaults; a file that cannot be read or decoded
-    // is first moved aside to "state.json.unreadable-<UTC time>" so it is never silently lost.
+    // (not a regular file, larger than largestFile, not valid) is first moved aside to
+    // "state.json.unreadable-<UTC time>" so it is never silently lost.
     static AppState load();
+
+    // Far above any state a person makes (a thousand projects take some 300 KB, ten thousand
+    // learnt words about 1 MB), yet small enough to read at launch without a long wait: a 50 MB
+    // file of 200,000 projects takes seconds just to parse, and is set aside instead.
+    static constexpr qint64 largestFile = 16 * 1024 * 1024;
 
     static QString filePath();
 };

@@ -1,6 +1,7 @@
 #include "model/DirectoryWatcher.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
+
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
@@ -16,7 +17,7 @@ std::unique_ptr<DirectoryWatcher> DirectoryWatcher::create(
         return nullptr;
     constexpr uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
         | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(descriptor, QFile::encodeName(folder).constData(), events) < 0) {
+    if (::inotify_add_watch(descriptor, nativePath(folder).constData(), events) < 0) {
         ::close(descriptor);
         return nullptr;
     }

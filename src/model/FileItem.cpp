@@ -1,5 +1,7 @@
 #include "model/FileItem.h"
 
+#include "platform/NativePath.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -23,6 +25,11 @@ bool operator==(const FileItem& a, const FileItem& b)
 QString FileItem::name() const
 {
     return lastPathComponent(url);
+}
+
+QString FileItem::displayName() const
+{
+    return displayText(name());
 }
 
 QList<FileItem> FileItem::members() const
@@ -54,8 +61,8 @@ QString FileItem::title() const
     if (isBatch)
         return QStringLiteral("%1 files").arg(members().size());
     if (companions.isEmpty())
-        return name();
-    return QStringLiteral("%1 + %2").arg(name()).arg(companions.size());
+        return displayName();
+    return QStringLiteral("%1 + %2").arg(displayName()).arg(companions.size());
 }
 
 QStringList FileItem::rankedDomains() const

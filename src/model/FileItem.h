@@ -32,10 +32,11 @@ struct FileItem
     friend bool operator==(const FileItem& a, const FileItem& b);
 
     const QString& id() const { return url; }
-    QString name() const;
+    QString name() const; // the last path component, bytes kept: for finding the file
+    QString displayName() const; // the same as the user reads it
 
     QList<FileItem> members() const;
-    QString title() const;
+    QString title() const; // shown text: the display name, "name + 2" or "5 files"
     QStringList rankedDomains() const;
     std::optional<std::pair<QDateTime, QDateTime>> dateRange() const;
     std::optional<qint64> totalSize() const;

@@ -3,15 +3,15 @@
 #include "model/FileItem.h"
 #include "model/FileOpsError.h"
 #include "model/ItemComparison.h"
+#include "model/PartialCopies.h"
 #include "model/ProjectLocation.h"
-#include "model/StoredForm.h"
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
+#include "platform/Mounts.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
 
-#include <QDir>
-#include <QFile>
-#include <QUuid>
+#include <QSet>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -44,7 +44,8 @@ struct stat attributesOf(const QString& path, const char* action)
     if (const auto attributes = itemAttributes(path))
         return *attributes;
     const int error = errno;
-    throw SystemError::fromErrno(QString::fromLatin1(action).arg(lastPathComponent(path)), error);
+    throw SystemError::fromErrno(
+        QString::fromLatin1(action).arg(displayText(lastPathComponent(path))), error);
 }
 
 bool sameTime(const timespec& a, const timespec& b)
@@ -68,6 +69,24 @@ void refuseOwnPlace(const struct stat& source, const QString& target)
         throw FileOpsError::invalidDestination(target);
 }
 
+void record(const StepRecorder& recorder, const MoveStep& step, bool undone = false)
+{
+    if (recorder)
+        recorder(step, undone);
+}
+
+// Makes the folder and its missing parents for filing into it, or for putting `restored` back.
+void makeFolders(const QString& folder, const std::optional<QString>& restored = std::nullopt)
+{
+    try {
+        createFolders(folder);
+    } catch (const DriveNotMounted& missing) {
+        if (restored)
+            throw FileOpsError::driveDisconnected(missing.driveName(), *restored);
+        throw FileOpsError::driveDisconnected(missing.driveName());
+    }
+}
+
 void discard(const QString& partial)
 {
     try {
@@ -80,10 +99,13 @@ void discard(const QString& partial)
 
 // Copies a regular file while hashing what it reads, so the original is read once; the copy is
 // then read back from the device.
-void copyVerifiedFile(const QString& source, const struct stat& before, const QString& partial)
+void copyVerifiedFile(const QString& source, const struct stat& before, PartialCopy& copy)
 {
+    const QString& partial = copy.path();
     Sha256 hash;
-    copyItem(source, partial, [&](const char* data, size_t size) { hash.add(data, size); });
+    copyItem(
+        source, partial, [&](const char* data, size_t size) { hash.add(data, size); },
+        [&](int descriptor) { copy.lock(descriptor); });
     const QByteArray sourceDigest = hash.finish();
     if (hooks.beforeVerifying)
         hooks.beforeVerifying(partial);
@@ -92,45 +114,90 @@ void copyVerifiedFile(const QString& source, const struct stat& before, const QS
         throw FileOpsError::verificationFailed(source);
 }
 
-void copyVerifiedItem(const QString& source, const QString& partial)
+void copyVerifiedItem(const QString& source, PartialCopy& copy)
 {
-    copyItem(source, partial);
+    const QString& partial = copy.path();
+    copyItem(source, partial, {}, [&](int descriptor) { copy.lock(descriptor); });
     if (hooks.beforeVerifying)
         hooks.beforeVerifying(partial);
     if (!itemsMatch(source, partial))
         throw FileOpsError::verificationFailed(source);
 }
 
-QList<MoveStep> moveToTrashNow(const QString& item)
+QList<MoveStep> moveToTrashNow(const QString& item, const StepRecorder& recorder)
 {
-    return {MoveStep::trashed(item, moveItemToTrash(item))};
+    const MoveStep step = MoveStep::trashed(item, moveItemToTrash(item));
+    record(recorder, step);
+    return {step};
 }
 
-void undoStep(const MoveStep& step)
+// The volumes the steps put items back to, each required mounted where it was.
+class VolumeCheck
 {
+public:
+    explicit VolumeCheck(const QList<VolumeInfo>& volumes)
+        : m_volumes(volumes)
+    { }
+
+    // Throws driveDisconnected, naming the item, when `place` lies on one of the volumes and that
+    // volume is not mounted at its place now: the item would land on the disk below instead.
+    void require(const QString& place)
+    {
+        for (const VolumeInfo& volume : std::as_const(m_volumes)) {
+            if (!isPathWithin(place, volume.url))
+                continue;
+            if (!m_tableRead) {
+                m_table = Mounts::current()->read();
+                m_tableRead = true;
+            }
+            const bool mounted = std::any_of(m_table.cbegin(), m_table.cend(), [&](const Mount& mount) {
+                return mount.mountPoint == volume.url && mount.uuid == volume.uuid;
+            });
+            if (!mounted)
+                throw FileOpsError::driveDisconnected(volume.name, place);
+        }
+    }
+
+private:
+    QList<VolumeInfo> m_volumes;
+    QList<Mount> m_table; // read once, when first needed
+    bool m_tableRead = false;
+};
+
+// Puts the item at `from` back at `to`, where it was; false when it is back there already (put
+// back by another program: nothing is left at `from`, and something is at `to`).
+bool putBack(const QString& from, const QString& to, bool copy)
+{
+    if (itemExists(to)) {
+        if (!copy && !itemExists(from))
+            return false;
+        throw FileOpsError::undoBlocked(to);
+    }
+    makeFolders(folderOf(to), to);
+    if (copy)
+        copyAndVerify(from, to);
+    else
+        moveOrCopy(from, to);
+    return true;
+}
+
+void undoStep(const MoveStep& step, VolumeCheck& volumes)
+{
+    volumes.require(step.first);
     switch (step.kind) {
     case MoveStep::Kind::moved:
-        if (itemExists(step.first))
-            throw FileOpsError::undoBlocked(step.first);
-        if (!itemExists(step.second))
+        if (!itemExists(step.second) && !itemExists(step.first))
             throw FileOpsError::missing(step.second);
-        createFolders(folderOf(step.first));
-        moveOrCopy(step.second, step.first);
+        putBack(step.second, step.first, false);
         return;
     case MoveStep::Kind::trashed:
-        if (itemExists(step.first))
-            throw FileOpsError::undoBlocked(step.first);
-        if (!itemExists(step.second))
+        if (!itemExists(step.second) && !itemExists(step.first))
             throw FileOpsError::missing(step.first); // named as the user knew it
-        createFolders(folderOf(step.first));
-        moveOrCopy(step.second, step.first);
-        forgetTrashedItem(step.second);
+        if (putBack(step.second, step.first, false))
+            forgetTrashedItem(step.second);
         return;
     case MoveStep::Kind::offloaded:
-        if (itemExists(step.first))
-            throw FileOpsError::undoBlocked(step.first);
-        createFolders(folderOf(step.first));
-        copyAndVerify(step.second, step.first);
+        putBack(step.second, step.first, true);
         return;
     case MoveStep::Kind::removedDirectory:
         if (const auto existing = itemAttributes(step.first)) {
@@ -138,26 +205,29 @@ void undoStep(const MoveStep& step)
                 throw FileOpsError::undoBlocked(step.first);
             return;
         }
-        createFolders(step.first);
+        makeFolders(step.first, step.first);
         return;
     }
 }
 
-void undoStepsNow(const QList<MoveStep>& steps)
+void undoStepsNow(
+    const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& recorder)
 {
+    VolumeCheck check(volumes);
     QList<MoveStep> remaining = steps;
     while (!remaining.isEmpty()) {
         try {
-            undoStep(remaining.last());
+            undoStep(remaining.last(), check);
         } catch (const Failure& failure) {
             throw FileOperationFailure(failure.clone(), remaining);
         }
+        record(recorder, remaining.last(), true);
         remaining.removeLast();
     }
 }
 
-QList<MoveStep> fileIntoFolderNow(
-    const QString& item, const QString& folder, const std::optional<ProjectDrive>& drive)
+QList<MoveStep> fileIntoFolderNow(const QString& item, const QString& folder,
+    const std::optional<ProjectDrive>& drive, const StepRecorder& recorder)
 {
     if (!itemExists(item))
         throw FileOpsError::missing(item);
@@ -167,15 +237,17 @@ QList<MoveStep> fileIntoFolderNow(
     if (const auto source = itemAttributes(item);
         source && S_ISDIR(source->st_mode) && liesWithin(folder, *source))
         throw FileOpsError::invalidDestination(target);
-    createFolders(folder);
+    makeFolders(folder);
     if (itemExists(target))
         throw FileOpsError::conflict(target);
     moveOrCopy(item, target);
-    return {MoveStep::moved(item, target)};
+    const MoveStep step = MoveStep::moved(item, target);
+    record(recorder, step);
+    return {step};
 }
 
-QList<MoveStep> replaceExistingNow(
-    const QString& existing, const QString& incoming, const std::optional<ProjectDrive>& drive)
+QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incoming,
+    const std::optional<ProjectDrive>& drive, const StepRecorder& recorder)
 {
     if (!itemExists(incoming))
         throw FileOpsError::missing(incoming);
@@ -192,12 +264,12 @@ QList<MoveStep> replaceExistingNow(
     if (S_ISDIR(incomingInfo.st_mode) && liesWithin(folderOf(existing), incomingInfo))
         throw FileOpsError::invalidDestination(existing);
 
-    const QList<MoveStep> trashSteps = moveToTrashNow(existing);
+    const QList<MoveStep> trashSteps = moveToTrashNow(existing, recorder);
     try {
         moveOrCopy(incoming, existing);
     } catch (const Failure& moveError) {
         try {
-            undoStepsNow(trashSteps);
+            undoStepsNow(trashSteps, {}, recorder);
         } catch (const FileOperationFailure& rollBack) {
             throw FileOperationFailure(moveError.clone(), rollBack.remainingSteps());
         } catch (const Failure&) {
@@ -205,7 +277,9 @@ QList<MoveStep> replaceExistingNow(
         }
         moveError.raise();
     }
-    return trashSteps + QList<MoveStep> {MoveStep::moved(incoming, existing)};
+    const MoveStep moved = MoveStep::moved(incoming, existing);
+    record(recorder, moved);
+    return trashSteps + QList<MoveStep> {moved};
 }
 
 } // namespace
@@ -217,11 +291,11 @@ bool itemExists(const QString& path)
 
 std::optional<quint64> volumeIdentifier(const QString& path)
 {
-    QString current = QDir::cleanPath(path);
+    QString current = cleanPath(path);
     struct stat info
     {
     };
-    while (::stat(QFile::encodeName(current).constData(), &info) != 0) {
+    while (::stat(nativePath(current).constData(), &info) != 0) {
         if (current == QLatin1String("/") || !current.contains(u'/'))
             return std::nullopt;
         current = folderOf(current);
@@ -231,37 +305,37 @@ std::optional<quint64> volumeIdentifier(const QString& path)
 
 void copyAndVerify(const QString& sourcePath, const QString& targetPath)
 {
-    const QString source = QDir::cleanPath(sourcePath);
-    const QString target = QDir::cleanPath(targetPath);
+    const QString source = cleanPath(sourcePath);
+    const QString target = cleanPath(targetPath);
     const struct stat before = attributesOf(source, "copy %1");
     // A pipe, socket or device has no contents that a copy could keep; it is never opened.
     const mode_t type = before.st_mode & S_IFMT;
     if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK)
-        throw FileOpsError::verificationFailed(source);
+        throw UnsupportedItem(source);
     refuseOwnPlace(before, target);
     if (itemExists(target))
         throw FileOpsError::conflict(target);
 
     const QString folder = folderOf(target);
-    const QString partial
-        = joined(folder, QLatin1Char('.') + stored::uuidText(QUuid::createUuid()) + ".varnholt-partial");
+    PartialCopy copy(folder);
+    const QString& partial = copy.path();
     try {
         if (type == S_IFREG)
-            copyVerifiedFile(source, before, partial);
+            copyVerifiedFile(source, before, copy);
         else
-            copyVerifiedItem(source, partial);
+            copyVerifiedItem(source, copy);
         if (hooks.beforeRenaming)
             hooks.beforeRenaming(target);
         const int error = renameWithoutReplacing(partial, target);
         if (error == EEXIST)
             throw FileOpsError::conflict(target);
-        if (error != 0)
-            throw SystemError::fromErrno(QStringLiteral("copy %1").arg(lastPathComponent(source)), error);
+        if (error != 0) {
+            throw SystemError::fromErrno(
+                QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
+        }
+        copy.renamed();
         // The new name must be on the device before the original may go.
         syncFolder(folder);
-    } catch (const UnsupportedItem&) {
-        discard(partial);
-        throw FileOpsError::verificationFailed(source);
     } catch (...) {
         discard(partial);
         throw;
@@ -270,8 +344,8 @@ void copyAndVerify(const QString& sourcePath, const QString& targetPath)
 
 void moveOrCopy(const QString& sourcePath, const QString& targetPath)
 {
-    const QString source = QDir::cleanPath(sourcePath);
-    const QString target = QDir::cleanPath(targetPath);
+    const QString source = cleanPath(sourcePath);
+    const QString target = cleanPath(targetPath);
     // The item's own device decides: a link moves as a link, wherever it points.
     const struct stat info = attributesOf(source, "move %1");
     refuseOwnPlace(info, target);
@@ -286,39 +360,66 @@ void moveOrCopy(const QString& sourcePath, const QString& targetPath)
             throw FileOpsError::conflict(target);
         // One file system mounted at two places can't rename between them: copy instead.
         if (error != EXDEV)
-            throw SystemError::fromErrno(QStringLiteral("move %1").arg(lastPathComponent(source)), error);
+            throw SystemError::fromErrno(
+                QStringLiteral("move %1").arg(displayText(lastPathComponent(source))), error);
     }
     copyAndVerify(source, target);
     removeCopiedOriginal(source, target);
 }
 
-// Each work is named before it is awaited; see inBackground.
-QCoro::Task<QList<MoveStep>> fileIntoFolder(QString item, QString folder, std::optional<ProjectDrive> drive)
+QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps)
 {
-    const auto work = [item = QDir::cleanPath(item), folder = QDir::cleanPath(folder), drive] {
-        return fileIntoFolderNow(item, folder, drive);
+    QList<VolumeInfo> volumes;
+    QSet<QString> folders;
+    const QList<Mount> table = Mounts::current()->read();
+    for (const MoveStep& step : steps) {
+        const QString folder = folderOf(step.first);
+        if (folders.contains(folder))
+            continue;
+        folders.insert(folder);
+        if (const std::optional<VolumeInfo> volume = volumeInfo(folder, table);
+            volume && !volumes.contains(*volume))
+            volumes.append(*volume);
+    }
+    return volumes;
+}
+
+QString roleFolder(const Project& project, const Role& role)
+{
+    const QString folder = cleanPath(project.urlForRole(role));
+    if (!isPathWithin(folder, cleanPath(project.rootPath)))
+        throw FileOpsError::outsideProject(role.folder);
+    return folder;
+}
+
+// Each work is named before it is awaited; see inBackground.
+QCoro::Task<QList<MoveStep>> fileIntoFolder(
+    QString item, QString folder, std::optional<ProjectDrive> drive, StepRecorder record)
+{
+    const auto work = [item = cleanPath(item), folder = cleanPath(folder), drive, record] {
+        return fileIntoFolderNow(item, folder, drive, record);
     };
     co_return co_await inBackground(work);
 }
 
 QCoro::Task<QList<MoveStep>> replaceExisting(
-    QString existing, QString incoming, std::optional<ProjectDrive> drive)
+    QString existing, QString incoming, std::optional<ProjectDrive> drive, StepRecorder record)
 {
-    const auto work = [existing = QDir::cleanPath(existing), incoming = QDir::cleanPath(incoming), drive] {
-        return replaceExistingNow(existing, incoming, drive);
+    const auto work = [existing = cleanPath(existing), incoming = cleanPath(incoming), drive, record] {
+        return replaceExistingNow(existing, incoming, drive, record);
     };
     co_return co_await inBackground(work);
 }
 
-QCoro::Task<QList<MoveStep>> moveToTrash(QString item)
+QCoro::Task<QList<MoveStep>> moveToTrash(QString item, StepRecorder record)
 {
-    const auto work = [item = QDir::cleanPath(item)] { return moveToTrashNow(item); };
+    const auto work = [item = cleanPath(item), record] { return moveToTrashNow(item, record); };
     co_return co_await inBackground(work);
 }
 
-QCoro::Task<> undoSteps(QList<MoveStep> steps)
+QCoro::Task<> undoSteps(QList<MoveStep> steps, QList<VolumeInfo> volumes, StepRecorder record)
 {
-    const auto work = [steps] { undoStepsNow(steps); };
+    const auto work = [steps, volumes, record] { undoStepsNow(steps, volumes, record); };
     co_await inBackground(work);
 }
 

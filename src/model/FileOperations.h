@@ -2,6 +2,7 @@
 
 #include "model/MoveRecord.h"
 #include "model/Project.h"
+#include "model/ProjectLocation.h"
 
 #include <QList>
 #include <QString>
@@ -16,25 +17,45 @@
 //
 // A move within one volume is a rename. Across volumes the item is copied beside the target under
 // ".<UUID>.varnholt-partial", made durable, verified against the original from the device, renamed
-// into place, and only then is the original removed. The partial copy never outlives a failure.
+// into place, and only then is the original removed. The partial copy never outlives a failure;
+// one left by a killed process is found again and removed (see PartialCopies.h).
+//
+// No folder is ever made where a drive belongs but is not mounted: that is driveDisconnected.
+
+// Told of each step on the worker thread the moment it has been carried out (`undone` false) or
+// undone (true), before the next one starts: the caller records it in the moves log there, so a
+// process killed part-way leaves every move it made on record.
+using StepRecorder = std::function<void(const MoveStep& step, bool undone)>;
 
 // Moves the item into the folder (created when missing) under its own name: one `moved` step.
 // Throws FileOpsError missing, driveDisconnected, conflict, invalidDestination (a folder into
 // itself), verificationFailed, or a SystemError.
-QCoro::Task<QList<MoveStep>> fileIntoFolder(QString item, QString folder, std::optional<ProjectDrive> drive);
+QCoro::Task<QList<MoveStep>> fileIntoFolder(
+    QString item, QString folder, std::optional<ProjectDrive> drive, StepRecorder record = {});
 
 // Trashes `existing` and moves `incoming` into its place: the trash step, then one `moved` step.
 // When the move fails the trashed item is put back and the move's error is thrown; when that fails
 // too, a FileOperationFailure carries the move's error and the steps still to undo.
 QCoro::Task<QList<MoveStep>> replaceExisting(
-    QString existing, QString incoming, std::optional<ProjectDrive> drive);
+    QString existing, QString incoming, std::optional<ProjectDrive> drive, StepRecorder record = {});
 
 // Moves the item to the Trash: one `trashed` step with the item's place in the Trash.
-QCoro::Task<QList<MoveStep>> moveToTrash(QString item);
+QCoro::Task<QList<MoveStep>> moveToTrash(QString item, StepRecorder record = {});
 
-// Undoes the steps from last to first. Throws FileOperationFailure with the underlying error and
-// the steps not yet undone (the failed one included), so a retry continues where this stopped.
-QCoro::Task<> undoSteps(QList<MoveStep> steps);
+// Undoes the steps from last to first. A step whose item is back at its place already (another
+// program put it back) counts as undone. A step that would put an item back on one of `volumes`
+// while that volume is not mounted where it was fails with driveDisconnected, naming the item.
+// Throws FileOperationFailure with the underlying error and the steps not yet undone (the failed
+// one included), so a retry continues where this stopped.
+QCoro::Task<> undoSteps(QList<MoveStep> steps, QList<VolumeInfo> volumes = {}, StepRecorder record = {});
+
+// The volumes (not the system's own disks) that hold the places the steps would put items back
+// to, for undoSteps to require later. Reads the file system: off the main thread.
+QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps);
+
+// The folder of a project's subfolder. Throws FileOpsError::outsideProject when the subfolder
+// leads out of the project's folder ("../x"): nothing is ever written there through a subfolder.
+QString roleFolder(const Project& project, const Role& role);
 
 // The synchronous building blocks, for work that already runs off the main thread.
 void moveOrCopy(const QString& source, const QString& target);

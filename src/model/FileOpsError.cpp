@@ -1,10 +1,12 @@
 #include "model/FileOpsError.h"
 
 #include "model/FileItem.h"
+#include "platform/NativePath.h"
 
 QString FileOpsError::message() const
 {
-    const QString name = m_kind == Kind::driveDisconnected ? m_value : lastPathComponent(m_value);
+    const bool namesAPath = m_kind != Kind::driveDisconnected && m_kind != Kind::outsideProject;
+    const QString name = namesAPath ? displayText(lastPathComponent(m_value)) : displayText(m_value);
     switch (m_kind) {
     case Kind::conflict:
         return name + QStringLiteral(" already exists there.");
@@ -22,7 +24,14 @@ QString FileOpsError::message() const
     case Kind::invalidDestination:
         return QStringLiteral("Choose a destination outside the source project.");
     case Kind::driveDisconnected:
+        if (!m_item.isEmpty()) {
+            return name + QStringLiteral(" isn't connected. Plug it in to put back ")
+                + displayText(lastPathComponent(m_item)) + u'.';
+        }
         return name + QStringLiteral(" isn't connected. Plug it in to file into this project.");
+    case Kind::outsideProject:
+        return QStringLiteral("The subfolder ") + name
+            + QStringLiteral(" leads outside the project folder, so nothing was filed there.");
     }
     return {};
 }

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-// The seven failures of file operations, each with the sentence the user reads.
+// The failures of file operations, each with the sentence the user reads.
 class FileOpsError : public Failure
 {
 public:
@@ -19,12 +19,14 @@ public:
         undoBlocked, // the spot to restore to
         sourceChanged, // a file changed during offload
         invalidDestination, // the destination lies inside the source (path not shown)
-        driveDisconnected, // carries the drive's name, not a path
+        driveDisconnected, // carries the drive's name, not a path; for undo, also the item
+        outsideProject, // the subfolder (as written) that leads out of the project
     };
 
-    FileOpsError(Kind kind, QString value)
+    FileOpsError(Kind kind, QString value, QString item = {})
         : m_kind(kind)
         , m_value(std::move(value))
+        , m_item(std::move(item))
     { }
 
     static FileOpsError conflict(const QString& existing) { return {Kind::conflict, existing}; }
@@ -40,6 +42,12 @@ public:
     {
         return {Kind::driveDisconnected, driveName};
     }
+    // Undo can't put `item` back: its drive is not connected.
+    static FileOpsError driveDisconnected(const QString& driveName, const QString& item)
+    {
+        return {Kind::driveDisconnected, driveName, item};
+    }
+    static FileOpsError outsideProject(const QString& folder) { return {Kind::outsideProject, folder}; }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }
@@ -50,12 +58,13 @@ public:
 
     friend bool operator==(const FileOpsError& a, const FileOpsError& b)
     {
-        return a.m_kind == b.m_kind && a.m_value == b.m_value;
+        return a.m_kind == b.m_kind && a.m_value == b.m_value && a.m_item == b.m_item;
     }
 
 private:
     Kind m_kind;
     QString m_value;
+    QString m_item;
 };
 
 // A multi-step operation that stopped part-way: what stopped it and the steps still in effect,

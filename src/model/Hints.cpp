@@ -26,9 +26,8 @@ struct Run
 void addCounts(QHash<QUuid, int>& scores, const QMap<QString, int>& counts, int weight)
 {
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        const QUuid id = stored::uuidFromText(it.key());
-        if (!id.isNull())
-            scores[id] += weight * it.value();
+        if (stored::isUuidText(it.key()))
+            scores[stored::uuidFromText(it.key())] += weight * it.value();
     }
 }
 

@@ -3,8 +3,8 @@
 #include "model/FileItem.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
-#include <QFile>
 #include <QList>
 #include <QSet>
 
@@ -20,10 +20,10 @@ namespace {
 
 constexpr size_t chunkSize = 4 * 1024 * 1024;
 
-// Paths stay bytes inside the comparison, so that names that aren't valid UTF-8 still compare.
+// Paths stay bytes inside the comparison; only a message shows a name as text.
 QString nameOf(const QByteArray& path)
 {
-    return lastPathComponent(QFile::decodeName(path));
+    return displayText(lastPathComponent(pathFromNative(path)));
 }
 
 [[noreturn]] void fail(const char* action, const QByteArray& path)
@@ -157,15 +157,15 @@ QByteArray Sha256::finish()
 
 QByteArray fileDigest(const QString& path)
 {
-    return digestOf(QFile::encodeName(path));
+    return digestOf(nativePath(path));
 }
 
 bool filesMatch(const QString& a, const QString& b)
 {
-    return filesMatchAt(QFile::encodeName(a), QFile::encodeName(b));
+    return filesMatchAt(nativePath(a), nativePath(b));
 }
 
 bool itemsMatch(const QString& a, const QString& b)
 {
-    return itemsMatchAt(QFile::encodeName(a), QFile::encodeName(b));
+    return itemsMatchAt(nativePath(a), nativePath(b));
 }

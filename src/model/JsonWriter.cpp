@@ -98,10 +98,42 @@ void JsonWriter::value(bool flag)
     m_out += flag ? "true" : "false";
 }
 
+namespace {
+
+constexpr char hex[] = "0123456789abcdef";
+
+bool isLoneSurrogate(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    if (QChar::isHighSurrogate(unit))
+        return at + 1 >= text.size() || !QChar::isLowSurrogate(text[at + 1].unicode());
+    return QChar::isLowSurrogate(unit) && (at == 0 || !QChar::isHighSurrogate(text[at - 1].unicode()));
+}
+
+} // namespace
+
+// A path carries each byte that is not UTF-8 as a lone surrogate, which UTF-8 cannot hold: it is
+// written as a \u escape, which the JSON reader gives back as that same surrogate.
 void JsonWriter::writeString(QStringView text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     m_out += '"';
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!isLoneSurrogate(text, at))
+            continue;
+        writeText(text.mid(start, at - start));
+        const char16_t unit = text[at].unicode();
+        const char escape[]
+            = {'\\', 'u', hex[unit >> 12], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15]};
+        m_out.append(escape, 6);
+        start = at + 1;
+    }
+    writeText(text.mid(start));
+    m_out += '"';
+}
+
+void JsonWriter::writeText(QStringView text)
+{
     const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
@@ -136,7 +168,6 @@ void JsonWriter::writeString(QStringView text)
             }
         }
     }
-    m_out += '"';
 }
 
 QByteArray JsonWriter::take()

@@ -36,6 +36,7 @@ private:
     void beforeValue();
     void newline();
     void writeString(QStringView text);
+    void writeText(QStringView text); // UTF-8 with JSON escapes, no surrogates alone
 
     QByteArray m_out;
     QList<int> m_counts; // members written so far, per open container

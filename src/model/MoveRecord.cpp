@@ -3,16 +3,16 @@
 #include "model/AppState.h"
 #include "model/StoredForm.h"
 #include "platform/Console.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -39,10 +39,10 @@ const CaseKeys& keysFor(MoveStep::Kind kind)
 
 QString pathFromUrlText(const QJsonValue& value, QLatin1StringView key)
 {
-    const QUrl url(stored::toString(value, key), QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
+    // The URL's percent-encoded bytes are the path's bytes, whatever their encoding.
+    QString path = pathFromFileUrl(stored::toString(value, key).toUtf8());
+    if (path.isEmpty())
         throw DecodeError(QStringLiteral("The value of \"%1\" is not a file URL.").arg(key));
-    QString path = url.toLocalFile();
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
@@ -71,7 +71,7 @@ MoveRecord MoveRecord::make(const QString& summary, const QList<MoveStep>& steps
 
 QString fileUrlText(const QString& path)
 {
-    return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
+    return QString::fromLatin1(fileUrlFromPath(path));
 }
 
 QByteArray encodeJournalLine(const MoveRecord& record)
@@ -140,13 +140,16 @@ void appendToJournal(const MoveRecord& record)
     const auto report = [](const QString& description) {
         printConsoleLine(QStringLiteral("Varnholt: couldn't write journal: ") + description);
     };
+    // File tasks append from their worker threads, one line at a time.
+    static std::mutex appending;
+    const std::lock_guard lock(appending);
     if (!QDir().mkpath(homeFolder())) {
         report(QStringLiteral("The folder %1 couldn't be created.").arg(homeFolder()));
         return;
     }
     // Append-only: the log is never truncated or rewritten, and a record is one write.
-    const int descriptor = ::open(
-        QFile::encodeName(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor
+        = ::open(nativePath(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         report(QString::fromLocal8Bit(std::strerror(errno)));
         return;
@@ -157,5 +160,8 @@ void appendToJournal(const MoveRecord& record)
     } while (written < 0 && errno == EINTR);
     if (written != line.size())
         report(written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Short write."));
+    // The log is the record of what moved: it reaches the disk before the next move starts.
+    else if (::fdatasync(descriptor) != 0)
+        report(QString::fromLocal8Bit(std::strerror(errno)));
     ::close(descriptor);
 }

@@ -55,8 +55,9 @@ QByteArray encodeJournalLine(const MoveRecord& record);
 MoveRecord moveRecordFromJson(const QJsonValue& value); // throws DecodeError
 MoveStep moveStepFromJson(const QJsonValue& value); // throws DecodeError
 
-// Appends the record as one line to "moves.jsonl" in the home folder. Never throws; a failure
-// prints the one console line and the action that made the record still stands.
+// Appends the record as one line to "moves.jsonl" in the home folder and syncs it to the disk.
+// Never throws; a failure prints the one console line and the action that made the record still
+// stands. Safe on any thread: file tasks call it from their workers as each step completes.
 void appendToJournal(const MoveRecord& record);
 QString journalPath();
 

@@ -2,6 +2,7 @@
 
 #include "model/JsonWriter.h"
 #include "model/StoredForm.h"
+#include "platform/NativePath.h"
 
 #include <regex>
 
@@ -14,7 +15,7 @@ const Role& Role::topLevel()
 
 QString Role::labelForFolder(const QString& folder)
 {
-    const QStringList pieces = folder.split(u'/', Qt::SkipEmptyParts);
+    const QStringList pieces = displayText(folder).split(u'/', Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QStringLiteral("Top level");
     const QString& last = pieces.last();
@@ -22,6 +23,11 @@ QString Role::labelForFolder(const QString& folder)
     const std::string shortened
         = std::regex_replace(last.toStdString(), prefix, "", std::regex_constants::format_first_only);
     return shortened.empty() ? last : QString::fromStdString(shortened);
+}
+
+QString Role::normalizedFolder(const QString& folder)
+{
+    return folder.split(u'/', Qt::SkipEmptyParts).join(u'/');
 }
 
 QList<Role> Role::freshCopies(const QList<Role>& roles)
@@ -183,7 +189,7 @@ Role roleFromJson(const QJsonValue& value)
     Role role;
     role.id = requireUuid(object, QLatin1StringView("id"));
     role.key = requireString(object, QLatin1StringView("key"));
-    role.folder = requireString(object, QLatin1StringView("folder"));
+    role.folder = Role::normalizedFolder(requireString(object, QLatin1StringView("folder")));
     for (const QJsonValue& entry : requireArray(object, QLatin1StringView("accepts"))) {
         const auto kind = fileKind::fromString(toString(entry, QLatin1StringView("accepts")));
         if (!kind)

@@ -25,6 +25,9 @@ struct Role
     // Stands for the project folder itself in a project without subfolders.
     static const Role& topLevel();
     static QString labelForFolder(const QString& folder);
+    // The folder as a relative path without empty pieces, as the project editor saves it: a
+    // leading "/" or "//" adds nothing. ("../x" stays as written; filing refuses it.)
+    static QString normalizedFolder(const QString& folder);
     static QList<Role> freshCopies(const QList<Role>& roles);
 };
 

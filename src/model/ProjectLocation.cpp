@@ -2,10 +2,11 @@
 
 #include "model/FileOpsError.h"
 #include "platform/Mounts.h"
+#include "platform/NativePath.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +25,20 @@ bool isMountPoint(const QString& folder, const Mounts& mounts)
     const QList<Mount> table = mounts.read();
     return std::any_of(table.cbegin(), table.cend(),
         [&](const Mount& mount) { return mount.mountPoint == folder || mount.mountPoint == resolved; });
+}
+
+bool pathExists(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(nativePath(path).constData(), &info) == 0;
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
@@ -68,7 +83,7 @@ Project refreshingDrive(const Project& project, const MountedTable& mounted, con
             refreshed.drive->name = Mounts::volumeName(*mount);
         return refreshed;
     }
-    if (project.offloaded || project.rootPath.isEmpty() || !QFileInfo::exists(project.rootPath))
+    if (project.offloaded || project.rootPath.isEmpty() || !pathExists(project.rootPath))
         return project;
     refreshed.drive = projectDriveForFolder(project.rootPath, table);
     return refreshed;
@@ -88,7 +103,8 @@ std::optional<ProjectDrive> projectDriveForFolder(const QString& folder, const Q
     const QString root = resolvedPath(volume->url);
     if (!isPathWithin(path, root))
         return std::nullopt;
-    const QString relative = path == root ? QString() : QDir(root).relativeFilePath(path);
+    const QString relative
+        = path == root ? QString() : path.mid(root == QLatin1StringView("/") ? 1 : root.size() + 1);
     return ProjectDrive {volume->uuid, volume->name, relative};
 }
 
@@ -99,9 +115,9 @@ std::optional<VolumeInfo> volumeInfo(const QString& url)
 
 std::optional<VolumeInfo> volumeInfo(const QString& url, const QList<Mount>& table)
 {
-    QString existing = QDir::cleanPath(url);
-    while (!QFileInfo::exists(existing) && existing != QLatin1StringView("/") && !existing.isEmpty())
-        existing = QFileInfo(existing).path();
+    QString existing = cleanPath(url);
+    while (!pathExists(existing) && existing != QLatin1StringView("/") && existing.contains(u'/'))
+        existing = parentFolder(existing);
     const std::shared_ptr<const Mounts> mounts = Mounts::current();
     const std::optional<Mount> mount = Mounts::mountHolding(resolvedPath(existing), table);
     // The system's own disks (/, /home, /boot, …) hold no drives.

@@ -2,9 +2,10 @@
 
 #include "model/JsonWriter.h"
 #include "model/StoredForm.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 QString Source::normalizedPath() const
@@ -14,7 +15,7 @@ QString Source::normalizedPath() const
 
 QString Source::normalizedPath(const QString& path)
 {
-    return QDir::cleanPath(path);
+    return cleanPath(path);
 }
 
 QList<Source> Source::defaults()
@@ -23,7 +24,7 @@ QList<Source> Source::defaults()
     QList<Source> result;
     const auto add = [&](QStandardPaths::StandardLocation location, const char* name, const char* symbol) {
         const QString path = QStandardPaths::writableLocation(location);
-        if (path.isEmpty() || normalizedPath(path) == home || !QFileInfo(path).isDir())
+        if (path.isEmpty() || normalizedPath(path) == home || !isFolder(path))
             return;
         result.append(
             {QUuid::createUuid(), QLatin1StringView(name), normalizedPath(path), QLatin1StringView(symbol)});

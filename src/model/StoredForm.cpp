@@ -56,10 +56,10 @@ QDateTime toDate(const QJsonValue& value, QLatin1StringView what)
 
 QUuid toUuid(const QJsonValue& value, QLatin1StringView what)
 {
-    const QUuid id = uuidFromText(toString(value, what));
-    if (id.isNull())
+    const QString text = toString(value, what);
+    if (!isUuidText(text))
         fail(what, "is not a UUID");
-    return id;
+    return uuidFromText(text);
 }
 
 QString requireString(const QJsonObject& object, QLatin1StringView key)
@@ -143,6 +143,12 @@ QDateTime dateFromReferenceSeconds(double seconds)
 QString uuidText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool isUuidText(const QString& text)
+{
+    // The all-zero UUID is a UUID like any other; QUuid only reads it as "null".
+    return !uuidFromText(text).isNull() || text == QLatin1StringView("00000000-0000-0000-0000-000000000000");
 }
 
 QUuid uuidFromText(const QString& text)

@@ -40,7 +40,10 @@ QDateTime dateFromReferenceSeconds(double seconds);
 
 // The standard 36-character upper-case form, without braces.
 QString uuidText(const QUuid& id);
-// Parses that form (either case); a null QUuid when the text is not a UUID.
+// Parses that form (either case); a null QUuid when the text is not a UUID (and for the all-zero
+// one, which isUuidText tells apart).
 QUuid uuidFromText(const QString& text);
+// Whether the text is a UUID in the stored form, the all-zero one included.
+bool isUuidText(const QString& text);
 
 } // namespace stored

@@ -1,6 +1,6 @@
 #include "platform/DownloadOrigin.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
 
 #include <algorithm>
 #include <array>
@@ -172,7 +172,7 @@ std::optional<QString> host(const char* nativePath)
 
 std::optional<QString> host(const QString& path)
 {
-    return host(QFile::encodeName(path).constData());
+    return host(nativePath(path).constData());
 }
 
 } // namespace downloadOrigin

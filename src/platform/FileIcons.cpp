@@ -1,5 +1,8 @@
 #include "platform/FileIcons.h"
 
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -168,7 +171,16 @@ void setThemeName(const QString& name)
 QStringList iconNames(const QString& path)
 {
     const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(path);
+    // The item is opened by its bytes; the type database only sees the name and the contents.
+    const bool folder = isFolder(path);
+    const QString name = displayText(path.section(u'/', -1));
+    QMimeType type;
+    if (folder)
+        type = database.mimeTypeForName(QStringLiteral("inode/directory"));
+    else if (const std::unique_ptr<QFile> file = openRegularFile(path))
+        type = database.mimeTypeForFileNameAndData(name, file.get());
+    else
+        type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     QStringList names;
     const auto add = [&](const QString& name) {
         if (!name.isEmpty() && !names.contains(name))
@@ -181,7 +193,7 @@ QStringList iconNames(const QString& path)
         add(ancestor.iconName());
         add(ancestor.genericIconName());
     }
-    if (type.inherits(QStringLiteral("inode/directory")) || QFileInfo(path).isDir())
+    if (type.inherits(QStringLiteral("inode/directory")) || folder)
         add(QStringLiteral("folder"));
     return names;
 }

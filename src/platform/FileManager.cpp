@@ -1,11 +1,13 @@
 #include "platform/FileManager.h"
 
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -17,8 +19,9 @@ std::optional<FileManagerCalls> replacement;
 void openFolders(const QStringList& folders)
 {
     for (const QString& folder : folders) {
-        if (QFileInfo(folder).isDir())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        // Built from the bytes, so a folder whose name is not UTF-8 is still the one opened.
+        if (isFolder(folder))
+            QDesktopServices::openUrl(QUrl::fromEncoded(fileUrlFromPath(folder), QUrl::StrictMode));
     }
 }
 
@@ -28,7 +31,9 @@ QStringList containingFolders(const QStringList& paths)
 {
     QStringList folders;
     for (const QString& path : paths) {
-        const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
+        const QString clean = cleanPath(path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path);
+        const qsizetype slash = clean.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? QStringLiteral("/") : clean.left(slash);
         if (!folders.contains(folder))
             folders.append(folder);
     }
@@ -54,7 +59,7 @@ void revealInFileManager(const QStringList& paths, const QDBusConnection& bus)
     }
     QStringList uris;
     for (const QString& path : paths)
-        uris.append(QString::fromUtf8(QUrl::fromLocalFile(QDir::cleanPath(path)).toEncoded()));
+        uris.append(QString::fromLatin1(fileUrlFromPath(cleanPath(path))));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));

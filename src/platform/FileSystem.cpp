@@ -1,14 +1,18 @@
 #include "platform/FileSystem.h"
 
-#include <QFile>
+#include "platform/Mounts.h"
+#include "platform/NativePath.h"
+
 #include <QList>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -19,7 +23,13 @@ constexpr size_t chunkSize = 4 * 1024 * 1024;
 
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return nativePath(path);
+}
+
+// A name as the user reads it in a message.
+QString shown(const QByteArray& name)
+{
+    return displayText(pathFromNative(name));
 }
 
 QByteArray withoutTrailingSlashes(QByteArray path)
@@ -46,7 +56,7 @@ QByteArray parentOf(const QByteArray& path)
 
 [[noreturn]] void fail(const char* action, const QByteArray& path, int error)
 {
-    throw SystemError::fromErrno(QString::fromLatin1(action).arg(QFile::decodeName(baseName(path))), error);
+    throw SystemError::fromErrno(QString::fromLatin1(action).arg(shown(baseName(path))), error);
 }
 
 // Attributes the target can't hold (modes on FAT, attribute namespaces it lacks) are dropped;
@@ -76,6 +86,7 @@ public:
 
     operator int() const { return m_descriptor; }
     bool isValid() const { return m_descriptor >= 0; }
+    int release() { return std::exchange(m_descriptor, -1); }
     int close()
     {
         const int result = ::close(m_descriptor);
@@ -185,12 +196,21 @@ void copyMetadata(int from, int to, const struct stat& info, const QByteArray& p
     keepUnlessDeviceFails(::futimens(to, times), path);
 }
 
+// What the copy tells its caller about the item it copies at the top: each chunk of a regular
+// file's contents, and the descriptor of the new item as soon as it exists.
+struct CopyReport
+{
+    ChunkReader onChunk;
+    CreationReader onCreated;
+};
+
 void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
-    const QByteArray& path, const ChunkReader& onChunk);
+    const QByteArray& path, const CopyReport& report);
 
 void copyRegularFile(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
-    const QByteArray& path, const ChunkReader& onChunk)
+    const QByteArray& path, const CopyReport& report)
 {
+    const ChunkReader& onChunk = report.onChunk;
     // Non-blocking, so that a pipe put in the file's place can't hang the copy.
     Descriptor from(
         ::openat(fromFolder, fromName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -202,12 +222,14 @@ void copyRegularFile(int fromFolder, const QByteArray& fromName, int toFolder, c
     if (::fstat(from, &info) != 0)
         fail("copy %1", path, errno);
     if (!S_ISREG(info.st_mode))
-        throw UnsupportedItem(QFile::decodeName(path));
+        throw UnsupportedItem(pathFromNative(path));
 
     Descriptor to(
         ::openat(toFolder, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!to.isValid())
         fail("copy %1", path, errno);
+    if (report.onCreated)
+        report.onCreated(to);
     ::posix_fadvise(from, 0, 0, POSIX_FADV_SEQUENTIAL);
     // Reserving the space up front finds a full disk before anything is written.
     if (info.st_size > 0 && ::fallocate(to, 0, 0, info.st_size) != 0 && (errno == ENOSPC || errno == EDQUOT))
@@ -265,7 +287,7 @@ void copySymbolicLink(int fromFolder, const QByteArray& fromName, int toFolder, 
 }
 
 void copyFolder(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
-    const QByteArray& path)
+    const QByteArray& path, const CreationReader& onCreated)
 {
     const Descriptor from = openFolder(fromFolder, fromName, path, "copy %1");
     struct stat info
@@ -276,6 +298,8 @@ void copyFolder(int fromFolder, const QByteArray& fromName, int toFolder, const 
     if (::mkdirat(toFolder, toName.constData(), 0700) != 0)
         fail("copy %1", path, errno);
     const Descriptor to = openFolder(toFolder, toName, path, "copy %1");
+    if (onCreated)
+        onCreated(to);
     for (const QByteArray& name : entryNames(from, path))
         copyEntry(from, name, to, name, path + '/' + name, {});
     copyMetadata(from, to, info, path);
@@ -284,7 +308,7 @@ void copyFolder(int fromFolder, const QByteArray& fromName, int toFolder, const 
 }
 
 void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
-    const QByteArray& path, const ChunkReader& onChunk)
+    const QByteArray& path, const CopyReport& report)
 {
     struct stat info
     {
@@ -293,13 +317,13 @@ void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const Q
         fail("copy %1", path, errno);
     switch (info.st_mode & S_IFMT) {
     case S_IFREG:
-        return copyRegularFile(fromFolder, fromName, toFolder, toName, path, onChunk);
+        return copyRegularFile(fromFolder, fromName, toFolder, toName, path, report);
     case S_IFLNK:
         return copySymbolicLink(fromFolder, fromName, toFolder, toName, info, path);
     case S_IFDIR:
-        return copyFolder(fromFolder, fromName, toFolder, toName, path);
+        return copyFolder(fromFolder, fromName, toFolder, toName, path, report.onCreated);
     default:
-        throw UnsupportedItem(QFile::decodeName(path));
+        throw UnsupportedItem(pathFromNative(path));
     }
 }
 
@@ -385,13 +409,13 @@ void removeCopiedOriginal(const QString& original, const QString& copy)
     if (!removeCopiedEntry(parent, baseName(item), copyParent, baseName(copied), item))
         throw SystemError(QStringLiteral("Couldn't remove %1: new items arrived in it while it was moved, so "
                                          "they were kept there.")
-                              .arg(QFile::decodeName(baseName(item))),
+                              .arg(shown(baseName(item))),
             ENOTEMPTY);
 }
 
 UnsupportedItem::UnsupportedItem(const QString& path)
-    : SystemError(QStringLiteral("Couldn't copy %1: it is neither a file, a folder nor a link.")
-                      .arg(QFile::decodeName(baseName(encoded(path)))))
+    : SystemError(
+        QStringLiteral("Couldn't copy %1: it isn't a regular file.").arg(shown(baseName(encoded(path)))))
 { }
 
 std::optional<struct stat> itemAttributes(const QString& path)
@@ -402,6 +426,39 @@ std::optional<struct stat> itemAttributes(const QString& path)
     if (::lstat(encoded(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
+}
+
+std::optional<struct stat> targetAttributes(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool isFolder(const QString& path)
+{
+    const auto info = targetAttributes(path);
+    return info && S_ISDIR(info->st_mode);
+}
+
+std::unique_ptr<QFile> openRegularFile(const QString& path)
+{
+    Descriptor descriptor(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (!descriptor.isValid() || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    // Reads of a regular file never block anyway; the flag only kept a pipe from holding the open.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(int(descriptor), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return nullptr;
+    descriptor.release();
+    return file;
 }
 
 bool liesWithin(const QString& path, const struct stat& folder)
@@ -480,9 +537,48 @@ int renameByLinking(const QString& from, const QString& to)
     return 0;
 }
 
+DriveNotMounted::DriveNotMounted(const QString& driveName)
+    : SystemError(driveName + QStringLiteral(" isn't connected."), ENODEV)
+    , m_driveName(driveName)
+{ }
+
+QByteArray readRegularFile(const QString& path, qint64 cap)
+{
+    const QByteArray file = encoded(path);
+    const Descriptor descriptor(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (!descriptor.isValid() || ::fstat(descriptor, &info) != 0)
+        fail("read %1", file, errno);
+    if (!S_ISREG(info.st_mode))
+        throw SystemError(
+            QStringLiteral("Couldn't read %1: it isn't a regular file.").arg(shown(baseName(file))));
+    if (info.st_size > cap)
+        fail("read %1", file, EFBIG);
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t length = ::read(descriptor, bytes.data() + done, size_t(bytes.size() - done));
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0)
+            fail("read %1", file, errno);
+        if (length == 0)
+            break;
+        done += length;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 void createFolders(const QString& path)
 {
     const QByteArray folder = withoutTrailingSlashes(encoded(path));
+    if (isFolder(path))
+        return;
+    if (const std::optional<MediaFolder> drive = Mounts::current()->missingDrive(path))
+        throw DriveNotMounted(drive->name);
     for (qsizetype end = folder.indexOf('/', 1);; end = folder.indexOf('/', end + 1)) {
         const QByteArray prefix = end < 0 ? folder : folder.left(end);
         if (::mkdir(prefix.constData(), 0777) != 0) {
@@ -519,7 +615,56 @@ void removeItem(const QString& path, bool ownCopy)
     removeEntry(parent, baseName(item), item, ownCopy);
 }
 
-void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk)
+bool isPartialCopyName(QByteArrayView name)
+{
+    constexpr QByteArrayView suffix(".varnholt-partial");
+    constexpr qsizetype uuidLength = 36;
+    if (name.size() != 1 + uuidLength + suffix.size() || !name.startsWith('.') || !name.endsWith(suffix))
+        return false;
+    for (qsizetype at = 0; at < uuidLength; ++at) {
+        const char c = name[1 + at];
+        const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+bool removeStalePartial(const QString& path)
+{
+    const QByteArray item = withoutTrailingSlashes(encoded(path));
+    if (!isPartialCopyName(baseName(item)))
+        return false;
+    struct stat info
+    {
+    };
+    if (::lstat(item.constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        // A link is copied in an instant and can't be locked: only one left a while ago is stale.
+        constexpr time_t linkCopyTime = 60;
+        return std::time(nullptr) - info.st_ctim.tv_sec > linkCopyTime && ::unlink(item.constData()) == 0;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return false;
+    const Descriptor locked(::open(item.constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(info.st_mode) ? O_DIRECTORY : 0)));
+    struct stat opened
+    {
+    };
+    if (!locked.isValid() || ::flock(locked, LOCK_EX | LOCK_NB) != 0 || ::fstat(locked, &opened) != 0
+        || !isSameItem(info, opened))
+        return false;
+    try {
+        removeItem(path, true);
+    } catch (const Failure&) {
+        return false;
+    }
+    return true;
+}
+
+void copyItem(
+    const QString& source, const QString& target, const ChunkReader& onChunk, const CreationReader& onCreated)
 {
     const QByteArray from = withoutTrailingSlashes(encoded(source));
     const QByteArray to = withoutTrailingSlashes(encoded(target));
@@ -530,5 +675,5 @@ void copyItem(const QString& source, const QString& target, const ChunkReader& o
     const Descriptor toParent(::open(parentOf(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toParent.isValid())
         fail("copy %1", from, errno);
-    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, onChunk);
+    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, {onChunk, onCreated});
 }

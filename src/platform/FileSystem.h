@@ -2,9 +2,11 @@
 
 #include "platform/Failure.h"
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -14,6 +16,18 @@
 // The item's own attributes (a final symbolic link is not followed); none when they can't be read,
 // with errno telling why.
 std::optional<struct stat> itemAttributes(const QString& path);
+
+// The attributes of what the path leads to, symbolic links followed; none when they can't be read.
+std::optional<struct stat> targetAttributes(const QString& path);
+// Whether the path leads to a folder (through symbolic links).
+bool isFolder(const QString& path);
+// The regular file the path leads to, opened for reading (for pictures and previews); none for
+// anything else. A pipe in a file's place never blocks the caller.
+std::unique_ptr<QFile> openRegularFile(const QString& path);
+// The contents of the regular file at `path` (a final link is not followed) when it holds at most
+// `cap` bytes. Throws SystemError for anything else: a pipe is never waited on, a device never
+// read without end.
+QByteArray readRegularFile(const QString& path, qint64 cap);
 
 // Whether the two attributes belong to one item, whatever paths led to them.
 inline bool isSameItem(const struct stat& a, const struct stat& b)
@@ -33,6 +47,8 @@ int renameWithoutReplacing(const QString& from, const QString& to);
 int renameByLinking(const QString& from, const QString& to);
 
 // Creates the folder and any missing parents; an existing folder (or link to one) is no error.
+// Throws DriveNotMounted, before anything is made, when a folder on the way is one where a drive
+// belongs but none is mounted (Mounts::missingDrive).
 void createFolders(const QString& path);
 // Makes the names created or removed in the folder durable.
 void syncFolder(const QString& path);
@@ -48,13 +64,39 @@ void removeCopiedOriginal(const QString& original, const QString& copy);
 
 // Receives each chunk of a regular file's contents as the copy reads it.
 using ChunkReader = std::function<void(const char* data, size_t size)>;
+// Receives the descriptor of the copy's new file or folder the moment it exists (not for a link),
+// for the caller to take a lock of its own on it.
+using CreationReader = std::function<void(int descriptor)>;
 
 // Copies `source` to `target`, which must not exist: a regular file, a symbolic link as a link, or a
 // folder with everything in it, never following links. Keeps mode, times and extended attributes.
 // Every file is synced and its cached pages dropped, and every folder synced, so that reading the
 // copy afterwards reads what is on the device. `onChunk` sees the contents of a regular file source.
 // Any other kind of item (named pipe, socket, device) throws UnsupportedItem before it is opened.
-void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk = {});
+void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk = {},
+    const CreationReader& onCreated = {});
+
+// Whether a file name is exactly one the program gives its partial copies:
+// "." + an upper-case UUID + ".varnholt-partial".
+bool isPartialCopyName(QByteArrayView name);
+// Removes the partial copy at `path` when nobody is writing it: a writer holds an flock on it for
+// as long as it exists, so one whose lock can be taken was left by a process that died. Anything
+// else (another name, a lock held, an item that changed meanwhile) is left alone, and links are
+// never followed. True when it was removed.
+bool removeStalePartial(const QString& path);
+
+// Folders were to be made below the folder of a drive that is not mounted there.
+class DriveNotMounted : public SystemError
+{
+public:
+    explicit DriveNotMounted(const QString& driveName);
+    const QString& driveName() const { return m_driveName; }
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<DriveNotMounted>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+
+private:
+    QString m_driveName;
+};
 
 // An item that is neither a regular file, a folder nor a symbolic link, met by copyItem.
 class UnsupportedItem : public SystemError

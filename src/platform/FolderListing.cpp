@@ -2,8 +2,8 @@
 
 #include "platform/DownloadOrigin.h"
 #include "platform/Failure.h"
-
-#include <QFile>
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -20,7 +20,7 @@ QString folderName(const QString& folder)
     QStringView view(folder);
     while (view.size() > 1 && view.endsWith(u'/'))
         view.chop(1);
-    return view.mid(view.lastIndexOf(u'/') + 1).toString();
+    return displayText(view.mid(view.lastIndexOf(u'/') + 1));
 }
 
 [[noreturn]] void throwListingError(const QString& folder, int code)
@@ -42,7 +42,7 @@ std::optional<QDateTime> arrivalDate(const struct statx& status)
 
 } // namespace
 
-QList<FolderEntry> listFolder(const QString& folder)
+QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies)
 {
     if (folder.isEmpty())
         throwListingError(folder, ENOENT);
@@ -51,7 +51,7 @@ QList<FolderEntry> listFolder(const QString& folder)
         prefix.chop(1);
     if (prefix != u"/")
         prefix.append(u'/');
-    const QByteArray nativePrefix = QFile::encodeName(prefix);
+    const QByteArray nativePrefix = nativePath(prefix);
 
     const int descriptor = ::open(nativePrefix.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
@@ -64,7 +64,7 @@ QList<FolderEntry> listFolder(const QString& folder)
     }
 
     QList<FolderEntry> entries;
-    std::string nativePath(nativePrefix.constData(), size_t(nativePrefix.size()));
+    std::string entryPath(nativePrefix.constData(), size_t(nativePrefix.size()));
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(directory.get());
@@ -73,19 +73,23 @@ QList<FolderEntry> listFolder(const QString& folder)
                 throwListingError(folder, errno);
             break;
         }
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.') {
+            if (partialCopies && isPartialCopyName(entry->d_name))
+                partialCopies->append(entry->d_name);
             continue; // hidden, and "." and ".."
+        }
 
         struct statx status = {};
         const int statted = ::statx(descriptor, entry->d_name, AT_SYMLINK_NOFOLLOW,
             STATX_TYPE | STATX_SIZE | STATX_CTIME | STATX_BTIME, &status);
         if (statted != 0 && errno == ENOENT)
             continue;
-        nativePath.resize(size_t(nativePrefix.size()));
-        nativePath.append(entry->d_name);
+        entryPath.resize(size_t(nativePrefix.size()));
+        entryPath.append(entry->d_name);
 
         FolderEntry& listed = entries.emplace_back();
-        listed.path = QFile::decodeName(nativePath.c_str());
+        // The prefix ends in "/", so no byte sequence runs across it into the name.
+        listed.path = prefix + pathFromNative(entry->d_name);
         listed.nameStart = prefix.size();
         if (statted == 0) {
             listed.hasStatus = true;
@@ -94,7 +98,7 @@ QList<FolderEntry> listFolder(const QString& folder)
             listed.size = qint64(status.stx_size);
             listed.arrivalDate = arrivalDate(status);
         }
-        listed.originHost = downloadOrigin::host(nativePath.c_str());
+        listed.originHost = downloadOrigin::host(entryPath.c_str());
     }
     return entries;
 }

@@ -24,6 +24,7 @@ struct FolderEntry
 };
 
 // Lists `folder` without descending, leaving out hidden names, in the order the file system
-// gives. An entry that vanishes while it is listed is left out. Throws SystemError when the folder
-// cannot be listed.
-QList<FolderEntry> listFolder(const QString& folder);
+// gives. An entry that vanishes while it is listed is left out. The names of the program's own
+// partial copies (hidden too) go to `partialCopies` when it is given. Throws SystemError when the
+// folder cannot be listed.
+QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies = nullptr);

@@ -1,6 +1,7 @@
 #include "platform/MountEvents.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
+
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 MountEvents::MountEvents(const QString& mountInfoPath, QObject* parent)
     : QObject(parent)
 {
-    m_descriptor = ::open(QFile::encodeName(mountInfoPath).constData(), O_RDONLY | O_CLOEXEC);
+    m_descriptor = ::open(nativePath(mountInfoPath).constData(), O_RDONLY | O_CLOEXEC);
     if (m_descriptor < 0)
         return;
     // Polling the file itself clears the flag, so nothing needs to be read from this descriptor.

@@ -1,5 +1,7 @@
 #include "platform/Mounts.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 
 #include <blkid/blkid.h>
 #include <cctype>
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -31,13 +34,13 @@ QString unescapeMountField(QByteArrayView field)
             bytes.append(field[i]);
         }
     }
-    return QString::fromUtf8(bytes);
+    return pathFromNative(bytes);
 }
 
 // udev names its /dev/disk links with unsafe bytes written as "\xNN".
 QString decodeLinkName(const QString& name)
 {
-    const QByteArray raw = QFile::encodeName(name);
+    const QByteArray raw = name.toUtf8();
     QByteArray bytes;
     bytes.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -78,9 +81,9 @@ struct Probed {
 Probed probeDevice(const QString& node)
 {
     struct stat info = {};
-    if (::stat(QFile::encodeName(node).constData(), &info) != 0 || !S_ISBLK(info.st_mode))
+    if (::stat(nativePath(node).constData(), &info) != 0 || !S_ISBLK(info.st_mode))
         return {};
-    blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(node).constData());
+    blkid_probe probe = blkid_new_probe_from_filename(nativePath(node).constData());
     if (!probe)
         return {};
     Probed result;
@@ -155,6 +158,7 @@ Mounts::Places Mounts::livePlaces()
         .runMediaRoot = QStringLiteral("/run/media"),
         .mntRoot = QStringLiteral("/mnt"),
         .userName = currentUserName(),
+        .fstabPath = QStringLiteral("/etc/fstab"),
     };
 }
 
@@ -238,7 +242,7 @@ QString Mounts::sysfsFolder(const Mount& mount) const
 Capacity Mounts::capacity(const Mount& mount) const
 {
     struct statvfs info = {};
-    if (::statvfs(QFile::encodeName(mount.mountPoint).constData(), &info) != 0)
+    if (::statvfs(nativePath(mount.mountPoint).constData(), &info) != 0)
         return {};
     return {qint64(info.f_bavail) * qint64(info.f_frsize), qint64(info.f_blocks) * qint64(info.f_frsize)};
 }
@@ -316,8 +320,8 @@ QString Mounts::volumeName(const Mount& mount)
 {
     if (mount.label && !mount.label->isEmpty())
         return *mount.label;
-    const QString name = QFileInfo(mount.mountPoint).fileName();
-    return name.isEmpty() ? mount.mountPoint : name;
+    const QString name = displayText(mount.mountPoint.section(u'/', -1));
+    return name.isEmpty() ? displayText(mount.mountPoint) : name;
 }
 
 std::optional<Mount> Mounts::mountHolding(const QString& path, const QList<Mount>& table)
@@ -334,7 +338,7 @@ std::optional<Mount> Mounts::mountHolding(const QString& path, const QList<Mount
 
 std::optional<MediaFolder> Mounts::mediaFolder(const QString& path) const
 {
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = cleanPath(path);
     const auto below = [&](const QString& root) -> std::optional<QStringList> {
         if (root.isEmpty() || !clean.startsWith(root + u'/'))
             return std::nullopt;
@@ -351,18 +355,89 @@ std::optional<MediaFolder> Mounts::mediaFolder(const QString& path) const
     return std::nullopt;
 }
 
+namespace {
+
+// The mount points fstab lists, with its octal escapes undone; swap and "none" are no folders.
+QStringList fstabMountPoints(const QString& fstabPath)
+{
+    QStringList points;
+    if (fstabPath.isEmpty())
+        return points;
+    for (const QByteArray& line : readWholeFile(fstabPath).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields[0].startsWith('#') || !fields[1].startsWith('/'))
+            continue;
+        points.append(cleanPath(unescapeMountField(fields[1])));
+    }
+    return points;
+}
+
+} // namespace
+
+std::optional<MediaFolder> Mounts::missingDrive(const QString& path) const
+{
+    const QString full = resolvedPath(path);
+    QStringList candidates;
+    // The folder right below `root` on the way to the path.
+    const auto below = [&](const QString& root) -> QString {
+        if (root.isEmpty() || !full.startsWith(root + u'/'))
+            return {};
+        const QString first = full.mid(root.size() + 1).section(u'/', 0, 0);
+        return first.isEmpty() ? QString() : root + u'/' + first;
+    };
+    const auto userFolder
+        = [&](const QString& root) { return root.isEmpty() ? QString() : root + u'/' + m_places.userName; };
+    for (const QString& root : {m_places.mntRoot, userFolder(m_places.runMediaRoot),
+             userFolder(m_places.mediaRoot), m_places.mediaRoot}) {
+        const QString folder = below(root);
+        // /media/<user> holds the user's drives and is no drive's folder itself.
+        if (!folder.isEmpty() && folder != userFolder(m_places.mediaRoot))
+            candidates.append(folder);
+    }
+    for (const QString& point : fstabMountPoints(m_places.fstabPath)) {
+        if (point != QLatin1StringView("/") && isPathWithin(full, point))
+            candidates.append(point);
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
+
+    const QList<Mount> table = parseMountInfo(m_places.mountInfo ? m_places.mountInfo() : QByteArray());
+    const auto mounted = [&](const QString& folder) {
+        if (!table.isEmpty()) {
+            return std::any_of(
+                table.cbegin(), table.cend(), [&](const Mount& mount) { return mount.mountPoint == folder; });
+        }
+        // Without a mount table, a folder holds a drive when it is on another device than its parent.
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        const QString parentFolder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        struct stat own = {};
+        struct stat parent = {};
+        return ::stat(nativePath(folder).constData(), &own) == 0
+            && ::stat(nativePath(parentFolder).constData(), &parent) == 0 && own.st_dev != parent.st_dev;
+    };
+    for (const QString& folder : std::as_const(candidates)) {
+        if (!mounted(folder))
+            return MediaFolder {folder, displayText(folder.section(u'/', -1))};
+    }
+    return std::nullopt;
+}
+
 QString resolvedPath(const QString& path)
 {
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = cleanPath(path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path);
     QStringList missing;
-    while (!QFileInfo::exists(existing) && existing != QLatin1StringView("/")) {
-        missing.prepend(QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).path();
+    char* canonical = nullptr;
+    while (!(canonical = ::realpath(nativePath(existing).constData(), nullptr))
+        && existing != QLatin1StringView("/")) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
     }
-    QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = existing;
-    return QDir::cleanPath(canonical + u'/' + missing.join(u'/'));
+    if (canonical) {
+        existing = pathFromNative(canonical);
+        std::free(canonical);
+    }
+    return cleanPath(existing + u'/' + missing.join(u'/'));
 }
 
 bool isPathWithin(const QString& path, const QString& folder)

@@ -53,6 +53,7 @@ public:
         QString runMediaRoot; // /run/media/<user>/<name>
         QString mntRoot;
         QString userName;
+        QString fstabPath; // its mount points are drives' folders too; empty: there is none
     };
 
     explicit Mounts(Places places)
@@ -92,6 +93,12 @@ public:
 
     // For a path below a removable-media root, the folder a drive would be mounted at.
     std::optional<MediaFolder> mediaFolder(const QString& path) const;
+
+    // A folder on the way to `path` where a drive belongs but none is mounted now: one level below
+    // the media roots or /mnt, or a mount point that fstab lists. A folder made below it would land
+    // on the system disk and be hidden by the drive's next mount. None when every such folder on
+    // the way has its drive.
+    std::optional<MediaFolder> missingDrive(const QString& path) const;
 
 private:
     QString deviceNode(const Mount& mount) const;

@@ -1,5 +1,7 @@
 #include "platform/NativePath.h"
 
+#include <QDir>
+
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
@@ -118,6 +120,12 @@ QString displayText(QStringView path)
             text[at] = QChar::ReplacementCharacter;
     }
     return text;
+}
+
+QString cleanPath(const QString& path)
+{
+    // QDir::cleanPath works on the characters alone, so the escaped bytes pass through untouched.
+    return QDir::cleanPath(path);
 }
 
 bool hasForeignBytes(QStringView path)

@@ -1,11 +1,12 @@
 #include "platform/ThumbnailCache.h"
 
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <iterator>
 
@@ -29,7 +30,8 @@ QString cacheRoot()
 
 QByteArray fileURI(const QString& path)
 {
-    return QUrl::fromLocalFile(path).toEncoded();
+    // The file's bytes percent-encoded, leaving the characters a file URI's path may hold as they are.
+    return QByteArrayLiteral("file://") + nativePath(path).toPercentEncoding("!$&'()*+,;=:@/");
 }
 
 std::optional<QImage> readEntry(const QString& entry, const QByteArray& uri, qint64 modified)
@@ -60,10 +62,10 @@ QString entryName(const QString& path)
 
 std::optional<Entry> freshThumbnail(const QString& path, int pixels)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const auto info = targetAttributes(path);
+    if (!info)
         return std::nullopt;
-    const qint64 modified = info.lastModified().toSecsSinceEpoch();
+    const qint64 modified = info->st_mtim.tv_sec;
     const QByteArray uri = fileURI(path);
     const QString root = cacheRoot();
     const QString name = entryName(path);

@@ -2,10 +2,10 @@
 
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -37,7 +37,8 @@ QString joined(const QString& folder, const QString& name)
 
 [[noreturn]] void failTrashing(const QString& path, int error)
 {
-    throw SystemError::fromErrno(QStringLiteral("move %1 to the Trash").arg(nameOf(path)), error);
+    throw SystemError::fromErrno(
+        QStringLiteral("move %1 to the Trash").arg(displayText(nameOf(path))), error);
 }
 
 // The device of the path, or of its nearest existing ancestor.
@@ -46,7 +47,7 @@ std::optional<dev_t> deviceOf(QString path)
     struct stat info
     {
     };
-    while (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    while (::stat(nativePath(path).constData(), &info) != 0) {
         if (path == QLatin1String("/"))
             return std::nullopt;
         path = parentOf(path);
@@ -56,10 +57,10 @@ std::optional<dev_t> deviceOf(QString path)
 
 QString canonicalFolder(const QString& folder, const QString& item)
 {
-    char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    char* resolved = ::realpath(nativePath(folder).constData(), nullptr);
     if (!resolved)
         failTrashing(item, errno);
-    const QString result = QFile::decodeName(resolved);
+    const QString result = pathFromNative(resolved);
     std::free(resolved);
     return result;
 }
@@ -72,7 +73,7 @@ QString topFolderOf(QString folder, dev_t device)
         {
         };
         const QString parent = parentOf(folder);
-        if (::stat(QFile::encodeName(parent).constData(), &info) != 0 || info.st_dev != device)
+        if (::stat(nativePath(parent).constData(), &info) != 0 || info.st_dev != device)
             break;
         folder = parent;
     }
@@ -82,7 +83,7 @@ QString topFolderOf(QString folder, dev_t device)
 // A folder of a volume's Trash must be a real folder, not a link that could lead elsewhere.
 bool makePrivateFolder(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = nativePath(path);
     if (::mkdir(encoded.constData(), 0700) == 0)
         return true;
     struct stat info
@@ -119,7 +120,7 @@ TrashFolder trashFolderFor(const QString& item, const QString& canonicalItem, de
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+    if (::lstat(nativePath(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode)
         && (info.st_mode & S_ISVTX)) {
         const QString own = joined(shared, uid);
         if (makeTrashFolders(own))
@@ -136,12 +137,14 @@ TrashFolder trashFolderFor(const QString& item, const QString& canonicalItem, de
 QString candidateName(const QString& name, int attempt)
 {
     qsizetype dot = name.indexOf(u'.', 1);
-    if (dot < 0 || QFile::encodeName(name.mid(dot)).size() > 64)
+    if (dot < 0 || nativePath(name.mid(dot)).size() > 64)
         dot = name.size();
     QString stem = name.left(dot);
     const QString tail = (attempt > 1 ? u' ' + QString::number(attempt) : QString()) + name.mid(dot);
-    while (!stem.isEmpty() && QFile::encodeName(stem + tail + QLatin1String(".trashinfo")).size() > NAME_MAX)
-        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    while (!stem.isEmpty() && nativePath(stem + tail + QLatin1String(".trashinfo")).size() > NAME_MAX)
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() && stem[stem.size() - 2].isHighSurrogate()
+                ? 2
+                : 1);
     return stem + tail;
 }
 
@@ -150,14 +153,15 @@ QByteArray trashInfo(const QString& canonicalItem, const QString& top)
     QString recorded = canonicalItem;
     if (!top.isEmpty() && top != QLatin1String("/"))
         recorded = canonicalItem.mid(top.size() + 1);
-    return QByteArrayLiteral("[Trash Info]\nPath=") + QFile::encodeName(recorded).toPercentEncoding("/")
+    // The recorded path is the item's bytes, percent-encoded, whatever their encoding.
+    return QByteArrayLiteral("[Trash Info]\nPath=") + nativePath(recorded).toPercentEncoding("/")
         + QByteArrayLiteral("\nDeletionDate=")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
 }
 
 bool writeExclusively(const QString& path, const QByteArray& contents, int& error)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = nativePath(path);
     const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         error = errno;
@@ -180,7 +184,7 @@ QString homeTrashFolder()
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.startsWith(u'/'))
-        return joined(QDir::cleanPath(dataHome), QStringLiteral("Trash"));
+        return joined(cleanPath(dataHome), QStringLiteral("Trash"));
     return QDir::homePath() + QLatin1String("/.local/share/Trash");
 }
 
@@ -192,7 +196,7 @@ QString trashInfoPath(const QString& trashPath)
 
 QString moveItemToTrash(const QString& path)
 {
-    const QString item = QDir::cleanPath(path);
+    const QString item = cleanPath(path);
     const auto attributes = itemAttributes(item);
     if (!attributes)
         failTrashing(item, errno);
@@ -214,7 +218,7 @@ QString moveItemToTrash(const QString& path)
         error = renameWithoutReplacing(item, trashed);
         if (error == 0)
             return trashed;
-        ::unlink(QFile::encodeName(infoPath).constData());
+        ::unlink(nativePath(infoPath).constData());
         if (error != EEXIST)
             failTrashing(item, error);
     }
@@ -225,5 +229,5 @@ void forgetTrashedItem(const QString& trashPath)
 {
     if (nameOf(parentOf(trashPath)) != QLatin1String("files"))
         return;
-    ::unlink(QFile::encodeName(trashInfoPath(trashPath)).constData());
+    ::unlink(nativePath(trashInfoPath(trashPath)).constData());
 }

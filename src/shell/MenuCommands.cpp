@@ -5,9 +5,9 @@
 #include "model/AppState.h"
 #include "model/MoveRecord.h"
 #include "platform/FileManager.h"
+#include "platform/NativePath.h"
 #include "platform/Updates.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJSEngine>
 
@@ -38,9 +38,10 @@ UndoTarget undoTarget(bool editorOpen, bool hasLastCreation, bool hasActiveModel
 
 QString chosenFolderPath(const QUrl& folder)
 {
-    if (!folder.isLocalFile() || folder.toLocalFile().isEmpty())
-        return {};
-    return QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath());
+    // The URL's percent-encoded bytes are the folder's name as it is on disk; toLocalFile would
+    // turn bytes that are not UTF-8 into replacement characters.
+    const QString path = pathFromFileUrl(folder.toEncoded());
+    return path.isEmpty() ? path : cleanPath(path);
 }
 
 QStringList droppedFolderPaths(const QList<QUrl>& urls)

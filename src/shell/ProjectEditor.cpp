@@ -3,12 +3,13 @@
 #include "app/AppModel.h"
 #include "cards/DesignPalette.h"
 #include "model/FileItem.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "shell/MenuCommands.h"
 #include "shell/ProjectRoleList.h"
 #include "shell/SubfolderKeys.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -176,13 +177,15 @@ QString ProjectEditor::shownRootPath() const
     const QString home = QDir::homePath();
     const QString& path = m_project.rootPath;
     if (home.size() > 1 && (path == home || path.startsWith(home + u'/')))
-        return u'~' + path.mid(home.size());
-    return path;
+        return displayText(u'~' + path.mid(home.size()));
+    return displayText(path);
 }
 
 QUrl ProjectEditor::pickerFolder() const
 {
-    return QUrl::fromLocalFile(m_project.rootPath.isEmpty() ? QDir::homePath() : m_project.rootPath);
+    if (m_project.rootPath.isEmpty())
+        return QUrl::fromLocalFile(QDir::homePath());
+    return QUrl::fromEncoded(fileUrlFromPath(m_project.rootPath), QUrl::StrictMode);
 }
 
 QString ProjectEditor::offloadedTitle() const
@@ -235,7 +238,7 @@ void ProjectEditor::chooseFolder(const QUrl& folder)
     change([&](Project& project) {
         project.rootPath = path;
         if (project.name.isEmpty())
-            project.name = lastPathComponent(path);
+            project.name = displayText(lastPathComponent(path));
     });
 }
 
@@ -419,8 +422,7 @@ std::optional<QString> ProjectEditor::keptFolder(
         return std::nullopt;
     if (normalizedFolder(role.folder) == saved->folder)
         return std::nullopt;
-    const QFileInfo item(stored->urlForRole(*saved));
-    if (!item.exists() && !item.isSymLink())
+    if (!itemAttributes(stored->urlForRole(*saved)))
         return std::nullopt;
     return saved->folder;
 }

@@ -5,9 +5,8 @@
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "platform/FileManager.h"
+#include "platform/NativePath.h"
 #include "shell/MenuCommands.h"
-
-#include <QDir>
 
 SidebarModel::SidebarModel(QObject* parent)
     : SidebarModel(AppModel::instance(), parent)
@@ -157,7 +156,7 @@ void SidebarModel::togglePinned(const QString& projectID)
 void SidebarModel::showProjectInFileManager(const QString& projectID)
 {
     if (const std::optional<Project> found = project(projectID))
-        revealInFileManager({QDir::cleanPath(found->rootPath)});
+        revealInFileManager({cleanPath(found->rootPath)});
 }
 
 void SidebarModel::removeProject(const QString& projectID)

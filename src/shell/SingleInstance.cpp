@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 
+#include "platform/NativePath.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +37,21 @@ QString serverNameFor(const QString& homeFolder)
               .arg(QString::fromLatin1(digest.toHex().left(16)));
 }
 
+// 0 when the folder exists, or could be made with its parents, and can be written; else the
+// errno of what failed.
+int usableFolderError(const QString& folder)
+{
+    const QByteArray path = nativePath(folder);
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray prefix = end < 0 ? path : path.left(end);
+        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0755) != 0 && errno != EEXIST)
+            return errno;
+        if (end < 0)
+            break;
+    }
+    return ::access(path.constData(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& homeFolder, QObject* parent)
@@ -48,12 +68,23 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim()
 {
-    QDir().mkpath(m_homeFolder);
-    m_lock = std::make_unique<QLockFile>(m_homeFolder + QStringLiteral("/varnholt.lock"));
+    const QString lockPath = m_homeFolder + QStringLiteral("/varnholt.lock");
+    // A folder that can't be made or written is no sign of another instance: say so instead.
+    if (const int error = usableFolderError(m_homeFolder); error != 0) {
+        m_homeProblem = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // Held for the whole run: only a lock whose process has gone counts as stale.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
+        const QLockFile::LockError error = m_lock->error();
         m_lock.reset();
+        if (error != QLockFile::LockFailedError) {
+            m_homeProblem
+                = QString::fromLocal8Bit(std::strerror(error == QLockFile::PermissionError ? EACCES : EIO));
+            return false;
+        }
         askRunningInstance();
         return false;
     }

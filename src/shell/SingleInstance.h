@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 // One running program per home folder, so two processes never move files or write the state file
 // together. The first claims a lock in the home folder and listens on a local socket; a later one
@@ -17,9 +18,14 @@ public:
     explicit SingleInstance(const QString& homeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is now the one instance. False when another one runs: it has been
-    // asked to show itself (or could not be reached), and this process should end.
+    // True when this process is now the one instance. False when another one runs (it has been
+    // asked to show itself, or could not be reached) or when the home folder can't be used
+    // (homeProblem says why); either way this process should end.
     bool claim();
+
+    // Why the home folder can't be made or written, after a claim that found so: the system's
+    // description ("Read-only file system"). None when it can be used.
+    const std::optional<QString>& homeProblem() const { return m_homeProblem; }
 
     // The socket the running instance listens on (for tests).
     QString serverName() const { return m_serverName; }
@@ -37,5 +43,6 @@ private:
     QString m_homeFolder;
     QString m_serverName;
     std::unique_ptr<QLockFile> m_lock;
+    std::optional<QString> m_homeProblem;
     std::unique_ptr<QLocalServer> m_server;
 };

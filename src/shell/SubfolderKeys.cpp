@@ -1,7 +1,11 @@
 #include "shell/SubfolderKeys.h"
 
+#include "platform/Failure.h"
+#include "platform/FileSystem.h"
 #include "platform/NameOrder.h"
-#include <QDir>
+#include "platform/NativePath.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -96,10 +100,21 @@ QString cleanKey(const QString& text)
 
 std::optional<QList<Role>> rolesFromSubfolders(const QString& folder)
 {
-    // Hidden entries are left out because QDir::Hidden is not asked for; links to folders are not
-    // folders of the project.
-    QStringList names
-        = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+    // Hidden entries are left out; links to folders are not folders of the project. Names keep
+    // their bytes, so a subfolder whose name is not UTF-8 is still the one filed into.
+    QStringList names;
+    QList<QByteArray> entries;
+    try {
+        entries = folderEntryNames(nativePath(folder));
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    for (const QByteArray& entry : std::as_const(entries)) {
+        const QString name = pathFromNative(entry);
+        const auto attributes = itemAttributes(folder + u'/' + name);
+        if (!entry.startsWith('.') && attributes && S_ISDIR(attributes->st_mode))
+            names.append(name);
+    }
     names.removeAll(QStringLiteral("_conflicts"));
     if (names.isEmpty())
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "model/AppState.h"
 #include "motion/Feedback.h"
+#include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/QuitSignals.h"
 #include "shell/LaunchDecision.h"
@@ -10,12 +11,34 @@
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <qcoro/qcorotask.h>
 
+#include <cstdio>
+
 namespace VarnholtApp {
+
+namespace {
+
+// Nothing can be saved or moved without the home folder: the person learns why the program
+// doesn't start, on the terminal and, with a display, in a window.
+void reportUnusableHome(const QString& folder, const QString& reason)
+{
+    const QByteArray line = (QStringLiteral("Varnholt: couldn't use the folder ") + displayText(folder)
+        + QStringLiteral(": ") + reason + u'\n')
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1StringView("offscreen") || platform == QLatin1StringView("minimal"))
+        return;
+    QMessageBox::critical(nullptr, QStringLiteral("Varnholt"),
+        QStringLiteral("Varnholt can’t use its folder %1: %2.").arg(displayText(folder), reason));
+}
+
+} // namespace
 
 int run(int argc, char** argv)
 {
@@ -30,8 +53,12 @@ int run(int argc, char** argv)
 
     // Before the model reads or writes anything in the home folder.
     SingleInstance instance(homeFolder());
-    if (!instance.claim())
-        return 0;
+    if (!instance.claim()) {
+        if (!instance.homeProblem())
+            return 0; // the running instance shows itself
+        reportUnusableHome(homeFolder(), *instance.homeProblem());
+        return 1;
+    }
 
     AppModel model(std::nullopt);
     QQmlApplicationEngine engine;

@@ -8,11 +8,11 @@
 #include "model/VolumeMonitor.h"
 #include "platform/Background.h"
 #include "platform/FileManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Preferences.h"
 #include "shell/MenuCommands.h"
 #include "triage/SlotListModel.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QQuickWindow>
 
@@ -429,13 +429,15 @@ QString TriageScreen::subtitleFor(bool hasScanError, bool isLoading, int files, 
 
 QVariantMap TriageScreen::fileDetails(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const auto info = targetAttributes(path);
+    if (!info)
         return {{"size", QString()}, {"date", QString()}};
     const QLocale locale;
-    const QString size
-        = info.isDir() ? QString() : locale.formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat);
-    const QDateTime modified = info.lastModified();
+    const QString size = S_ISDIR(info->st_mode)
+        ? QString()
+        : locale.formattedDataSize(info->st_size, 1, QLocale::DataSizeSIFormat);
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+        qint64(info->st_mtim.tv_sec) * 1000 + info->st_mtim.tv_nsec / 1000000);
     // Day, month, hour and minute: some locales' short time carries seconds.
     const QString time = locale.timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss"));
     const QString date
@@ -588,7 +590,7 @@ QCoro::Task<> TriageScreen::showConflict(ConflictPrompt prompt)
     };
     const QVariantMap details {{"id", stored::uuidText(prompt.id)},
         {"title",
-            prompt.item.name() + QStringLiteral(" is already in ")
+            prompt.item.displayName() + QStringLiteral(" is already in ")
                 + prompt.project.labelForRole(prompt.role, QStringLiteral(" / "))},
         {"incoming", tile(found.first, prompt.item.url)}, {"existing", tile(found.second, prompt.existing)}};
     if (assign(self->m_conflictDetails, details))

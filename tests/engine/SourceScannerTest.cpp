@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -74,6 +75,23 @@ TEST_F(ScannedFolder, SkipsHiddenNamesPartialDownloadsAndPartialCopies)
     QStringList names = scannedNames();
     names.sort();
     EXPECT_EQ(names, (QStringList {"notes.partial.txt", "report.pdf"}));
+}
+
+// A partial copy nobody writes any more was left by a run that died; one whose writer holds its
+// lock is in progress, and names that are not exactly ours are not ours.
+TEST_F(ScannedFolder, RemovesPartialCopiesLeftByADeadRunAndNothingElse)
+{
+    const QString stale = write(".6F1C2A9E-5B7D-4E3A-9C1F-0D2B8A4E6C11.varnholt-partial", "half");
+    const QString busy = write(".0D2B8A4E-6C11-4E3A-9C1F-6F1C2A9E5B7D.varnholt-partial", "being written");
+    const QString lookalike = write(".6f1c2a9e-5b7d-4e3a-9c1f-0d2b8a4e6c11.varnholt-partial", "not ours");
+    write("report.pdf");
+    const int writer = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    EXPECT_EQ(scannedNames(), QStringList {"report.pdf"});
+    ::close(writer);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(busy));
+    EXPECT_TRUE(QFile::exists(lookalike));
 }
 
 TEST_F(ScannedFolder, SkipsABrowsersEmptyPlaceholderOfADownloadInProgress)

@@ -1,4 +1,5 @@
 #include "FeedbackRecorder.h"
+#include "MountFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
@@ -6,7 +7,9 @@
 #include "engine/TriageModel.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
+#include "model/PartialCopies.h"
 #include "model/StoredForm.h"
+#include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
 
@@ -16,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +195,35 @@ protected:
     std::unique_ptr<AppModel> app;
     QPointer<TriageModel> model;
 };
+
+// The child of the killed-filing test: files the group "one.pdf", "two.pdf", "three.pdf" of the
+// state's source into its second slot (across volumes) and is killed while the third file's copy
+// is checked, before that file has moved.
+int fileAGroupAndDie()
+{
+    int copies = 0;
+    setFileOperationHooks({.beforeVerifying = [&copies](const QString&) {
+        if (++copies == 3)
+            ::kill(::getpid(), SIGKILL);
+    }});
+    AppModel app(std::nullopt);
+    TriageModel* model = app.triageModel(app.state().sources.first().id);
+    if (!model || !QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000))
+        return 2;
+    QList<FileItem> members;
+    for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
+        FileItem member;
+        member.url = app.state().sources.first().path + "/" + name;
+        member.kind = FileKind::document;
+        members.append(member);
+    }
+    model->setQueue({*FileItem::group(members)});
+    model->pressDigit(2);
+    QTest::qWait(10000);
+    return 3; // never reached: the copy of the third file ends the process
+}
+
+const bool childRegistered = registerChildWork("killed-filing", &fileAGroupAndDie);
 
 } // namespace
 
@@ -374,7 +408,7 @@ TEST_F(TriageFilingTest, TrashedCardsFlyApartOneAfterAnother)
     EXPECT_EQ(queueNames(), (QStringList {"g.txt"}));
     finishFileWork();
     EXPECT_EQ(model->trashedCount(), 6);
-    EXPECT_EQ(summaries(journal()).count(), 3) << "one line per card";
+    EXPECT_EQ(summaries(journal()).count(), 6) << "one line per file";
 }
 
 TEST_F(TriageFilingTest, ReturnLeavesCardsWithoutASuggestionSelected)
@@ -548,7 +582,9 @@ TEST_F(TriageFilingTest, TrashAndUndoTakeTheCountsBack)
     EXPECT_EQ(summaries(journal()),
         (QStringList {"brief.pdf → Trash", "draft.txt → Acme/Links", "Undo: draft.txt → Acme/Links",
             "Undo: brief.pdf → Trash"}));
-    EXPECT_TRUE(journal().last().steps.isEmpty());
+    EXPECT_EQ(journal().last().steps,
+        (QList {MoveStep::trashed(inSource("brief.pdf"), homeTrashFolder() + "/files/brief.pdf")}))
+        << "an undo's line names the step it undid";
 }
 
 TEST_F(TriageFilingTest, AnUndoBlockedAtTheOldPlaceCanBeRetried)
@@ -738,7 +774,9 @@ TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
     landAll();
     EXPECT_EQ(model->filedCounts().value(acme.id), 3);
     EXPECT_EQ(summaries(journal()).mid(1),
-        (QStringList {replaced + " replaced the copy in Acme/Links", kept + " → Acme/Links/_conflicts"}));
+        (QStringList {replaced + " replaced the copy in Acme/Links",
+            replaced + " replaced the copy in Acme/Links", kept + " → Acme/Links/_conflicts"}))
+        << "the old file's trip to the Trash, then the new one's move";
     EXPECT_EQ(model->history().last().roleCounts, (QMap<QString, int> {{"Links", 1}}));
     EXPECT_EQ(model->receipt()->filed, 3) << "the source is clear";
 
@@ -910,4 +948,195 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     EXPECT_EQ(summaries(journal()), (QStringList {"brief.pdf → Acme/Links"}));
     EXPECT_EQ(AppState::load().hints.byToken.value("brief").value(stored::uuidText(acme.id)), 1);
     EXPECT_EQ(counts.size(), 2);
+}
+
+// A Latin-1 "café" beside a name holding a real U+FFFD in its place: two cards that read alike,
+// each key acts on its own card's file, and the Trash, the log and the counts keep to that file.
+TEST_F(TriageFilingTest, NamesThatAreNotUtf8AreSortedByTheirOwnBytes)
+{
+    const QString lookalike = writeFile(inSource("caf\uFFFD.txt"), "real");
+    QThread::msleep(15);
+    const QString latin1 = writeFile(pathFromNative(nativePath(source()) + "/caf\xe9.txt"), "latin");
+    start();
+    ASSERT_EQ(model->queue().size(), 2);
+    EXPECT_EQ(model->queue()[0].url, latin1);
+    EXPECT_EQ(queueNames(), (QStringList {"caf\uFFFD.txt", "caf\uFFFD.txt"}));
+
+    model->trash();
+    EXPECT_EQ(toastText(), "caf\uFFFD.txt → Trash");
+    landAll();
+    finishFileWork();
+    const QString trashed = pathFromNative(nativePath(homeTrashFolder()) + "/files/caf\xe9.txt");
+    EXPECT_EQ(readFile(trashed), "latin");
+    EXPECT_TRUE(readFile(trashInfoPath(trashed)).contains("/Downloads/caf%E9.txt\n"));
+    EXPECT_EQ(readFile(lookalike), "real");
+    EXPECT_EQ(model->trashedCount(), 1);
+    ASSERT_EQ(model->queue().size(), 1);
+    EXPECT_EQ(model->queue()[0].url, lookalike);
+
+    model->pressDigit(2);
+    landAll();
+    finishFileWork();
+    EXPECT_EQ(readFile(beta.rootPath + "/caf\uFFFD.txt"), "real");
+    EXPECT_FALSE(exists(lookalike));
+    ASSERT_TRUE(model->receipt()) << "both files moved: the source is clear";
+    EXPECT_EQ(model->receipt()->filed, 1);
+    EXPECT_EQ(model->receipt()->trashed, 1);
+    const QByteArray log = readFile(journalPath());
+    EXPECT_TRUE(log.contains("\\/Downloads\\/caf%E9.txt")) << log.constData();
+    EXPECT_TRUE(log.contains("\\/Downloads\\/caf%EF%BF%BD.txt")) << log.constData();
+
+    model->undo();
+    waitForUndo();
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(latin1), "latin");
+    EXPECT_EQ(readFile(lookalike), "real");
+    EXPECT_EQ(model->queue().size(), 2);
+    EXPECT_EQ(model->trashedCount(), 0);
+}
+
+TEST_F(TriageFilingTest, ATrashCountsOnlyTheFilesThatWentThere)
+{
+    start();
+    const FileItem group = *FileItem::group({fileCard("kept.pdf"), fileCard("gone.pdf")});
+    model->setQueue({group});
+    QFile::remove(inSource("gone.pdf"));
+    model->trash();
+    landAll();
+    finishFileWork();
+    EXPECT_EQ(toastText(), "Couldn't move gone.pdf to the Trash: No such file or directory.");
+    EXPECT_EQ(model->trashedCount(), 1);
+    EXPECT_EQ(tallyAt(FlightAnchor::trash()), 1);
+    EXPECT_EQ(summaries(journal()), (QStringList {"kept.pdf → Trash"}));
+    ASSERT_TRUE(model->receipt());
+    EXPECT_EQ(model->receipt()->trashed, 1);
+}
+
+// Each file that moved is in the log the moment it moved, in a line of its own: a group whose
+// second file fails leaves exactly the lines of the other two, under the action's id.
+TEST_F(TriageFilingTest, EveryFileThatMovedIsLoggedOnItsOwnLine)
+{
+    start();
+    const FileItem group
+        = *FileItem::group({fileCard("alpha.pdf"), fileCard("bravo.pdf"), fileCard("charlie.pdf")});
+    model->setQueue({group});
+    int logged = -1;
+    setFileOperationHooks({.beforeRenaming = [&](const QString& target) {
+        if (target.endsWith("/charlie.pdf"))
+            logged = int(journal().size()); // the earlier files are on record before this one moves
+        if (target.endsWith("/bravo.pdf"))
+            throw SystemError::fromErrno("move bravo.pdf", EIO);
+    }});
+    model->pressDigit(1);
+    model->pressLetter("l");
+    finishFileWork();
+    EXPECT_EQ(logged, 1);
+    const QList<MoveRecord> records = journal();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(summaries(records), (QStringList {"alpha.pdf → Acme/Links", "charlie.pdf → Acme/Links"}));
+    EXPECT_EQ(records[0].steps, (QList {MoveStep::moved(inSource("alpha.pdf"), links() + "/alpha.pdf")}));
+    EXPECT_EQ(records[1].steps, (QList {MoveStep::moved(inSource("charlie.pdf"), links() + "/charlie.pdf")}));
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(records[0].id, model->history().first().record.id);
+    EXPECT_EQ(records[1].id, model->history().first().record.id);
+    EXPECT_EQ(model->history().first().record.summary, "alpha.pdf + 1 → Acme/Links");
+}
+
+TEST_F(TriageFilingTest, ASubfolderLeadingOutOfTheProjectIsRefused)
+{
+    Project escaping {QUuid::createUuid(), "Escaping", environment.root() + "/Projects/Escaping", 2,
+        {role("o", "../Outside", {FileKind::document})}, true, std::nullopt, std::nullopt};
+    QDir().mkpath(escaping.rootPath);
+    arrive({{"brief.pdf", "b"}});
+    start({}, {escaping});
+    model->pressDigit(3);
+    model->pressLetter("o");
+    EXPECT_EQ(toastText(),
+        "The subfolder ../Outside leads outside the project folder, so nothing was filed there.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_TRUE(model->flights().isEmpty());
+    finishFileWork();
+    EXPECT_TRUE(exists(inSource("brief.pdf")));
+    EXPECT_FALSE(exists(environment.root() + "/Projects/Outside"));
+}
+
+// A source on a drive: once the drive is unplugged, undo keeps the file in the project, where it
+// is safe, instead of putting it into the empty folder the drive leaves behind.
+TEST_F(TriageFilingTest, UndoWaitsForTheDriveItPutsAFileBackOnto)
+{
+    MountFixture fixture;
+    const QString stick = fixture.plugInStick();
+    writeFile(stick + "/keep.txt", "keep");
+    AppState state;
+    state.projects = {acme};
+    state.sources = {{sourceID, "Stick", stick, "folder"}};
+    state.onboarded = true;
+    state.save();
+    app = std::make_unique<AppModel>(std::nullopt);
+    model = app->triageModel(sourceID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+    model->pressDigit(1);
+    model->pressLetter("l");
+    landAll();
+    finishFileWork();
+    ASSERT_EQ(readFile(links() + "/keep.txt"), "keep");
+
+    fixture.unmount(stick);
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), "Stick isn't connected. Plug it in to put back keep.txt.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(readFile(links() + "/keep.txt"), "keep");
+    EXPECT_FALSE(exists(stick + "/keep.txt"));
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->history().first().record.steps.size(), 1);
+
+    fixture.mount("/dev/sdb1", stick);
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), "Put back keep.txt");
+    EXPECT_EQ(readFile(stick + "/keep.txt"), "keep");
+}
+
+// A run killed in the middle of a group's filing: the files that moved are in the log, and the
+// half-made copy of the next one is gone after the next start.
+TEST_F(TriageFilingTest, AFilingKilledPartWayLeavesItsMovesLoggedAndItsPartialCopySwept)
+{
+    if (!secondVolume)
+        GTEST_SKIP() << "needs /dev/shm on another volume than the test folder";
+    for (const char* name : {"one.pdf", "two.pdf", "three.pdf"})
+        writeFile(inSource(name), QByteArray(256 * 1024, name[0]));
+    AppState state;
+    state.projects = {acme, beta};
+    state.sources = {{sourceID, "Downloads", source(), "folder"}};
+    state.onboarded = true;
+    state.save();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VARNHOLT_TEST_CHILD", "killed-filing");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+
+    const QList<MoveRecord> records = journal();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].steps, (QList {MoveStep::moved(inSource("one.pdf"), beta.rootPath + "/one.pdf")}));
+    EXPECT_EQ(records[1].steps, (QList {MoveStep::moved(inSource("two.pdf"), beta.rootPath + "/two.pdf")}));
+    EXPECT_EQ(readFile(beta.rootPath + "/two.pdf"), QByteArray(256 * 1024, 't'));
+    EXPECT_EQ(readFile(inSource("three.pdf")), QByteArray(256 * 1024, 't'));
+    const auto partials = [&] {
+        return QDir(beta.rootPath).entryList({"*.varnholt-partial"}, QDir::AllEntries | QDir::Hidden);
+    };
+    ASSERT_EQ(partials().size(), 1) << "left by the dead run";
+    ASSERT_EQ(QDir(partialCopyNotesFolder()).entryList(QDir::Files).size(), 1);
+
+    start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return partials().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(partialCopyNotesFolder()).entryList(QDir::Files).isEmpty(); }, 5000));
+    EXPECT_EQ(readFile(inSource("three.pdf")), QByteArray(256 * 1024, 't'));
+    EXPECT_EQ(journal().size(), 2);
 }

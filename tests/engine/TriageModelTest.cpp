@@ -150,7 +150,8 @@ TEST(TriageRecords, HistoryEntriesBecomeReceiptEntries)
     const FileItem three = batch({sized, unsized, card({"c.png", 0})});
     const MoveRecord record = MoveRecord::make("3 files → Acme", {});
 
-    const HistoryEntry filed {record, three, FlightAnchor::slot(project), false, false, {{"Photos", 3}}, {}};
+    const HistoryEntry filed {
+        record, three, FlightAnchor::slot(project), false, false, {{"Photos", 3}}, {}, {}};
     const SittingSummary::Entry entry = filed.summaryEntry();
     EXPECT_EQ(entry.projectID, project);
     EXPECT_EQ(entry.roleCounts, (QMap<QString, qint64> {{"Photos", 3}}));
@@ -158,7 +159,7 @@ TEST(TriageRecords, HistoryEntriesBecomeReceiptEntries)
     EXPECT_EQ(entry.bytes, 400);
     EXPECT_EQ(entry.date, record.date);
 
-    const HistoryEntry trashed {record, unsized, FlightAnchor::trash(), false, false, {}, {}};
+    const HistoryEntry trashed {record, unsized, FlightAnchor::trash(), false, false, {}, {}, {}};
     EXPECT_EQ(trashed.summaryEntry().projectID, std::nullopt);
     EXPECT_EQ(trashed.summaryEntry().bytes, 0);
 }
@@ -333,7 +334,7 @@ TEST_F(TriageModelTest, TheSittingSumsUpItsOwnEntries)
     const QUuid gone = QUuid::createUuid();
     const auto entry = [&](const FlightAnchor& target, int secondsAfterStart, const char* name) {
         return HistoryEntry {MoveRecord {QUuid::createUuid(), now.addSecs(secondsAfterStart), name, {}},
-            card({name, 0}), target, false, false, {}, {}};
+            card({name, 0}), target, false, false, {}, {}, {}};
     };
     HistoryEntry skipped = entry(FlightAnchor::deck(), 1, "skipped.pdf");
     skipped.isSkip = true;

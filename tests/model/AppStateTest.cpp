@@ -1,12 +1,16 @@
 #include "model/AppState.h"
 #include "TestSupport.h"
 #include "model/StoredForm.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -14,7 +18,8 @@ AppState sampleState()
 {
     AppState state;
     state.sources = {{QUuid::createUuid(), "Downloads", "/home/me/Downloads", "arrow.down.circle"}};
-    Project project {QUuid::createUuid(), "Acme – Brand", "/home/me/Work/Acme", -3,
+    // A folder whose name is not UTF-8 (Latin-1 "Été") must come back with its bytes.
+    Project project {QUuid::createUuid(), "Acme – Brand", pathFromNative("/home/me/Work/Acme \xc9t\xe9"), -3,
         Role::freshCopies(ProjectTemplate::all().first().roles), false, std::nullopt, std::nullopt};
     project.offloaded = OffloadNote {"Archive", "D0C5-1A2B", "/media/me/Archive/Acme",
         QDateTime::fromMSecsSinceEpoch(1765000000123, Qt::UTC)};
@@ -154,6 +159,8 @@ TEST(AppState, DecodingIsStrict)
          }),
             false},
         {"malformed UUID", withProject([](QJsonObject& p) { p["id"] = "not-a-uuid"; }), false},
+        {"all-zero UUID",
+            withProject([](QJsonObject& p) { p["id"] = "00000000-0000-0000-0000-000000000000"; }), true},
         {"colorIndex as text", withProject([](QJsonObject& p) { p["colorIndex"] = "3"; }), false},
         {"offload note without date", withProject([](QJsonObject& p) {
              QJsonObject note = p["offloaded"].toObject();
@@ -208,6 +215,37 @@ TEST(AppState, UnreadableFileIsMovedAsideNotLost)
     writeFile(AppState::filePath(), "[]");
     AppState::load();
     EXPECT_EQ(QDir(homeFolder()).entryList({"state.json.unreadable-*"}).size(), 2);
+}
+
+// Only a regular file of a sane size is read: a pipe would hang the start, a link to /dev/zero
+// would fill the memory. Each is set aside like any unreadable file.
+TEST(AppState, ReadsOnlyARegularFileOfASaneSize)
+{
+    TestEnvironment environment;
+    QDir().mkpath(homeFolder());
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"pipe", [](const QString& path) { makeFifo(path); }},
+        {"link to /dev/zero", [](const QString& path) { makeLink(path, "/dev/zero"); }},
+        {"link to a good file",
+            [](const QString& path) {
+                AppState().save();
+                QFile::rename(path, path + ".real");
+                makeLink(path, "state.json.real");
+            }},
+        {"too large", [](const QString& path) { QFile(writeFile(path)).resize(AppState::largestFile + 1); }},
+    };
+    for (const auto& c : cases) {
+        c.make(AppState::filePath());
+        EXPECT_TRUE(AppState::load().projects.isEmpty()) << c.name;
+        EXPECT_FALSE(QFileInfo(AppState::filePath()).exists() || QFileInfo(AppState::filePath()).isSymLink())
+            << c.name << ": set aside";
+    }
+    EXPECT_EQ(
+        QDir(homeFolder()).entryList({"state.json.unreadable-*"}, QDir::AllEntries | QDir::System).size(), 4);
 }
 
 TEST(AppState, MissingFileGivesDefaultsAndFirstSaveCreatesTheHome)

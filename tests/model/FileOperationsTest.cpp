@@ -1,17 +1,25 @@
 #include "model/FileOperations.h"
+#include "MountFixture.h"
 #include "TestSupport.h"
 #include "model/FileItem.h"
 #include "model/FileOpsError.h"
 #include "model/ItemComparison.h"
+#include "model/PartialCopies.h"
 #include "model/ProjectLocation.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstring>
 #include <fcntl.h>
@@ -92,6 +100,11 @@ protected:
     {
         setFileOperationHooks({});
         qputenv("XDG_DATA_HOME", m_savedDataHome);
+        // QTemporaryDir can't remove names that are not UTF-8.
+        for (const QTemporaryDir* folder : {&m_disk, &m_memory}) {
+            if (folder->isValid())
+                removeItem(folder->path(), true);
+        }
     }
 
     QString disk(const QString& relative) const { return m_disk.path() + '/' + relative; }
@@ -368,8 +381,9 @@ TEST_F(FileOperations, PipesAreRenamedButNeverCopied)
     writeFile(memory("Downloads/Folder/a.txt"), "a");
     makeFifo(memory("Downloads/Folder/pipe"));
     for (const QString& item : {memory("Downloads/pipe"), memory("Downloads/Folder")}) {
-        EXPECT_EQ(thrownBy<FileOpsError>(fileIntoFolder(item, disk("Across"), std::nullopt)),
-            FileOpsError::verificationFailed(item));
+        const auto error = thrownBy<SystemError>(fileIntoFolder(item, disk("Across"), std::nullopt));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(), "Couldn't copy pipe: it isn't a regular file.");
         EXPECT_TRUE(itemExists(item));
         EXPECT_EQ(entriesOf(disk("Across")), QStringList {});
     }
@@ -653,4 +667,202 @@ TEST_F(FileOperations, AnItemExistsEvenAsADanglingLinkAndItsVolumeIsFoundFromAnA
     if (hasSecondVolume()) {
         EXPECT_NE(volumeIdentifier(memory("not/made/yet")), volumeIdentifier(disk("not/made/yet")));
     }
+}
+
+// A name is bytes: a Latin-1 "café" and a name holding a real U+FFFD in that place read alike,
+// yet each operation reaches exactly its own file, and the Trash and the log keep the bytes.
+TEST_F(FileOperations, NamesThatAreNotUtf8KeepTheirBytesThroughEveryOperation)
+{
+    const QString latin1 = writeFile(pathFromNative(nativePath(disk("Downloads")) + "/caf\xe9.txt"), "latin");
+    const QString lookalike = writeFile(disk("Downloads/caf\uFFFD.txt"), "real");
+    ASSERT_EQ(displayText(latin1), displayText(lookalike));
+
+    QList<MoveStep> steps = awaitTask(fileIntoFolder(latin1, disk("Work"), std::nullopt));
+    const QString filed = pathFromNative(nativePath(disk("Work")) + "/caf\xe9.txt");
+    EXPECT_EQ(steps, QList {MoveStep::moved(latin1, filed)});
+    EXPECT_EQ(readFile(filed), "latin");
+    EXPECT_EQ(readFile(lookalike), "real");
+
+    steps += awaitTask(moveToTrash(filed));
+    const QString trashed = steps.last().second;
+    EXPECT_TRUE(nativePath(trashed).endsWith("/files/caf\xe9.txt"));
+    EXPECT_EQ(readFile(trashed), "latin");
+    EXPECT_TRUE(readFile(trashInfoPath(trashed))
+                    .contains("\nPath=" + nativePath(disk("Work")).toPercentEncoding("/") + "/caf%E9.txt\n"));
+
+    const QByteArray line = encodeJournalLine(MoveRecord::make("café", steps));
+    EXPECT_TRUE(line.contains("Work\\/caf%E9.txt")) << line.constData();
+    EXPECT_EQ(moveRecordFromJson(QJsonDocument::fromJson(line).object()).steps, steps);
+
+    awaitTask(undoSteps(steps));
+    EXPECT_EQ(readFile(latin1), "latin");
+    EXPECT_EQ(readFile(lookalike), "real");
+    EXPECT_EQ(entriesOf(disk("data/Trash/info")), QStringList {});
+
+    REQUIRE_SECOND_VOLUME();
+    const auto across = awaitTask(fileIntoFolder(latin1, memory("Work"), std::nullopt));
+    EXPECT_EQ(readFile(across.first().second), "latin");
+    EXPECT_TRUE(nativePath(across.first().second).endsWith("/Work/caf\xe9.txt"));
+    EXPECT_FALSE(itemExists(latin1));
+    EXPECT_EQ(readFile(lookalike), "real");
+    EXPECT_TRUE(partialsBelow(memory("")).isEmpty());
+}
+
+// A drive's folder left behind by an unmount lies on the system disk: filing into it or putting an
+// item back there would hide the file under the drive's next mount.
+TEST_F(FileOperations, NothingIsPutWhereADriveIsNotMounted)
+{
+    MountFixture fixture;
+    const QString stick = fixture.plugInStick();
+    const QString atTop = writeFile(stick + "/keep.txt", "top");
+    const QString inFolder = writeFile(stick + "/Downloads/notes.txt", "notes");
+    QList<MoveStep> steps = awaitTask(fileIntoFolder(atTop, disk("Work"), std::nullopt));
+    steps += awaitTask(fileIntoFolder(inFolder, disk("Work"), std::nullopt));
+    const QList<VolumeInfo> volumes = restoringVolumes(steps);
+    EXPECT_EQ(volumes, (QList {VolumeInfo {"STICK-UUID", "Stick", stick}}));
+    QDir(stick + "/Downloads").removeRecursively();
+
+    fixture.unmount(stick);
+    const QString missing = writeFile(disk("Downloads/report.pdf"), "pdf");
+    EXPECT_EQ(thrownBy<FileOpsError>(fileIntoFolder(missing, stick + "/Projects", std::nullopt)),
+        FileOpsError::driveDisconnected("Stick"));
+    const struct
+    {
+        QList<VolumeInfo> volumes;
+        QString message;
+    } undos[] = {
+        {{}, "Stick isn't connected. Plug it in to put back notes.txt."}, // its folder would be made
+        {volumes, "Stick isn't connected. Plug it in to put back notes.txt."},
+    };
+    for (const auto& undo : undos) {
+        const auto failure = thrownBy<FileOperationFailure>(undoSteps(steps, undo.volumes));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message(), undo.message);
+        EXPECT_EQ(failure->remainingSteps(), steps);
+    }
+    // The drive's folder itself exists: only the remembered volume keeps the file off the disk.
+    const auto top = thrownBy<FileOperationFailure>(undoSteps(steps.mid(0, 1), volumes));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->message(), "Stick isn't connected. Plug it in to put back keep.txt.");
+    EXPECT_EQ(entriesOf(stick), QStringList {});
+    EXPECT_EQ(readFile(disk("Work/keep.txt")), "top");
+    EXPECT_TRUE(itemExists(missing));
+
+    fixture.mount("/dev/sdb1", stick);
+    awaitTask(undoSteps(steps, volumes));
+    EXPECT_EQ(readFile(atTop), "top");
+    EXPECT_EQ(readFile(inFolder), "notes");
+}
+
+// Another program (trash-restore, a file manager) put an item back: its step is done already.
+TEST_F(FileOperations, AnItemPutBackByAnotherProgramCountsAsUndone)
+{
+    QList<MoveStep> steps = awaitTask(fileIntoFolder(writeFile(disk("In/a.txt"), "a"), disk("Out"), {}));
+    steps += awaitTask(moveToTrash(writeFile(disk("In/b.txt"), "b")));
+    steps += awaitTask(moveToTrash(writeFile(disk("In/c.txt"), "c")));
+    ASSERT_EQ(::rename(QFile::encodeName(steps[0].second).constData(),
+                  QFile::encodeName(steps[0].first).constData()),
+        0);
+    ASSERT_EQ(::rename(QFile::encodeName(steps[2].second).constData(),
+                  QFile::encodeName(steps[2].first).constData()),
+        0);
+    QFile::remove(trashInfoPath(steps[2].second));
+
+    awaitTask(undoSteps(steps));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(readFile(disk("In/") + name), QByteArray(name).left(1)) << name;
+    EXPECT_EQ(entriesOf(disk("data/Trash/files")), QStringList {});
+    EXPECT_EQ(entriesOf(disk("data/Trash/info")), QStringList {});
+}
+
+// While a copy is written its partial is locked and noted in the home folder; afterwards neither
+// the partial nor its note is left.
+TEST_F(FileOperations, APartialCopyInProgressIsLockedAndNoted)
+{
+    REQUIRE_SECOND_VOLUME();
+    const QString item = writeFile(memory("Downloads/big.bin"), QByteArray(64 * 1024, 'x'));
+    bool checked = false;
+    setFileOperationHooks({.beforeVerifying = [&](const QString& partial) {
+        EXPECT_FALSE(removeStalePartial(partial)) << "in progress";
+        const QStringList notes = entriesOf(partialCopyNotesFolder());
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(readFile(partialCopyNotesFolder() + "/" + notes.first()), nativePath(partial));
+        sweepPartialCopies();
+        EXPECT_TRUE(itemExists(partial)) << "a sweep leaves a copy in progress alone";
+        checked = true;
+    }});
+    awaitTask(fileIntoFolder(item, disk("Work"), std::nullopt));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(readFile(disk("Work/big.bin")).size(), 64 * 1024);
+    EXPECT_EQ(entriesOf(partialCopyNotesFolder()), QStringList {});
+    EXPECT_TRUE(partialsBelow(disk("")).isEmpty());
+}
+
+// A real drive: an ext4 image loop-mounted where the desktop mounts drives. Needs root.
+TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsPartialCopyOnReturn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "loop-mounting a drive image needs root";
+    const QString image = disk("drive.img");
+    QFile(writeFile(image)).resize(16 * 1024 * 1024);
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    if (!run("mkfs.ext4", {"-q", "-F", "-L", "Stick", image}))
+        GTEST_SKIP() << "couldn't make an ext4 image";
+    const QString stick = disk("media/alice/Stick");
+    QDir().mkpath(stick);
+    const auto mount = [&] { return run("mount", {"-o", "loop", image, stick}); };
+    if (!mount())
+        GTEST_SKIP() << "couldn't loop-mount the image here";
+    const struct Unmount
+    {
+        QString point;
+        ~Unmount() { QProcess::execute("umount", {"-l", point}); }
+    } unmount {stick};
+    Mounts::Places places = Mounts::livePlaces();
+    places.mediaRoot = disk("media");
+    places.userName = "alice";
+    places.fstabPath.clear();
+    Mounts::setCurrent(std::make_shared<const Mounts>(places));
+    const struct Restore
+    {
+        ~Restore() { Mounts::setCurrent(nullptr); }
+    } restore;
+
+    // Undo of a move from the drive after it was unmounted: nothing lands in its empty folder.
+    const QString item = writeFile(stick + "/keep.txt", "keep");
+    const auto steps = awaitTask(fileIntoFolder(item, disk("Work"), std::nullopt));
+    const QList<VolumeInfo> volumes = restoringVolumes(steps);
+    ASSERT_EQ(volumes.size(), 1);
+    ASSERT_TRUE(run("umount", {stick}));
+    const auto failure = thrownBy<FileOperationFailure>(undoSteps(steps, volumes));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(
+        failure->message(), volumes.first().name + " isn't connected. Plug it in to put back keep.txt.");
+    EXPECT_EQ(entriesOf(stick), QStringList {});
+    ASSERT_TRUE(mount());
+    awaitTask(undoSteps(failure->remainingSteps(), volumes));
+    EXPECT_EQ(readFile(item), "keep");
+
+    // A copy onto the drive when it is pulled out (lazily) half-way: the partial copy stays on the
+    // drive, noted, and goes when the drive is back.
+    const QString incoming = writeFile(disk("Downloads/big.bin"), QByteArray(1024 * 1024, 'b'));
+    QString partial;
+    setFileOperationHooks({.beforeVerifying = [&](const QString& made) {
+        partial = made;
+        run("umount", {"-l", stick});
+    }});
+    EXPECT_TRUE(thrownBy<SystemError>(fileIntoFolder(incoming, stick + "/Projects", std::nullopt)));
+    setFileOperationHooks({});
+    EXPECT_EQ(readFile(incoming).size(), 1024 * 1024) << "the original stays";
+    EXPECT_EQ(entriesOf(partialCopyNotesFolder()).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mount(); }, 5000));
+    ASSERT_TRUE(itemExists(partial)) << "left on the drive";
+    sweepPartialCopies();
+    EXPECT_FALSE(itemExists(partial));
+    EXPECT_EQ(entriesOf(partialCopyNotesFolder()), QStringList {});
 }

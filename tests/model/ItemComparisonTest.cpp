@@ -107,7 +107,7 @@ TEST(FileDigest, IsTheSha256OfTheWholeFileHoweverManyReadsItTakes)
     QTemporaryDir dir;
     QByteArray contents;
     for (int index = 0; contents.size() < 9 * 1024 * 1024 + 3; ++index)
-        contents += QByteArray::number(index * 7919);
+        contents += QByteArray::number(qint64(index) * 7919);
     writeFile(dir.path() + "/big.bin", contents);
     EXPECT_EQ(
         fileDigest(dir.path() + "/big.bin"), QCryptographicHash::hash(contents, QCryptographicHash::Sha256));

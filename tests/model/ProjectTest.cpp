@@ -1,4 +1,9 @@
 #include "model/Project.h"
+#include "model/FileOperations.h"
+#include "model/FileOpsError.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +120,37 @@ TEST(Project, FilesIntoSourceOnlyWithoutRoles)
     p.roles.clear();
     p.rootPath = "/Users/a/Desktop";
     EXPECT_FALSE(p.filesIntoSource(sources));
+}
+
+// A state file edited by hand may hold subfolders the editor would never save: a leading "/"
+// reads as the editor saves it, and one leading out of the project is refused where files go.
+TEST(Project, StoredSubfoldersStayInsideTheProject)
+{
+    const struct
+    {
+        const char* stored;
+        const char* read;
+        bool inside;
+    } cases[] = {
+        {"Links", "Links", true},
+        {"/Links", "Links", true},
+        {"//Links//Old/", "Links/Old", true},
+        {"", "", true},
+        {"../Outside", "../Outside", false},
+        {"Links/../../Outside", "Links/../../Outside", false},
+        {"Links/../Other", "Links/../Other", true},
+    };
+    for (const auto& c : cases) {
+        const Role stored = roleFromJson(QJsonObject {{"id", "6F1C2A9E-5B7D-4E3A-9C1F-0D2B8A4E6C11"},
+            {"key", "l"}, {"folder", c.stored}, {"accepts", QJsonArray {}}});
+        EXPECT_EQ(stored.folder, c.read) << c.stored;
+        try {
+            const QString folder = roleFolder(project({stored}), stored);
+            EXPECT_TRUE(c.inside) << c.stored << " gave " << qPrintable(folder);
+            EXPECT_TRUE(folder == "/work/Acme" || folder.startsWith("/work/Acme/")) << c.stored;
+        } catch (const FileOpsError& error) {
+            EXPECT_FALSE(c.inside) << c.stored;
+            EXPECT_EQ(error, FileOpsError::outsideProject(c.stored));
+        }
+    }
 }

@@ -87,7 +87,7 @@ TEST_F(FlightLayerTest, EveryCardFliesItsArcAndLandsOnce)
     ASSERT_FALSE(first.isNull());
     EXPECT_GE(first->progress(), progress);
 
-    ASSERT_TRUE(allLanded(3000));
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
     QTest::qWait(50);
     EXPECT_EQ(landingsAt(slot), 31);
     EXPECT_TRUE(tracks().isEmpty());
@@ -136,7 +136,7 @@ TEST_F(FlightLayerTest, ACardBroughtBackStartsAtItsSlotAndSpringsHome)
     FlightTrack* track = flying.first();
     EXPECT_TRUE(track->isReturn());
     EXPECT_GT(track->progress(), 0.5); // on its way back from the fan
-    ASSERT_TRUE(allLanded(3000));
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
     EXPECT_TRUE(model.returningIDs().isEmpty());
     EXPECT_EQ(landingsAt(slot), 0); // a return counts nowhere
 }

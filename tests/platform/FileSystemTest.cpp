@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "MountFixture.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -144,4 +146,71 @@ TEST(FileSystem, CreatingFoldersFollowsLinksButStopsAtAFile)
     } catch (const SystemError& error) {
         EXPECT_EQ(error.message(), "Couldn't create the folder notes.txt: Not a directory.");
     }
+}
+
+TEST(FileSystem, NoFolderIsMadeBelowTheFolderOfADriveThatIsNotMounted)
+{
+    MountFixture fixture;
+    fixture.plugInStick();
+    createFolders(fixture.media("Stick") + "/Projects/Acme");
+    EXPECT_TRUE(QFileInfo(fixture.media("Stick") + "/Projects/Acme").isDir());
+
+    fixture.unmount(fixture.media("Stick"));
+    createFolders(fixture.media("Stick") + "/Projects/Acme"); // there already: nothing to make
+    for (const QString& folder : {fixture.media("Stick") + "/Projects/Beta", fixture.media("Other") + "/x"}) {
+        try {
+            createFolders(folder);
+            ADD_FAILURE() << "made " << qPrintable(folder);
+        } catch (const DriveNotMounted& missing) {
+            EXPECT_EQ(missing.driveName(), folder.startsWith(fixture.media("Stick")) ? "Stick" : "Other");
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(fixture.media("Stick") + "/Projects/Beta"));
+    EXPECT_FALSE(QFileInfo::exists(fixture.media("Other")));
+}
+
+// A partial copy is removed only when it is ours by its exact name and nobody holds its lock.
+TEST(FileSystem, RemovesOnlyPartialCopiesThatNobodyIsWriting)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString name = ".6F1C2A9E-5B7D-4E3A-9C1F-0D2B8A4E6C11.varnholt-partial";
+    writeFile(root + "/Keep/precious.txt", "keep");
+
+    writeFile(root + "/stale/" + name, "half a file");
+    writeFile(root + "/staleFolder/" + name + "/inner/a.txt", "a");
+    makeLink(root + "/staleFolder/" + name + "/keep", "../../Keep");
+    writeFile(root + "/locked/" + name, "being written");
+    const int held = ::open(QFile::encodeName(root + "/locked/" + name).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    QDir().mkpath(root + "/link");
+    makeLink(root + "/link/" + name, "../Keep"); // just made: a link copy in progress
+    writeFile(root + "/lookalikes/" + name.toLower(), "x");
+    writeFile(root + "/lookalikes/" + name + ".txt", "x");
+    writeFile(root + "/lookalikes/report.pdf.varnholt-partial", "x");
+
+    const struct
+    {
+        QString path;
+        bool removed;
+    } cases[] = {
+        {root + "/stale/" + name, true},
+        {root + "/staleFolder/" + name, true},
+        {root + "/locked/" + name, false},
+        {root + "/link/" + name, false},
+        {root + "/lookalikes/" + name.toLower(), false},
+        {root + "/lookalikes/" + name + ".txt", false},
+        {root + "/lookalikes/report.pdf.varnholt-partial", false},
+        {root + "/missing/" + name, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(removeStalePartial(c.path), c.removed) << qPrintable(c.path);
+        EXPECT_EQ(QFileInfo(c.path).exists() || QFileInfo(c.path).isSymLink(),
+            !c.removed && !c.path.contains("/missing/"))
+            << qPrintable(c.path);
+    }
+    ::close(held);
+    EXPECT_TRUE(removeStalePartial(root + "/locked/" + name)) << "the writer is gone";
+    EXPECT_EQ(readFile(root + "/Keep/precious.txt"), "keep");
+    EXPECT_TRUE(QFileInfo::exists(root + "/Keep"));
 }

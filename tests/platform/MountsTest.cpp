@@ -162,3 +162,46 @@ TEST(Mounts, ResolvesLinksInTheExistingPartOfAPath)
     EXPECT_EQ(resolvedPath(root + "/link"), root + "/real");
     EXPECT_EQ(resolvedPath("/"), "/");
 }
+
+TEST(Mounts, FindsTheFolderOfADriveThatIsNotMountedOnTheWayToAPath)
+{
+    MountFixture fixture;
+    fixture.addDevice({"sdb1", "STICK-UUID", "Stick", true, true});
+    const QString r = fixture.root();
+    fixture.mount("/dev/sdb1", fixture.media("Stick"));
+    fixture.mount("/dev/sdb1", r + "/mnt/backup");
+    QDir().mkpath(fixture.media("Gone")); // left behind by an unmount
+    QDir().mkpath(r + "/mnt/data");
+    QDir().mkpath(r + "/srv/archive");
+    QFile::link(fixture.media("Gone"), r + "/shortcut");
+    fixture.setFstab("# <file system> <mount point> <type>\n"
+                     "UUID=ROOT-UUID / ext4 defaults 0 1\n"
+                     "UUID=ARCHIVE "
+        + (r + "/srv/archive").toUtf8()
+        + " ext4 noauto 0 2\n"
+          "/swapfile none swap sw 0 0\n");
+    const auto mounts = fixture.mounts();
+    const struct
+    {
+        QString path;
+        std::optional<QString> folder;
+    } cases[] = {
+        {fixture.media("Stick") + "/Projects/Acme", std::nullopt},
+        {fixture.media("Gone") + "/Projects/Acme", fixture.media("Gone")},
+        {fixture.media("Gone"), fixture.media("Gone")},
+        {fixture.media("Never") + "/Projects", fixture.media("Never")}, // would be made too
+        {r + "/shortcut/Projects", fixture.media("Gone")},
+        {r + "/media/usb0/Photos", r + "/media/usb0"},
+        {r + "/media/alice", std::nullopt},
+        {r + "/mnt/backup/Photos", std::nullopt},
+        {r + "/mnt/data/Photos", r + "/mnt/data"},
+        {r + "/srv/archive/2024", r + "/srv/archive"},
+        {r + "/srv/other", std::nullopt},
+        {r + "/home/alice/Projects", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<MediaFolder> folder = mounts->missingDrive(c.path);
+        EXPECT_EQ(folder ? std::optional(folder->path) : std::nullopt, c.folder) << qPrintable(c.path);
+    }
+    EXPECT_EQ(mounts->missingDrive(fixture.media("Gone") + "/x")->name, "Gone");
+}

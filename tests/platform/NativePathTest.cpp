@@ -1,4 +1,9 @@
 #include "platform/NativePath.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -46,4 +51,24 @@ TEST(NativePath, FileUrlsPercentEncodeTheBytes)
     EXPECT_EQ(pathFromFileUrl("file://localhost/tmp/x"), QStringLiteral("/tmp/x"));
     EXPECT_TRUE(pathFromFileUrl("https://example.org/x").isEmpty());
     EXPECT_TRUE(pathFromFileUrl("file:relative").isEmpty());
+}
+
+// Qt's own name conversion is lossy; every path the program hands to the system goes through
+// nativePath instead. The sources are found from this file's place in the tree.
+TEST(NativePath, NoSourceConvertsNamesThroughQt)
+{
+    const QFileInfo self(QDir::current(), QString::fromUtf8(__FILE__));
+    const QDir sources(self.absolutePath() + "/../../src");
+    ASSERT_TRUE(sources.exists("platform/NativePath.h")) << qPrintable(sources.path());
+    QStringList offenders;
+    QDirIterator files(sources.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (QFileInfo(path).completeBaseName() == "NativePath")
+            continue;
+        const QByteArray text = readFile(path);
+        if (text.contains("encodeName(") || text.contains("decodeName("))
+            offenders.append(sources.relativeFilePath(path));
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << qPrintable(offenders.join(", "));
 }

@@ -54,7 +54,7 @@ TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
 
     const auto first = start();
     ASSERT_TRUE(first->waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([] { return programWindowSize().isValid(); }, 15'000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return programWindowSize().isValid(); }, waitBudget(15'000)));
     EXPECT_EQ(programWindowSize(), QSize(1240, 840));
 
     // Drawn once the display's black is gone from the middle of the window.
@@ -70,13 +70,13 @@ TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
     EXPECT_TRUE(screen.save(artefactFolder() + "/program-xvfb.png"));
 
     const auto second = start();
-    ASSERT_TRUE(second->waitForFinished(15'000));
+    ASSERT_TRUE(second->waitForFinished(waitBudget(15'000)));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // A termination signal (a logout) ends it as an ordinary quit does.
     first->terminate();
-    ASSERT_TRUE(first->waitForFinished(10'000));
+    ASSERT_TRUE(first->waitForFinished(waitBudget(10'000)));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sys/mount.h>
+
 namespace {
 
 QString program()
@@ -98,4 +101,54 @@ TEST(SingleInstance, TheSocketAcceptsOnlyTheShowRequest)
     ASSERT_TRUE(socket.waitForConnected(1000));
     socket.write(SingleInstance::showRequest());
     EXPECT_TRUE(shown.wait(3000));
+}
+
+// A home folder that can't be made or written is no sign of another instance: the program says
+// which folder and why, and ends with an error.
+TEST(SingleInstance, AHomeFolderThatCannotBeWrittenIsReportedAndEndsTheProgramWithAnError)
+{
+    TestEnvironment environment;
+    const QString blocker = writeFile(environment.root() + "/plain-file");
+    const QString readOnly = environment.root() + "/read-only";
+    QDir().mkpath(readOnly);
+    const bool mounted
+        = ::mount("varnholt-test", QFile::encodeName(readOnly).constData(), "tmpfs", MS_RDONLY, nullptr) == 0;
+    const struct Unmount
+    {
+        QByteArray point;
+        bool mounted;
+        ~Unmount()
+        {
+            if (mounted)
+                ::umount2(point.constData(), MNT_DETACH);
+        }
+    } unmount {QFile::encodeName(readOnly), mounted};
+
+    const struct
+    {
+        QString home;
+        QString reason;
+    } cases[] = {
+        {blocker + "/home", "Not a directory"},
+        {readOnly, "Read-only file system"},
+        {readOnly + "/home", "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        if (!mounted && c.home.startsWith(readOnly)) {
+            std::cout << "skipped " << qPrintable(c.home) << ": a read-only mount needs root\n";
+            continue;
+        }
+        qputenv("VARNHOLT_HOME", QFile::encodeName(c.home));
+        SingleInstance instance(homeFolder());
+        EXPECT_FALSE(instance.claim()) << qPrintable(c.home);
+        EXPECT_EQ(instance.homeProblem(), c.reason) << qPrintable(c.home);
+
+        const auto program = startProgram();
+        ASSERT_TRUE(program->waitForFinished(10'000));
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(program->exitCode(), 0) << qPrintable(c.home);
+        const QString printed = QString::fromUtf8(program->readAllStandardError());
+        EXPECT_TRUE(printed.contains("Varnholt: couldn't use the folder " + c.home + ": " + c.reason + "\n"))
+            << qPrintable(printed);
+    }
 }

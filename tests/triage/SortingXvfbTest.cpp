@@ -25,7 +25,7 @@ QString xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start("xdotool", arguments);
-    process.waitForFinished(10'000);
+    process.waitForFinished(waitBudget(10'000));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -74,7 +74,7 @@ protected:
         if (varnholt.state() == QProcess::NotRunning)
             return;
         varnholt.terminate();
-        ASSERT_TRUE(varnholt.waitForFinished(10'000));
+        ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
         EXPECT_EQ(varnholt.exitCode(), 0);
     }
 
@@ -102,9 +102,16 @@ protected:
                 window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
                 return !window.isEmpty();
             },
-            15'000));
+            waitBudget(15'000)));
         xdotool({"windowfocus", "--sync", window});
-        QTest::qWait(1500);
+        // A window found is not yet drawn: on a busy machine its first frame can take seconds.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(20, 20)
+                    != qRgb(0, 0, 0);
+            },
+            waitBudget(15'000)));
+        QTest::qWait(waitBudget(1500));
     }
 
     TestEnvironment environment;
@@ -135,27 +142,31 @@ TEST_F(Sorting, KeysFileTrashAndUndoOnDisk)
 
     // Return files the invoice where its suggestion says: Acme, in the subfolder for documents.
     press("Return");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/acme invoice.pdf"));
 
     // Slot 1, then the letter of a subfolder.
     press("1");
     QTest::qWait(200);
     press("i");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, 10'000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/hero.png"));
 
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/notes.txt";
     press("Delete");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/notes.txt"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return journalHas(MoveStep::Kind::trashed, downloads + "/notes.txt", {}); }));
+    // The log line is written the moment the file moves; the undo entry follows on the program's
+    // main thread a moment later.
+    QTest::qWait(1000);
 
     // Ctrl+Z is the menu's: undo brings the last file back from the Trash.
     press("ctrl+z");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(trashed));
     EXPECT_EQ(readFile(downloads + "/notes.txt"), "notes.txt");
     EXPECT_TRUE(QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"));
@@ -181,15 +192,20 @@ TEST_F(Sorting, TheClashSheetIgnoresKeysTypedAhead)
 
     // The Return comes a moment after the second 1: about when the sheet appears.
     xdotool({"key", "1", "sleep", "0.05", "key", "1", "sleep", "0.25", "key", "Return"});
-    QTest::qWait(1500);
+    QTest::qWait(waitBudget(1500));
     EXPECT_EQ(readFile(acmeFolder + "/Docs/brief.pdf"), "an older brief");
     EXPECT_EQ(readFile(downloads + "/brief.pdf"), "the new brief");
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
         artefactFolder() + "/clash-sheet-xvfb.png"));
 
-    xdotool({"key", "Return"});
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return readFile(acmeFolder + "/Docs/brief.pdf") == "the new brief"; }, 10'000));
+    // Once the sheet has been on screen a moment (later on a busy machine), Return replaces.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            xdotool({"key", "Return"});
+            QTest::qWait(500);
+            return readFile(acmeFolder + "/Docs/brief.pdf") == "the new brief";
+        },
+        waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/brief.pdf"));
     EXPECT_EQ(readFile(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/brief.pdf"), "an older brief");
 }

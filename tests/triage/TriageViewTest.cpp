@@ -206,7 +206,7 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
             QTest::keyClick(window, Qt::Key_Escape);
             return !model->conflict();
         },
-        5000));
+        waitBudget(5000)));
     EXPECT_TRUE(QFile::exists(downloads.path + "/brief.pdf"));
     EXPECT_EQ(readFile(beta.rootPath + "/brief.pdf"), "an older brief");
 
