@@ -20,12 +20,6 @@ namespace {
 
 FileOperationHooks hooks;
 
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 QString joined(const QString& folder, const QString& name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
@@ -65,7 +59,7 @@ void refuseOwnPlace(const struct stat& source, const QString& target)
 {
     if (const auto existing = itemAttributes(target); existing && isSameItem(source, *existing))
         throw FileOpsError::invalidDestination(target);
-    if (S_ISDIR(source.st_mode) && liesWithin(folderOf(target), source))
+    if (S_ISDIR(source.st_mode) && liesWithin(parentFolder(target), source))
         throw FileOpsError::invalidDestination(target);
 }
 
@@ -173,7 +167,7 @@ bool putBack(const QString& from, const QString& to, bool copy)
             return false;
         throw FileOpsError::undoBlocked(to);
     }
-    makeFolders(folderOf(to), to);
+    makeFolders(parentFolder(to), to);
     if (copy)
         copyAndVerify(from, to);
     else
@@ -258,10 +252,10 @@ QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incom
     const struct stat incomingInfo = attributesOf(incoming, "move %1");
     if (const auto existingInfo = itemAttributes(existing)) {
         if (isSameItem(incomingInfo, *existingInfo)
-            || (S_ISDIR(existingInfo->st_mode) && liesWithin(folderOf(incoming), *existingInfo)))
+            || (S_ISDIR(existingInfo->st_mode) && liesWithin(parentFolder(incoming), *existingInfo)))
             throw FileOpsError::invalidDestination(existing);
     }
-    if (S_ISDIR(incomingInfo.st_mode) && liesWithin(folderOf(existing), incomingInfo))
+    if (S_ISDIR(incomingInfo.st_mode) && liesWithin(parentFolder(existing), incomingInfo))
         throw FileOpsError::invalidDestination(existing);
 
     const QList<MoveStep> trashSteps = moveToTrashNow(existing, recorder);
@@ -298,7 +292,7 @@ std::optional<quint64> volumeIdentifier(const QString& path)
     while (::stat(nativePath(current).constData(), &info) != 0) {
         if (current == QLatin1String("/") || !current.contains(u'/'))
             return std::nullopt;
-        current = folderOf(current);
+        current = parentFolder(current);
     }
     return quint64(info.st_dev);
 }
@@ -316,7 +310,7 @@ void copyAndVerify(const QString& sourcePath, const QString& targetPath)
     if (itemExists(target))
         throw FileOpsError::conflict(target);
 
-    const QString folder = folderOf(target);
+    const QString folder = parentFolder(target);
     PartialCopy copy(folder);
     const QString& partial = copy.path();
     try {
@@ -349,7 +343,7 @@ void moveOrCopy(const QString& sourcePath, const QString& targetPath)
     // The item's own device decides: a link moves as a link, wherever it points.
     const struct stat info = attributesOf(source, "move %1");
     refuseOwnPlace(info, target);
-    const auto targetVolume = volumeIdentifier(folderOf(target));
+    const auto targetVolume = volumeIdentifier(parentFolder(target));
     if (targetVolume && *targetVolume == quint64(info.st_dev)) {
         if (hooks.beforeRenaming)
             hooks.beforeRenaming(target);
@@ -373,7 +367,7 @@ QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps)
     QSet<QString> folders;
     const QList<Mount> table = Mounts::current()->read();
     for (const MoveStep& step : steps) {
-        const QString folder = folderOf(step.first);
+        const QString folder = parentFolder(step.first);
         if (folders.contains(folder))
             continue;
         folders.insert(folder);

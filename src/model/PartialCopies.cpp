@@ -19,12 +19,6 @@
 
 namespace {
 
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 bool writeAll(int descriptor, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -63,7 +57,7 @@ bool sweepNote(int note)
     if (itemAttributes(partial))
         return removeStalePartial(partial);
     // Gone, unless its whole folder is out of reach (a drive that is not mounted).
-    return isFolder(folderOf(partial));
+    return isFolder(parentFolder(partial));
 }
 
 } // namespace

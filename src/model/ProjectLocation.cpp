@@ -35,12 +35,6 @@ bool pathExists(const QString& path)
     return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 } // namespace
 
 ProjectLocation projectLocation(const Project& project, const MountedTable& mounted)

@@ -408,12 +408,10 @@ std::optional<MediaFolder> Mounts::missingDrive(const QString& path) const
                 table.cbegin(), table.cend(), [&](const Mount& mount) { return mount.mountPoint == folder; });
         }
         // Without a mount table, a folder holds a drive when it is on another device than its parent.
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        const QString parentFolder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
         struct stat own = {};
         struct stat parent = {};
         return ::stat(nativePath(folder).constData(), &own) == 0
-            && ::stat(nativePath(parentFolder).constData(), &parent) == 0 && own.st_dev != parent.st_dev;
+            && ::stat(nativePath(parentFolder(folder)).constData(), &parent) == 0 && own.st_dev != parent.st_dev;
     };
     for (const QString& folder : std::as_const(candidates)) {
         if (!mounted(folder))

@@ -156,3 +156,9 @@ QString pathFromFileUrl(QByteArrayView url)
         return {};
     return pathFromNative(QByteArray::fromPercentEncoding(rest.toByteArray()));
 }
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}

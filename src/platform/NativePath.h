@@ -29,6 +29,9 @@ QString displayText(QStringView path);
 // read from the disk, and every byte stays as it is.
 QString cleanPath(const QString& path);
 
+// The folder that holds `path`, by its text: "/" for an item at the root.
+QString parentFolder(const QString& path);
+
 // Whether the path holds bytes that are not UTF-8.
 bool hasForeignBytes(QStringView path);
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
+const QString trayShownKey = QStringLiteral("showInMenuBar");
 constexpr auto trayPollInterval = std::chrono::milliseconds(250);
 
 QPointer<Scenes> currentScenes;
@@ -39,7 +39,7 @@ Scenes::Scenes(QQmlApplicationEngine& engine, Preferences& preferences, std::fun
 {
     currentScenes = this;
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString& key) {
-        if (key == showInMenuBarKey)
+        if (key == trayShownKey)
             followShowInMenuBar();
     });
     // The tray can come or go while the program runs: the rule is applied again at the moment the
@@ -75,7 +75,7 @@ bool Scenes::load()
 
 bool Scenes::showInMenuBar() const
 {
-    return m_preferences.boolValue(showInMenuBarKey);
+    return m_preferences.boolValue(trayShownKey);
 }
 
 void Scenes::launch(bool autostart)
