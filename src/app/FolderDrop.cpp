@@ -12,6 +12,7 @@
 
 #include <QDir>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 struct AppModel::FolderDropResult
@@ -33,6 +34,18 @@ bool holds(const QString& a, const QString& b)
     return b != a && isPathWithin(b, a);
 }
 
+// The folder with every symbolic link on its way resolved, so that a link to a project compares
+// equal to the project; its plain form when it can't be resolved (its drive is gone, say).
+QString resolvedFolder(const QString& folder)
+{
+    char* real = ::realpath(nativePath(folder).constData(), nullptr);
+    if (!real)
+        return Source::normalizedPath(folder);
+    const QString path = pathFromNative(real);
+    ::free(real);
+    return path;
+}
+
 } // namespace
 
 AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
@@ -43,14 +56,15 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
         return result;
     };
 
+    // An empty path stands for a dropped web link.
     const QString folder = cleanPath(dropped);
     const QString name = displayText(folder == QLatin1StringView("/") ? folder : lastPathComponent(folder));
-    if (!isFolder(folder))
+    if (dropped.isEmpty() || !isFolder(folder))
         return refused(QStringLiteral("Only folders can become projects"));
 
-    const QString path = Source::normalizedPath(folder);
+    const QString path = resolvedFolder(folder);
     for (const Project& project : std::as_const(m_state.projects)) {
-        const QString other = Source::normalizedPath(project.rootPath);
+        const QString other = resolvedFolder(project.rootPath);
         if (path == other)
             return refused(project.name + QStringLiteral(" is already a project"));
         if (holds(other, path))
@@ -59,10 +73,11 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
             return refused(name + QStringLiteral(" holds other projects"));
     }
     const QString sortedFrom = name + QStringLiteral(" is a folder you sort from");
-    if (path == QLatin1StringView("/") || path == Source::normalizedPath(QDir::homePath()))
+    if (path == QLatin1StringView("/") || path == resolvedFolder(QDir::homePath()))
         return refused(sortedFrom);
     for (const Source& source : std::as_const(m_state.sources)) {
-        if (source.normalizedPath() == path || holds(path, source.normalizedPath()))
+        const QString sourcePath = resolvedFolder(source.path);
+        if (sourcePath == path || holds(path, sourcePath))
             return refused(sortedFrom);
     }
 

@@ -61,7 +61,7 @@ CardFaces* CardFaces::create(QQmlEngine*, QJSEngine*)
     return new CardFaces;
 }
 
-QVariantMap CardFaces::describe(const FileItem& card, const QDateTime& now)
+QVariantMap CardFaces::describe(const FileItem& card)
 {
     const QList<FileItem> members = card.members();
     const QStringList companionNames = cardText::fileNames(card.companions);
@@ -83,8 +83,7 @@ QVariantMap CardFaces::describe(const FileItem& card, const QDateTime& now)
         {QStringLiteral("title"), cardText::batchTitle(card)},
         {QStringLiteral("sizeText"), card.size ? cardText::byteCount(*card.size) : QString()},
         {QStringLiteral("domain"), card.originDomain.value_or(QString())},
-        {QStringLiteral("addedText"),
-            card.addedDate ? cardText::relativeDate(*card.addedDate, now) : QString()},
+        {QStringLiteral("addedDate"), card.addedDate.value_or(QDateTime())},
         {QStringLiteral("isDuplicate"), card.duplicateOf.has_value()},
         {QStringLiteral("duplicateName"),
             card.duplicateOf ? displayText(lastPathComponent(*card.duplicateOf)) : QString()},
@@ -104,7 +103,7 @@ QVariantMap CardFaces::card(TriageModel* model, const QString& url) const
     if (!model)
         return {};
     const std::optional<FileItem> found = model->queuedCard(url);
-    return found ? describe(*found, QDateTime::currentDateTimeUtc()) : QVariantMap();
+    return found ? describe(*found) : QVariantMap();
 }
 
 QVariant CardFaces::suggestedRoleNames(TriageModel* model, const QString& url) const

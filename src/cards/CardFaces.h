@@ -26,10 +26,10 @@ public:
     static CardFaces* create(QQmlEngine*, QJSEngine*);
 
     // A card as the faces show it: url, name, kind, kindName, kindSymbol, kindTint, isBatch, title,
-    // sizeText, domain, addedText, isDuplicate, duplicateName, companionCount, companionsText,
-    // companionsTooltip, memberCount, membersTooltip, summary, members ({url, name, kind,
-    // detail}), sheet ({first, rows, overflowURL, overflowCount}; files as {url, kind}).
-    static QVariantMap describe(const FileItem& card, const QDateTime& now);
+    // sizeText, domain, addedDate (invalid when unknown), isDuplicate, duplicateName, companionCount,
+    // companionsText, companionsTooltip, memberCount, membersTooltip, summary, members ({url, name,
+    // kind, detail}), sheet ({first, rows, overflowURL, overflowCount}; files as {url, kind}).
+    static QVariantMap describe(const FileItem& card);
 
     // The queued card with that URL, described; empty when the queue no longer holds it.
     Q_INVOKABLE QVariantMap card(TriageModel* model, const QString& url) const;

@@ -87,6 +87,7 @@ Item {
             required property bool isDuplicate
             required property bool isSelected
             required property bool isReturning
+            required property bool isChecking
             required property var companions
             required property var suggestion
 
@@ -154,6 +155,15 @@ Item {
                 Component.onCompleted: grid.frames.report("cell:" + slot.url, cell)
             }
 
+            Loader {
+                x: cell.x + (cell.width - width) / 2
+                y: cell.y + 14
+                active: slot.isChecking
+                sourceComponent: CheckingBadge {
+                    compact: true
+                }
+            }
+
             // Notes where the cell stood, so a card filed from here flies from the right place.
             GridView.onRemove: grid.frames.report("cell:" + slot.url, cell)
 
@@ -183,8 +193,9 @@ Item {
                 height: 460
                 padding: 0
                 margins: 12
-                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-                focus: true
+                // The keyboard stays with the screen, whose key map splits the open card on U and
+                // closes it on Escape.
+                closePolicy: Popup.CloseOnPressOutside
                 background: null
 
                 ClusterContentsView {

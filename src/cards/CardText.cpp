@@ -96,6 +96,18 @@ QString relativeDate(const QDateTime& date, const QDateTime& now)
     return phrase(span / (365 * day), "year", "last year", "next year");
 }
 
+std::chrono::milliseconds relativeDateLasts(const QDateTime& date, const QDateTime& now)
+{
+    constexpr qint64 second = 1000;
+    constexpr qint64 minute = 60 * second;
+    const qint64 span = date.msecsTo(now);
+    const qint64 unit = std::llabs(span) < minute ? second : minute;
+    // Words for a past date change as the span grows past the next whole unit; for a date ahead,
+    // as it shrinks below the current one.
+    const qint64 left = span >= 0 ? unit - span % unit : -span % unit + 1;
+    return std::chrono::milliseconds(std::clamp<qint64>(left, 1, minute));
+}
+
 QString arrivalTime(const QDateTime& date, const QLocale& locale)
 {
     const QDateTime local = date.toLocalTime();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 // The texts cards show: captions, sizes, dates and lists of names.
 namespace cardText {
 
@@ -18,6 +20,9 @@ QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
 
 // How long ago (or how far ahead) a date is, in words: "now", "5 minutes ago", "yesterday", …
 QString relativeDate(const QDateTime& date, const QDateTime& now);
+// How long relativeDate's words for the date may stay as they are: until the next second turns in
+// the first minute, until the next minute turns after it, and never longer than a minute.
+std::chrono::milliseconds relativeDateLasts(const QDateTime& date, const QDateTime& now);
 
 // A batch's first arrival: the short weekday and the time, "Tue 3:05 PM".
 QString arrivalTime(const QDateTime& date, const QLocale& locale = QLocale());

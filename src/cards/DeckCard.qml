@@ -20,6 +20,7 @@ Item {
     required property bool isBatch
     required property bool isDuplicate
     required property bool isReturning
+    required property bool isChecking
     required property var companions
     required property var suggestion
 
@@ -171,6 +172,14 @@ Item {
             }
         }
         // qmllint enable unqualified
+    }
+
+    Loader {
+        anchors.top: parent.top
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: deckCard.isChecking && deckCard.isFront
+        sourceComponent: CheckingBadge {}
     }
 
     // Each place behind the front card is a little darker.

@@ -224,10 +224,17 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Label {
-                    visible: face.card.addedText !== ""
-                    text: face.card.addedText
+                    visible: text !== ""
+                    text: arrival.text
                     color: Theme.secondaryText
                     font.pointSize: Theme.captionPointSize
+
+                    RelativeDate {
+                        id: arrival
+
+                        date: face.card?.addedDate ?? new Date(NaN)
+                        active: face.showsDetails && face.visible
+                    }
                 }
             }
 

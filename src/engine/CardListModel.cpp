@@ -103,6 +103,8 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
         return m_model.selection().contains(card.url);
     case IsReturningRole:
         return m_model.returningIDs().contains(card.url);
+    case IsCheckingRole:
+        return card.hasMemberIn(m_model.checkingIDs());
     default:
         return {};
     }
@@ -115,5 +117,5 @@ QHash<int, QByteArray> CardListModel::roleNames() const
         {OriginDomainRole, "originDomain"}, {DuplicateOfRole, "duplicateOf"},
         {IsDuplicateRole, "isDuplicate"}, {IsBatchRole, "isBatch"}, {CompanionsRole, "companions"},
         {MembersRole, "members"}, {FileCountRole, "fileCount"}, {SuggestionRole, "suggestion"},
-        {IsSelectedRole, "isSelected"}, {IsReturningRole, "isReturning"}};
+        {IsSelectedRole, "isSelected"}, {IsReturningRole, "isReturning"}, {IsCheckingRole, "isChecking"}};
 }

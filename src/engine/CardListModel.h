@@ -32,6 +32,7 @@ public:
         SuggestionRole, // {projectID, projectName, colorIndex, roleID, roleLabel}, or undefined
         IsSelectedRole,
         IsReturningRole,
+        IsCheckingRole, // a name clash of one of its files is being compared or asked about
     };
     Q_ENUM(Role)
 

@@ -53,6 +53,8 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
     if (!self)
         co_return; // nothing has moved yet; the file stays where it is
 
+    if (verdict != Verdict::different)
+        self->stopChecking(file.url);
     if (verdict == Verdict::sameItem) {
         // The one item reached by two paths (a hard link, a bind mount): trashing "the copy" would
         // trash the file itself.
@@ -123,9 +125,17 @@ void TriageModel::showNextConflict(bool pause)
     });
 }
 
-void TriageModel::resolveConflict(const ConflictPrompt& prompt, ConflictChoice choice)
+void TriageModel::stopChecking(const QString& url)
+{
+    QSet<QString> checking = m_checkingIDs;
+    checking.remove(url);
+    setCheckingIDs(checking);
+}
+
+void TriageModel::resolveConflict(ConflictPrompt prompt, ConflictChoice choice)
 {
     setConflict(std::nullopt);
+    stopChecking(prompt.item.url);
     if (choice == ConflictChoice::skip) {
         if (!m_queue.isEmpty() && m_queue.first().url == prompt.item.url)
             skip();

@@ -142,9 +142,13 @@ bool TriageModel::isAlreadyThere(
     return linkFreePath(destination) == linkFreePath(file.url);
 }
 
-void TriageModel::file(const QList<FileItem>& cards, const Project& project, const std::optional<Role>& role,
-    const std::optional<QRectF>& dragFrame)
+void TriageModel::file(const QList<FileItem>& offered, const Project& project,
+    const std::optional<Role>& role, const std::optional<QRectF>& dragFrame)
 {
+    // A card whose name clash is still being compared or asked about stays put: filing it again
+    // would check the same file twice and ask twice.
+    QList<FileItem> cards = offered;
+    cards.removeIf([&](const FileItem& card) { return card.hasMemberIn(m_checkingIDs); });
     if (m_scanError || cards.isEmpty())
         return;
     if (!checkDrive(project))
@@ -196,6 +200,7 @@ void TriageModel::file(const QList<FileItem>& cards, const Project& project, con
     // The tasks start once the deck, the flights and the toast are in place: a move that fails at
     // once must not have its message replaced by the confirmation.
     QList<std::function<void()>> tasks;
+    QSet<QString> checking = m_checkingIDs;
     for (const FileItem& card : cards) {
         QSet<QString> free;
         QList<std::pair<FileItem, QString>> clashes;
@@ -217,6 +222,7 @@ void TriageModel::file(const QList<FileItem>& cards, const Project& project, con
             replaceCard(card, replacement);
         }
         for (const auto& [clashing, destination] : std::as_const(clashes)) {
+            checking.insert(clashing.url);
             tasks.append([this, clashing, destination, project, role = roles.value(clashing.url)] {
                 handleClash(clashing, destination, project, role);
             });
@@ -256,6 +262,7 @@ void TriageModel::file(const QList<FileItem>& cards, const Project& project, con
             text += QStringLiteral(" / ") + label;
         setToast(Toast::make(text, QStringLiteral("checkmark.circle"), false));
     }
+    setCheckingIDs(checking);
     for (const auto& task : std::as_const(tasks))
         task();
 }
@@ -266,8 +273,10 @@ void TriageModel::acceptSuggestions()
         file(targets(), *pending, std::nullopt, std::nullopt);
         return;
     }
+    // A card whose name clash is being checked says so; Return has nothing to add to it.
     const QList<FileItem> cards = targets();
-    if (cards.isEmpty())
+    if (std::all_of(cards.cbegin(), cards.cend(),
+            [&](const FileItem& card) { return card.hasMemberIn(m_checkingIDs); }))
         return;
     if (std::all_of(cards.cbegin(), cards.cend(),
             [](const FileItem& card) { return card.duplicateOf.has_value(); })) {

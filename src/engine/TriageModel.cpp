@@ -257,6 +257,12 @@ void TriageModel::setMovingIDs(const QSet<QString>& ids)
     refreshDerived();
 }
 
+void TriageModel::setCheckingIDs(const QSet<QString>& ids)
+{
+    if (assign(m_checkingIDs, ids))
+        m_cards->refreshRoles({CardListModel::IsCheckingRole});
+}
+
 void TriageModel::refreshDerived()
 {
     const int files = fileCount();

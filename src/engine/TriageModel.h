@@ -154,6 +154,10 @@ public:
     void setConflict(const std::optional<ConflictPrompt>& conflict);
     const QSet<QString>& movingIDs() const { return m_movingIDs; }
     void setMovingIDs(const QSet<QString>& ids);
+    // Files whose name clash is being compared or waits for an answer; their cards are not filed
+    // again meanwhile.
+    const QSet<QString>& checkingIDs() const { return m_checkingIDs; }
+    void setCheckingIDs(const QSet<QString>& ids);
 
     // Plain fields: bookkeeping no view observes.
     const QUuid& scanGeneration() const { return m_scanGeneration; }
@@ -240,8 +244,9 @@ public:
     Q_INVOKABLE void clearSelection();
     static std::optional<Merge> duplicateMerge(const FileItem& card);
 
-    // Name clashes: one prompt shown at a time, the rest waiting.
-    void resolveConflict(const ConflictPrompt& prompt, ConflictChoice choice);
+    // Name clashes: one prompt shown at a time, the rest waiting. The prompt is taken by value:
+    // callers pass the one shown, which closing it frees.
+    void resolveConflict(ConflictPrompt prompt, ConflictChoice choice);
     // `choice` is "skip", "replace" or "conflictsFolder"; only the prompt shown can be answered.
     Q_INVOKABLE void resolveConflict(const QString& promptID, const QString& choice);
     void showNextConflict(bool pause);
@@ -331,6 +336,7 @@ private:
     void refreshDerived();
     std::optional<Project> projectWithID(const QString& projectID) const;
     void removeMoving(const QList<FileItem>& files);
+    void stopChecking(const QString& url);
     void addFiled(const QUuid& projectID, int files);
 
     Source m_source;
@@ -364,6 +370,7 @@ private:
     std::optional<ConflictPrompt> m_conflict;
     QList<HistoryEntry> m_history;
     QSet<QString> m_movingIDs;
+    QSet<QString> m_checkingIDs;
     QDateTime m_lastActionAt;
     QTimer m_streakEnd;
     std::unique_ptr<DirectoryWatcher> m_watcher;

@@ -132,16 +132,39 @@ QList<FileItem> TriageModel::applySplits(const FileItem& card) const
 // new cards go right behind the front card.
 void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
 {
+    const QList<FileItem> old = m_queue;
+    // A card flying back keeps its files. A fresh card that groups one of them with other files
+    // (a file that arrived while it was away) keeps only those others, so that they stay on a
+    // card of their own and no file of the folder goes missing from the deck.
+    QSet<QString> returningFiles;
+    for (const FileItem& card : old) {
+        if (m_returningIDs.contains(card.url)) {
+            for (const FileItem& member : card.members())
+                returningFiles.insert(member.url);
+        }
+    }
     QList<FileItem> fresh;
-    for (const FileItem& card : cards)
-        fresh.append(applySplits(card));
+    for (const FileItem& card : cards) {
+        for (const FileItem& shown : applySplits(card)) {
+            if (!shown.hasMemberIn(returningFiles)) {
+                fresh.append(shown);
+                continue;
+            }
+            QSet<QString> others;
+            for (const FileItem& member : shown.members()) {
+                if (!returningFiles.contains(member.url))
+                    others.insert(member.url);
+            }
+            if (const auto rest = shown.keeping(others))
+                fresh.append(*rest);
+        }
+    }
     if (m_isLoading) {
         setQueue(fresh);
         setLoading(false);
         return;
     }
 
-    const QList<FileItem> old = m_queue;
     QHash<QString, qsizetype> owner;
     for (qsizetype index = 0; index < fresh.size(); ++index) {
         for (const FileItem& member : fresh[index].members())

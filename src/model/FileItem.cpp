@@ -47,6 +47,15 @@ QList<FileItem> FileItem::members() const
     return result;
 }
 
+bool FileItem::hasMemberIn(const QSet<QString>& urls) const
+{
+    if (urls.isEmpty())
+        return false;
+    const QList<FileItem> files = members();
+    return std::any_of(
+        files.cbegin(), files.cend(), [&](const FileItem& member) { return urls.contains(member.url); });
+}
+
 QString FileItem::title() const
 {
     if (isBatch)

@@ -41,6 +41,8 @@ struct FileItem
     std::optional<std::pair<QDateTime, QDateTime>> dateRange() const;
     std::optional<qint64> totalSize() const;
     std::optional<FileItem> keeping(const QSet<QString>& urls) const;
+    // Whether any of the card's files has its URL in `urls`.
+    bool hasMemberIn(const QSet<QString>& urls) const;
 
     static std::optional<FileItem> group(const QList<FileItem>& items);
     static std::optional<FileItem> batch(const QList<FileItem>& items);

@@ -134,7 +134,7 @@ void FlightTrack::plan()
     m_isReturn = flight->isReturn;
     m_delay = std::max(flight->delay, 0.0);
     m_speed = flight::speedForStreak(m_model->streak());
-    m_card = CardFaces::describe(flight->item, QDateTime::currentDateTimeUtc());
+    m_card = CardFaces::describe(flight->item);
 
     const auto frameOf = [this](const FlightAnchor& anchor) -> std::optional<QRectF> {
         return m_frames ? m_frames->frame(anchor.key()) : std::nullopt;

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Varnholt.Core
 
 // The sheet over the screen when a different file of the same name is already where a file was
-// going: both files side by side and three answers. Escape skips, Return replaces.
+// going: both files side by side and three answers. Escape skips, Return replaces; the screen
+// decides whether a key counts, so its key presses go out through `keyPressed`.
 Popup {
     id: sheet
 
@@ -11,6 +12,8 @@ Popup {
     property var details: ({})
 
     signal chosen(string choice)
+    // The handler sets `event.accepted` when the key was the sheet's.
+    signal keyPressed(var event)
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -35,9 +38,7 @@ Popup {
         implicitHeight: column.implicitHeight
         focus: true
 
-        Keys.onEscapePressed: sheet.chosen("skip")
-        Keys.onReturnPressed: sheet.chosen("replace")
-        Keys.onEnterPressed: sheet.chosen("replace")
+        Keys.onPressed: event => sheet.keyPressed(event)
 
         Column {
             id: column

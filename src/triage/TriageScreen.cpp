@@ -14,6 +14,7 @@
 #include "triage/SlotListModel.h"
 
 #include <QLocale>
+#include <QQuickWindow>
 
 namespace {
 
@@ -335,16 +336,8 @@ void TriageScreen::unpinProject(const QString& projectID)
 void TriageScreen::makeProjects(const QList<QUrl>& folders)
 {
     AppModel* app = this->app();
-    if (!app)
-        return;
-    QStringList paths;
-    for (const QUrl& folder : folders) {
-        const QString path = chosenFolderPath(folder);
-        if (!path.isEmpty())
-            paths.append(path);
-    }
-    if (!paths.isEmpty())
-        app->makeProjects(paths, 0, true);
+    if (app && !folders.isEmpty())
+        app->makeProjects(droppedFolderPaths(folders), 0, true);
 }
 
 void TriageScreen::revealSource()
@@ -360,11 +353,67 @@ void TriageScreen::chooseSource(const QUrl& folder)
         app->addSource(path);
 }
 
+// Answers only the prompt whose sheet is shown; the model answers from its own copy of it.
 void TriageScreen::resolveConflict(const QString& choice)
 {
-    const auto chosen = choiceNamed(choice);
-    if (m_model && m_model->conflict() && chosen)
-        m_model->resolveConflict(*m_model->conflict(), *chosen);
+    const QString shown = m_conflictDetails.value(QStringLiteral("id")).toString();
+    if (m_model && !shown.isEmpty() && choiceNamed(choice))
+        m_model->resolveConflict(shown, choice);
+}
+
+bool TriageScreen::handleConflictKey(int key, int modifiers, const QString& text, bool isAutoRepeat)
+{
+    ConflictKeyState state {std::nullopt, isAutoRepeat};
+    if (m_conflictShownAt)
+        state.shownFor
+            = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock() - *m_conflictShownAt);
+    switch (decideConflictKey(KeyPress::fromQt(key, Qt::KeyboardModifiers(modifiers), text), state)) {
+    case ConflictKey::pass:
+        return false;
+    case ConflictKey::swallow:
+        break;
+    case ConflictKey::skip:
+        resolveConflict(QStringLiteral("skip"));
+        break;
+    case ConflictKey::replace:
+        resolveConflict(QStringLiteral("replace"));
+        break;
+    }
+    return true;
+}
+
+// Under a threaded render loop a frame already being drawn when the sheet appeared may be swapped
+// without it; only a frame synchronised after that point shows it. Both signals come from the
+// render thread, queued here in the order they were sent.
+void TriageScreen::conflictSheetAppeared(QQuickWindow* window, const QString& promptID)
+{
+    for (const auto& connection : std::as_const(m_sheetFrame))
+        disconnect(connection);
+    m_sheetFrame.clear();
+    if (!window)
+        return;
+    auto synchronised = std::make_shared<bool>(false);
+    m_sheetFrame.append(connect(
+        window, &QQuickWindow::afterSynchronizing, this, [synchronised] { *synchronised = true; },
+        Qt::QueuedConnection));
+    m_sheetFrame.append(connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, synchronised, promptID] {
+            if (!*synchronised)
+                return;
+            for (const auto& connection : std::as_const(m_sheetFrame))
+                disconnect(connection);
+            m_sheetFrame.clear();
+            noteConflictShown(promptID);
+        },
+        Qt::QueuedConnection));
+    window->update();
+}
+
+void TriageScreen::noteConflictShown(const QString& promptID)
+{
+    if (!m_conflictShownAt && m_conflictDetails.value(QStringLiteral("id")).toString() == promptID)
+        m_conflictShownAt = m_clock();
 }
 
 QString TriageScreen::subtitleFor(bool hasScanError, bool isLoading, int files, int cards)
@@ -516,6 +565,7 @@ void TriageScreen::updateNextAction()
 void TriageScreen::updateConflict()
 {
     ++m_conflictTicket;
+    m_conflictShownAt.reset();
     if (assign(m_conflictDetails, QVariantMap()))
         emit conflictDetailsChanged();
     if (m_model && m_model->conflict())

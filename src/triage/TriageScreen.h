@@ -1,5 +1,6 @@
 #pragma once
 
+#include "triage/ConflictKeys.h"
 #include "triage/KeyMap.h"
 
 #include <QAbstractListModel>
@@ -11,7 +12,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
+
 class AppModel;
+class QQuickWindow;
 class SlotListModel;
 class TriageModel;
 struct ConflictPrompt;
@@ -43,10 +48,16 @@ class TriageScreen : public QObject
     Q_PROPERTY(QString batching READ batching WRITE setBatching NOTIFY batchingChanged)
     Q_PROPERTY(QVariantMap conflictDetails READ conflictDetails NOTIFY conflictDetailsChanged)
     Q_MOC_INCLUDE("engine/TriageModel.h")
+    Q_MOC_INCLUDE(<QQuickWindow>)
 
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     explicit TriageScreen(QObject* parent = nullptr);
     ~TriageScreen() override;
+
+    // Tests set the time the name-clash sheet's keys are measured by.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     TriageModel* model() const { return m_model; }
     void setModel(TriageModel* model);
@@ -92,8 +103,15 @@ public:
     Q_INVOKABLE void makeProjects(const QList<QUrl>& folders);
     Q_INVOKABLE void revealSource();
     Q_INVOKABLE void chooseSource(const QUrl& folder);
-    // `choice` is "skip", "replace" or "conflictsFolder".
+    // A button of the name-clash sheet; `choice` is "skip", "replace" or "conflictsFolder".
     Q_INVOKABLE void resolveConflict(const QString& choice);
+    // A key press on the name-clash sheet; true when the key is the sheet's, answered or not.
+    Q_INVOKABLE bool handleConflictKey(int key, int modifiers, const QString& text, bool isAutoRepeat);
+    // The sheet of that prompt has become visible in the window: it counts as shown once a frame
+    // with it has gone to the screen.
+    Q_INVOKABLE void conflictSheetAppeared(QQuickWindow* window, const QString& promptID);
+    // A frame with the sheet of that prompt is on screen; its keys count from a moment later.
+    void noteConflictShown(const QString& promptID);
 
     // The subtitle under the source's name.
     static QString subtitleFor(bool hasScanError, bool isLoading, int files, int cards);
@@ -146,4 +164,7 @@ private:
     QVariantMap m_conflictDetails;
     // Raised by each change of prompt; details read for an older one are dropped.
     quint64 m_conflictTicket = 0;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+    std::optional<std::chrono::steady_clock::time_point> m_conflictShownAt;
+    QList<QMetaObject::Connection> m_sheetFrame;
 };

@@ -268,6 +268,11 @@ FocusScope {
                 details: triageScreen.conflictDetails
                 visible: triageScreen.conflictDetails.id !== undefined // qmllint disable type
                 onChosen: choice => triageScreen.resolveConflict(choice)
+                onKeyPressed: event => {
+                    event.accepted = triageScreen.handleConflictKey(event.key, event.modifiers, event.text,
+                                                                    event.isAutoRepeat);
+                }
+                onOpened: triageScreen.conflictSheetAppeared(triageRoot.Window.window, details.id)
                 onClosed: triageRoot.forceActiveFocus()
             }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "shell/menus/MenuCommands.h"
 
 #include <QDir>
 
@@ -44,6 +45,10 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     const QString workshop = folder("Workshop");
     const QString file = writeFile(root + "/notes.txt");
     AppModel app(state({existing("Workshop", workshop)}));
+    // Links are compared by where they lead.
+    makeLink(root + "/Shortcut", workshop.toUtf8());
+    makeLink(root + "/Inner link", folder("Workshop/Deep").toUtf8());
+    makeLink(root + "/Incoming", (root + "/home/Downloads").toUtf8());
 
     const struct
     {
@@ -52,6 +57,10 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     } cases[] = {
         {file, "Only folders can become projects"},
         {root + "/missing", "Only folders can become projects"},
+        {"", "Only folders can become projects"}, // a web link
+        {root + "/Shortcut", "Workshop is already a project"},
+        {root + "/Inner link", "Inner link is inside Workshop"},
+        {root + "/Incoming", "Incoming is a folder you sort from"},
         {workshop + "/", "Workshop is already a project"},
         {folder("Workshop/Inner"), "Inner is inside Workshop"},
         {root, QDir(root).dirName() + " holds other projects"},
@@ -72,6 +81,25 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     // A folder beside a project whose name starts the same is fine, and so is one inside a source.
     EXPECT_EQ(app.makeProjects({folder("Work")}, 0, true).size(), 1u);
     EXPECT_EQ(app.makeProjects({folder("home/Downloads/Acme")}, 0, true).size(), 1u);
+}
+
+// A web link dropped alone is refused like any other non-folder, so the drop says why it made
+// nothing; among folders it counts as one skipped.
+TEST_F(FolderDropTest, DroppedWebLinksAreRefusedAsNotFolders)
+{
+    AppModel app(state());
+    const QUrl link("https://example.com/brief.pdf");
+    EXPECT_EQ(
+        droppedFolderPaths({link, QUrl::fromLocalFile(root + "/Work/")}), (QStringList {"", root + "/Work"}));
+
+    EXPECT_TRUE(app.makeProjects(droppedFolderPaths({link}), 0, true).isEmpty());
+    ASSERT_TRUE(app.projectNotice());
+    EXPECT_EQ(app.projectNotice()->text, "Only folders can become projects");
+    EXPECT_TRUE(app.projectNotice()->isProblem);
+
+    EXPECT_EQ(
+        app.makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true).size(), 1);
+    EXPECT_EQ(app.projectNotice()->text, "Work is a project · 1 skipped");
 }
 
 TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)

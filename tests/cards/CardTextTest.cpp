@@ -64,6 +64,38 @@ TEST(RelativeDate, SaysHowLongAgoInWords)
         EXPECT_EQ(cardText::relativeDate(now.addSecs(-c.secondsAgo), now), c.text) << c.secondsAgo;
 }
 
+// The words stay until the next second turns in the first minute, then until the next minute
+// turns (where longer spans change their words more rarely, that is once a minute), for dates
+// behind and ahead alike.
+TEST(RelativeDate, LastsUntilItsWordsChange)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const struct
+    {
+        qint64 msAgo;
+        qint64 lasts;
+        bool wordsChange;
+    } cases[] = {
+        {0, 1000, true},
+        {300, 700, true},
+        {59'500, 500, true},
+        {60'000, 60'000, true},
+        {150'000, 30'000, true},
+        {5 * 3'600'000 + 1, 59'999, false},
+        {-1'500, 501, true},
+        {-150'000, 30'001, true},
+        {-60'000, 1, true},
+    };
+    for (const auto& c : cases) {
+        const QDateTime date = now.addMSecs(-c.msAgo);
+        const qint64 lasts = cardText::relativeDateLasts(date, now).count();
+        EXPECT_EQ(lasts, c.lasts) << c.msAgo;
+        const bool changed = cardText::relativeDate(date, now.addMSecs(lasts))
+            != cardText::relativeDate(date, now.addMSecs(lasts - 1));
+        EXPECT_EQ(changed, c.wordsChange) << c.msAgo;
+    }
+}
+
 TEST(BatchSummary, JoinsWhatIsKnown)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);

@@ -41,7 +41,7 @@ protected:
 
 QVariantMap describe(const FileItem& card)
 {
-    return CardFaces::describe(card, QDateTime::currentDateTimeUtc());
+    return CardFaces::describe(card);
 }
 
 } // namespace
@@ -335,7 +335,8 @@ TEST_F(CardViews, TheGridBuildsVisibleCellsAndSelectsByClicks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleText("Split group") != nullptr; }));
     ASSERT_TRUE(picturesLoaded());
     save("grid-open-group");
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    // The keys stay with the screen (its Escape closes the card); here the panel's own button does.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(visibleText("Collapse")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("expandedID").toString().isEmpty(); }));
 
     // A click on empty space clears the selection.

@@ -2,6 +2,7 @@
 #include "MountFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "engine/CardListModel.h"
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/FileOperations.h"
@@ -799,7 +800,8 @@ TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
     model->pressDigit(1);
     model->pressLetter("l");
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
-    model->resolveConflict(*model->conflict(), ConflictChoice::skip);
+    const ConflictPrompt shown = *model->conflict();
+    model->resolveConflict(shown, ConflictChoice::skip);
     EXPECT_EQ(queueNames(), (QStringList {"notes.txt", "brief.pdf"}));
     EXPECT_TRUE(model->history().last().isSkip);
     EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
@@ -810,6 +812,86 @@ TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
     model->undo();
     EXPECT_EQ(toastText(), "Brought back brief.pdf");
     EXPECT_EQ(queueNames(), (QStringList {"brief.pdf", "notes.txt"}));
+}
+
+// While a clashing file is compared with the one already there, and while its question waits, its
+// card takes no second filing: one comparison, one question. The card says it is being checked.
+TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
+{
+    writeFile(links() + "/brief.pdf", "old");
+    arrive({{"notes.txt", "n"}, {"brief.pdf", "new"}});
+    start();
+    const auto fileFront = [&] {
+        model->pressDigit(1);
+        model->pressLetter("l");
+    };
+    const auto frontIsChecking
+        = [&] { return model->queueModel()->index(0, 0).data(CardListModel::IsCheckingRole).toBool(); };
+
+    fileFront();
+    EXPECT_EQ(model->checkingIDs(), QSet<QString> {inSource("brief.pdf")});
+    EXPECT_TRUE(frontIsChecking());
+    fileFront(); // the comparison is still running
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    model->pressDigit(1); // the question is up; Return files where the pending project suggests
+    model->acceptSuggestions();
+    model->setPendingProjectID(std::nullopt);
+    model->acceptSuggestions();
+    EXPECT_FALSE(model->toast()) << "Return has nothing to add about a card being checked";
+    finishFileWork();
+    EXPECT_TRUE(model->waitingConflicts().isEmpty());
+    EXPECT_EQ(queueNames(), (QStringList {"brief.pdf", "notes.txt"}));
+    EXPECT_TRUE(frontIsChecking());
+
+    const ConflictPrompt shown = *model->conflict();
+    model->resolveConflict(shown, ConflictChoice::skip);
+    EXPECT_TRUE(model->checkingIDs().isEmpty());
+    EXPECT_FALSE(model->queueModel()->index(1, 0).data(CardListModel::IsCheckingRole).toBool());
+    QTest::qWait(100);
+    EXPECT_EQ(model->conflict(), std::nullopt) << "no second question";
+    EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
+    EXPECT_EQ(readFile(links() + "/brief.pdf"), "old");
+
+    // Answered, the card can be filed again.
+    model->skip();
+    fileFront();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+}
+
+// Undo never hides a file: one that arrived while its namesake was filed keeps a card when the
+// namesake comes back and the folder's next scan groups the two.
+TEST_F(TriageFilingTest, AfterAnUndoEveryFileOfTheFolderIsOnACard)
+{
+    arrive({{"x.png", "pixels"}});
+    start();
+    model->pressDigit(1);
+    model->pressLetter("r");
+    finishFileWork();
+    landAll();
+    writeFile(inSource("x.pdf"), "pages");
+    awaitTask(model->rescan(false));
+    ASSERT_EQ(queueNames(), (QStringList {"x.pdf"}));
+
+    const auto filesOnCards = [&] {
+        QStringList names;
+        for (const FileItem& card : model->queue()) {
+            for (const FileItem& member : card.members())
+                names.append(member.name());
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList inFolder = QDir(source()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(inFolder, (QStringList {"x.pdf"}));
+    model->undo();
+    waitForUndo();
+    ASSERT_TRUE(exists(inSource("x.png")));
+    awaitTask(model->rescan(false)); // the card of x.png is still flying back
+    EXPECT_EQ(filesOnCards(), QDir(source()).entryList(QDir::Files, QDir::Name));
+    EXPECT_EQ(model->fileCount(), 2);
+    landAll();
+    awaitTask(model->rescan(false));
+    EXPECT_EQ(queueNames(), (QStringList {"x.png + 1"}));
 }
 
 TEST_F(TriageFilingTest, AClearedSourceEndsItsSittingOnce)

@@ -42,7 +42,7 @@ public:
         state.sources = {{QUuid::createUuid(), "Downloads", folder("Downloads"), "arrow.down.circle"},
             {QUuid::createUuid(), "Desktop", folder("Desktop"), "menubar.dock.rectangle"}};
         Project travel = project("Travel plans", "/media/alice/Travel/Plans");
-        travel.drive = ProjectDrive {"TRAVEL-UUID", "Travel", "Plans"};
+        travel.drive = ProjectDrive {"TRAVEL-UUID", "Travel Archive SSD", "Plans"};
         Project old = project("Old client", machine.media("Work") + "/Old client", false);
         old.offloaded = OffloadNote {"Work", "WORK-UUID", "Old client", QDateTime::currentDateTimeUtc()};
         QDir().mkpath(machine.media("Work") + "/Film");

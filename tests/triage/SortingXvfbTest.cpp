@@ -56,17 +56,76 @@ Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
     return {QUuid::createUuid(), key, folder, std::move(accepts)};
 }
 
+// The program on a folder Downloads, with one project in slot 1: Acme, with the subfolders Docs
+// (d, documents) and Images (i, images).
+class Sorting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+        QDir().mkpath(acmeFolder + "/Docs");
+        QDir().mkpath(acmeFolder + "/Images");
+    }
+
+    void TearDown() override
+    {
+        if (varnholt.state() == QProcess::NotRunning)
+            return;
+        varnholt.terminate();
+        ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
+        EXPECT_EQ(varnholt.exitCode(), 0);
+    }
+
+    AppState state() const
+    {
+        AppState state;
+        state.onboarded = true;
+        state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+        state.projects = {acme};
+        return state;
+    }
+
+    // Saves the state, starts the program, gives its window the keyboard and lets the first scan
+    // show the deck.
+    void start(const AppState& state)
+    {
+        state.save();
+        varnholt.setProgram(program());
+        varnholt.setProcessChannelMode(QProcess::ForwardedChannels);
+        varnholt.start();
+        ASSERT_TRUE(varnholt.waitForStarted());
+        QString window;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            waitBudget(15'000)));
+        xdotool({"windowfocus", "--sync", window});
+        // A window found is not yet drawn: on a busy machine its first frame can take seconds.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(20, 20)
+                    != qRgb(0, 0, 0);
+            },
+            waitBudget(15'000)));
+        QTest::qWait(waitBudget(1500));
+    }
+
+    TestEnvironment environment;
+    QString downloads = environment.root() + "/Downloads";
+    QString acmeFolder = environment.root() + "/Projects/Acme";
+    Project acme {QUuid::createUuid(), "Acme", acmeFolder, 0,
+        {role("d", "Docs", {FileKind::document}), role("i", "Images", {FileKind::image})}, true, {}, {}};
+    QProcess varnholt;
+};
+
 } // namespace
 
-TEST(Sorting, KeysFileTrashAndUndoOnDisk)
+TEST_F(Sorting, KeysFileTrashAndUndoOnDisk)
 {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
-    TestEnvironment environment;
-    const QString downloads = environment.root() + "/Downloads";
-    const QString acmeFolder = environment.root() + "/Projects/Acme";
-    QDir().mkpath(acmeFolder + "/Docs");
-    QDir().mkpath(acmeFolder + "/Images");
     // Files that arrive one by one, so the deck shows the newest first: the invoice, the
     // picture, the notes. Batching would make them one card.
     for (const char* name : {"notes.txt", "hero.png", "acme invoice.pdf"}) {
@@ -75,45 +134,24 @@ TEST(Sorting, KeysFileTrashAndUndoOnDisk)
     }
     writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
         "[General]\nbatchDownloads=off\n");
-
-    const Project acme {QUuid::createUuid(), "Acme", acmeFolder, 0,
-        {role("d", "Docs", {FileKind::document}), role("i", "Images", {FileKind::image})}, true, {}, {}};
-    AppState state;
-    state.onboarded = true;
-    state.lastSeen = QMap<QString, QDateTime>();
-    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
-    state.projects = {acme};
-    state.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
-    state.save();
-
-    QProcess varnholt;
-    varnholt.setProgram(program());
-    varnholt.setProcessChannelMode(QProcess::ForwardedChannels);
-    varnholt.start();
-    ASSERT_TRUE(varnholt.waitForStarted());
-    QString window;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        waitBudget(15'000)));
-    xdotool({"windowfocus", "--sync", window});
-    // The first scan of three files is quick; give the screen a moment to show the deck.
-    QTest::qWait(waitBudget(1500));
+    AppState sorting = state();
+    sorting.lastSeen = QMap<QString, QDateTime>();
+    sorting.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
+    ASSERT_NO_FATAL_FAILURE(start(sorting));
     const auto press = [&](const QString& keys) { xdotool({"key", "--delay", "80", keys}); };
 
     // Return files the invoice where its suggestion says: Acme, in the subfolder for documents.
     press("Return");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, waitBudget(10'000)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(acmeFolder + "/Docs/acme invoice.pdf"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/acme invoice.pdf"));
 
     // Slot 1, then the letter of a subfolder.
     press("1");
     QTest::qWait(200);
     press("i");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, waitBudget(10'000)));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(acmeFolder + "/Images/hero.png"); }, waitBudget(10'000)));
     EXPECT_FALSE(QFile::exists(downloads + "/hero.png"));
 
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/notes.txt";
@@ -141,8 +179,33 @@ TEST(Sorting, KeysFileTrashAndUndoOnDisk)
     QTest::qWait(400);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
         artefactFolder() + "/triage-xvfb.png"));
+}
 
-    varnholt.terminate();
-    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
-    EXPECT_EQ(varnholt.exitCode(), 0);
+// "1 1 Return" typed fast: the second 1 files the card, its name is taken, and the Return meant for
+// the next card reaches the name-clash sheet before anyone can have read it, so it answers nothing.
+// Once the sheet has been seen, Return replaces.
+TEST_F(Sorting, TheClashSheetIgnoresKeysTypedAhead)
+{
+    writeFile(acmeFolder + "/Docs/brief.pdf", "an older brief");
+    writeFile(downloads + "/brief.pdf", "the new brief");
+    ASSERT_NO_FATAL_FAILURE(start(state()));
+
+    // The Return comes a moment after the second 1: about when the sheet appears.
+    xdotool({"key", "1", "sleep", "0.05", "key", "1", "sleep", "0.25", "key", "Return"});
+    QTest::qWait(waitBudget(1500));
+    EXPECT_EQ(readFile(acmeFolder + "/Docs/brief.pdf"), "an older brief");
+    EXPECT_EQ(readFile(downloads + "/brief.pdf"), "the new brief");
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
+        artefactFolder() + "/clash-sheet-xvfb.png"));
+
+    // Once the sheet has been on screen a moment (later on a busy machine), Return replaces.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            xdotool({"key", "Return"});
+            QTest::qWait(500);
+            return readFile(acmeFolder + "/Docs/brief.pdf") == "the new brief";
+        },
+        waitBudget(10'000)));
+    EXPECT_FALSE(QFile::exists(downloads + "/brief.pdf"));
+    EXPECT_EQ(readFile(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/brief.pdf"), "an older brief");
 }

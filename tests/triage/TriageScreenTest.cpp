@@ -5,6 +5,10 @@
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 
+#include "engine/RunningFileTasks.h"
+#include "platform/Trash.h"
+
+#include <QDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -180,4 +184,56 @@ TEST_F(TriageScreenTest, AClashShowsBothFilesOnlyWhileItsPromptStands)
         EXPECT_FALSE(tile.value("size").toString().isEmpty()) << side;
         EXPECT_FALSE(tile.value("date").toString().isEmpty()) << side;
     }
+}
+
+// The name-clash sheet answers a key only once it has been on screen for a moment: a key typed
+// ahead for the next card, and the repeats of a held key, answer nothing. A sheet shown for one
+// prompt does not count for the next. The answer goes through the screen to the model, which
+// carries it out from its own copy of the prompt it closes.
+TEST_F(TriageScreenTest, TheClashSheetTakesOnlyKeysPressedWhileItWasSeen)
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now;
+    screen.setClock([&] { return now; });
+    const auto sheetKey = [&](int key, const QString& text, bool repeat = false) {
+        return screen.handleConflictKey(key, 0, text, repeat);
+    };
+    const auto showPrompt = [&](const QString& name) {
+        // Only the model holds the prompt, as when filing makes it.
+        FileItem incoming = card({name, 0});
+        incoming.url = writeFile(environment.root() + "/Downloads/" + name, "the new " + name.toUtf8());
+        writeFile(acme.rootPath + "/" + name, "an older " + name.toUtf8());
+        model.setConflict(ConflictPrompt {
+            QUuid::createUuid(), incoming, acme.rootPath + "/" + name, acme, Role::topLevel()});
+        return QTest::qWaitFor([&] { return !screen.conflictDetails().isEmpty(); });
+    };
+    const auto shownID = [&] { return screen.conflictDetails().value("id").toString(); };
+
+    ASSERT_TRUE(showPrompt("brief.pdf"));
+    EXPECT_TRUE(sheetKey(Qt::Key_Return, "\r")) << "typed ahead: used up, answering nothing";
+    screen.noteConflictShown(QUuid::createUuid().toString());
+    EXPECT_TRUE(sheetKey(Qt::Key_Return, "\r"));
+    screen.noteConflictShown(shownID());
+    now += 499ms;
+    EXPECT_TRUE(sheetKey(Qt::Key_Return, "\r"));
+    now += 1ms;
+    EXPECT_TRUE(sheetKey(Qt::Key_Return, "\r", true)) << "a held key";
+    EXPECT_FALSE(sheetKey(Qt::Key_1, "1"));
+    EXPECT_TRUE(model.conflict());
+
+    EXPECT_TRUE(sheetKey(Qt::Key_Return, "\r"));
+    EXPECT_FALSE(model.conflict());
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+    EXPECT_EQ(readFile(acme.rootPath + "/brief.pdf"), "the new brief.pdf");
+    EXPECT_FALSE(QFile::exists(environment.root() + "/Downloads/brief.pdf"));
+    EXPECT_EQ(readFile(homeTrashFolder() + "/files/brief.pdf"), "an older brief.pdf");
+
+    ASSERT_TRUE(showPrompt("notes.txt"));
+    now += 1h;
+    EXPECT_TRUE(sheetKey(Qt::Key_Escape, "\x1b")) << "not yet seen";
+    screen.noteConflictShown(shownID());
+    now += 500ms;
+    EXPECT_TRUE(sheetKey(Qt::Key_Escape, "\x1b"));
+    EXPECT_FALSE(model.conflict());
+    EXPECT_EQ(readFile(environment.root() + "/Downloads/notes.txt"), "the new notes.txt");
 }

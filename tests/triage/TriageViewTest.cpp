@@ -192,13 +192,21 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
         QUuid::createUuid(), model->queue().first(), beta.rootPath + "/brief.pdf", beta, Role::topLevel()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->conflictDetails().contains("title"); }));
     EXPECT_EQ(screen()->conflictDetails().value("title").toString(), "brief.pdf is already in Beta");
+    // A key pressed as the sheet appears is taken for one typed ahead and answers nothing.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(model->conflict());
     // Keys go to the sheet, not to the slots.
     QTest::keyClick(window, Qt::Key_2);
     EXPECT_FALSE(model->pendingProjectID());
     save("conflict");
-    // Escape answers "Skip for now": the file stays where it is and the keys come back.
-    QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->conflict(); }));
+    // Once the sheet has been seen a moment, Escape answers "Skip for now": the file stays where it
+    // is and the keys come back.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::keyClick(window, Qt::Key_Escape);
+            return !model->conflict();
+        },
+        waitBudget(5000)));
     EXPECT_TRUE(QFile::exists(downloads.path + "/brief.pdf"));
     EXPECT_EQ(readFile(beta.rootPath + "/brief.pdf"), "an older brief");
 
@@ -206,6 +214,26 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("toast") != nullptr; }));
     EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
     save("toast");
+}
+
+// A group opened in the grid leaves the keys with the screen: U splits it, Escape closes it.
+TEST_F(TriageViewTest, AGroupOpenedInTheGridSplitsOnU)
+{
+    addFiles({"x.png", "x.pdf", "other.txt"});
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_G);
+    const auto found = std::find_if(model->queue().cbegin(), model->queue().cend(),
+        [](const FileItem& card) { return !card.companions.isEmpty(); });
+    ASSERT_NE(found, model->queue().cend());
+    const QString group = found->url;
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_U}) {
+        screen()->setExpandedID(group);
+        QTest::qWait(50);
+        QTest::keyClick(window, key);
+        EXPECT_EQ(screen()->expandedID(), "") << key;
+    }
+    EXPECT_EQ(model->queue().size(), 3);
+    EXPECT_EQ(model->fileCount(), 3);
 }
 
 TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)

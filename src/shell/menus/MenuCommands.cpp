@@ -44,6 +44,14 @@ QString chosenFolderPath(const QUrl& folder)
     return path.isEmpty() ? path : cleanPath(path);
 }
 
+QStringList droppedFolderPaths(const QList<QUrl>& urls)
+{
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths.append(chosenFolderPath(url));
+    return paths;
+}
+
 MenuCommands::MenuCommands(AppModel* app, QObject* parent)
     : QObject(parent)
     , m_app(app)

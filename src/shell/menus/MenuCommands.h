@@ -44,6 +44,9 @@ UndoTarget undoTarget(bool editorOpen, bool hasLastCreation, bool hasActiveModel
 
 // The clean absolute path of a folder chosen in a folder dialog; empty for anything not local.
 QString chosenFolderPath(const QUrl& folder);
+// The paths of dropped items for AppModel::makeProjects, in drop order. A URL that names no local
+// file (a web link) gives an empty path, which is refused there like any other non-folder.
+QStringList droppedFolderPaths(const QList<QUrl>& urls);
 
 // The menu commands of the main window: their enabled states, followed as the model changes, and
 // their actions. Every action checks its rule again when it runs: a command whose target has gone

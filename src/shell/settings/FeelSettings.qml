@@ -65,7 +65,7 @@ SettingsPane {
         SettingsRow {
             objectName: "styleCaption"
             caption: SettingsKeys.soundStyle === "classic"
-                     ? "The Mac's own sounds: Tink when a file lands, Pop for the Trash, Glass when a folder is clear."
+                     ? "Varnholt's own sounds: Tink when a file lands, Pop for the Trash, Glass when a folder is clear."
                      : "Each slot plays its own note, rising while you're on a roll."
         }
     }
@@ -82,7 +82,7 @@ SettingsPane {
             caption: "This desktop gives no trackpad feedback; the choice is kept for when it can."
         }
         SettingsRow {
-            caption: "Animations follow Reduce Motion in System Settings → Accessibility."
+            caption: "Animations follow your desktop: “Reduce animation” in GNOME’s Accessibility settings, or KDE’s animation speed. VARNHOLT_REDUCE_MOTION=1 reduces them for Varnholt alone."
         }
     }
 }

@@ -29,7 +29,8 @@ ItemDelegate {
     signal menuRequested(point position)
 
     width: ListView.view ? ListView.view.width : implicitWidth
-    implicitHeight: status !== "" ? 44 : 30
+    // A status wraps rather than losing its end: the row grows with it.
+    implicitHeight: status !== "" ? Math.max(44, implicitContentHeight + 10) : 30
     leftInset: 8
     rightInset: 8
     leftPadding: 18
@@ -78,11 +79,14 @@ ItemDelegate {
             }
             RowLayout {
                 objectName: "statusLine"
+                Layout.fillWidth: true
                 visible: row.status !== ""
                 spacing: 3
 
                 SymbolImage {
                     visible: row.statusIsDrive
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 2
                     Layout.preferredWidth: 12
                     Layout.preferredHeight: 12
                     name: "externaldrive.badge.exclamationmark"
@@ -90,11 +94,11 @@ ItemDelegate {
                     color: Theme.secondaryText
                 }
                 Label {
+                    objectName: "statusText"
                     Layout.fillWidth: true
                     text: row.status
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
                     font.pointSize: Theme.calloutPointSize
                     color: Theme.secondaryText
                 }

@@ -116,21 +116,6 @@ std::optional<Source> SidebarModel::source(const QString& sourceID) const
     return std::nullopt;
 }
 
-QStringList SidebarModel::localPaths(const QList<QUrl>& urls)
-{
-    QStringList paths;
-    for (const QUrl& url : urls) {
-        if (const QString path = chosenFolderPath(url); !path.isEmpty())
-            paths.append(path);
-    }
-    return paths;
-}
-
-bool SidebarModel::hasLocalFiles(const QList<QUrl>& urls)
-{
-    return !localPaths(urls).isEmpty();
-}
-
 void SidebarModel::addSource(const QUrl& folder)
 {
     const QString path = chosenFolderPath(folder);
@@ -193,7 +178,7 @@ void SidebarModel::moveProject(int from, int gap)
 
 void SidebarModel::dropFolders(const QList<QUrl>& urls, int gap, bool atEnd)
 {
-    const QStringList paths = localPaths(urls);
+    const QStringList paths = droppedFolderPaths(urls);
     if (!m_app || paths.isEmpty())
         return;
     const int count = int(m_app->state().projects.size());

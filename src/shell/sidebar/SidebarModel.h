@@ -43,10 +43,6 @@ public:
     // The colour the next project would get.
     QColor nextProjectColor() const { return m_nextProjectColor; }
 
-    // The paths of the local files among dropped URLs; anything else can't be a folder here.
-    static QStringList localPaths(const QList<QUrl>& urls);
-    Q_INVOKABLE static bool hasLocalFiles(const QList<QUrl>& urls);
-
     // "Add folder…": the chosen folder becomes a source, or selects the one it already is.
     Q_INVOKABLE void addSource(const QUrl& folder);
     Q_INVOKABLE void removeSource(const QString& sourceID);

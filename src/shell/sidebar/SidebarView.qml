@@ -194,7 +194,7 @@ Rectangle {
                     anchors.bottomMargin: -4
                     keys: ["text/uri-list"]
                     onEntered: drag => {
-                        drag.accepted = sidebar.hasLocalFiles(drag.urls);
+                        drag.accepted = drag.hasUrls;
                         if (drag.accepted)
                             sidebarView.dropGap = sidebarView.gapAt(drag.y - 4);
                     }

@@ -160,6 +160,10 @@ TEST_F(SettingsTest, OpensOnGeneralWithTheDefaultsOfEveryKey)
     EXPECT_EQ(item("styleRow"), nullptr) << "no style while sounds are off";
     EXPECT_EQ(item("volumeRow"), nullptr);
     EXPECT_TRUE(captions().contains("Each slot plays its own note, rising while you're on a roll."));
+    EXPECT_TRUE(
+        captions().contains("Animations follow your desktop: “Reduce animation” in GNOME’s Accessibility "
+                            "settings, or KDE’s animation speed. VARNHOLT_REDUCE_MOTION=1 reduces them "
+                            "for Varnholt alone."));
     EXPECT_TRUE(item("hapticsToggle")->property("checked").toBool());
     EXPECT_NE(heights[0], heights[1]);
     EXPECT_EQ(window->height(), int(window->contentItem()->childItems().first()->implicitHeight()));
@@ -171,6 +175,24 @@ TEST_F(SettingsTest, OpensOnGeneralWithTheDefaultsOfEveryKey)
         "website keeps each site's files apart. With no subfolder key pressed, each "
         "file goes to the subfolder that suits it. Press U to split a batch into cards."));
     EXPECT_EQ(item("batchingPicker")->property("currentText").toString(), "Arrived together");
+}
+
+// Escape closes the window; while the batching picker is open it closes the picker first.
+TEST_F(SettingsTest, EscapeClosesTheWindow)
+{
+    keys->setTab("sorting");
+    ASSERT_TRUE(open());
+    QQuickItem* picker = item("batchingPicker");
+    ASSERT_NE(picker, nullptr);
+    click(picker);
+    QObject* popup = picker->property("popup").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_TRUE(window->isVisible());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(SettingsTest, TheTabShownLastOpensAgainAndAnUnknownOneReadsAsGeneral)
@@ -250,7 +272,7 @@ TEST_F(SettingsTest, SoundChangesPlayTheirPreviews)
     EXPECT_EQ(keys->soundStyle(), "classic");
     EXPECT_EQ(feedback.soundsPlayed(), QStringList({"Glass"}));
     EXPECT_TRUE(captions().contains(
-        "The Mac's own sounds: Tink when a file lands, Pop for the Trash, Glass when a folder is clear."));
+        "Varnholt's own sounds: Tink when a file lands, Pop for the Trash, Glass when a folder is clear."));
     click(segment("Classic"));
     EXPECT_EQ(feedback.soundsPlayed(), QStringList({"Glass"})) << "the chosen style again plays nothing";
     click(segment("Notes"));

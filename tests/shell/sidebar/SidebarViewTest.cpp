@@ -144,7 +144,7 @@ TEST_F(SidebarTest, ListsSourcesProjectsAndDrivesWithSlotsStatusAndOpacity)
     } expected[] = {
         {"Acme", "1", "", 1.0},
         {"Brochure", "", "", 1.0},
-        {"Travel plans", "2", "Travel not connected", 0.6},
+        {"Travel plans", "2", "Travel Archive SSD not connected", 0.6},
         {"Old client", "", "On Work", 0.6},
         {"Film", "3", "", 1.0},
     };
@@ -158,6 +158,14 @@ TEST_F(SidebarTest, ListsSourcesProjectsAndDrivesWithSlotsStatusAndOpacity)
         EXPECT_DOUBLE_EQ(project->opacity(), expected[i].opacity) << expected[i].name;
         const bool showsStatus = !visibleItems(project, "statusLine").isEmpty();
         EXPECT_EQ(showsStatus, QString(expected[i].status) != "") << expected[i].name;
+        // A long status wraps, whole, inside its row.
+        for (QQuickItem* text : visibleItems(project, "statusText")) {
+            EXPECT_FALSE(text->property("truncated").toBool()) << expected[i].name;
+            const QRectF box = text->mapRectToItem(project, text->boundingRect());
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << expected[i].name;
+            EXPECT_LE(box.top() + text->property("contentHeight").toReal(), project->height())
+                << expected[i].name;
+        }
     }
     EXPECT_TRUE(projects[2]->property("statusIsDrive").toBool());
     EXPECT_FALSE(projects[3]->property("statusIsDrive").toBool());
@@ -277,12 +285,15 @@ TEST_F(SidebarTest, DroppedFoldersBecomeProjectsAtTheGapTheyAreDroppedOn)
     EXPECT_TRUE(app->projectNotice()->isProblem);
     EXPECT_EQ(app->projectNotice()->text, "Only folders can become projects");
 
-    // Nothing is taken on the sources or the drives, nor anything that is not a local file.
+    // Nothing is taken on the sources or the drives. A web link is no folder either, and says so.
     EXPECT_FALSE(
         dropUrls({QUrl::fromLocalFile(folder("Drops/Else"))}, sceneCentre(row("sourceRow", "Desktop"))));
     EXPECT_FALSE(
         dropUrls({QUrl::fromLocalFile(folder("Drops/Else"))}, sceneCentre(row("volumeRow", "Work"))));
-    EXPECT_FALSE(dropUrls({QUrl("https://example.org/folder")}, between));
+    app->setProjectNotice(std::nullopt);
+    ASSERT_TRUE(dropUrls({QUrl("https://example.org/folder")}, between));
+    ASSERT_TRUE(app->projectNotice());
+    EXPECT_EQ(app->projectNotice()->text, "Only folders can become projects");
     EXPECT_EQ(projectNames().size(), 8);
 }
 
