@@ -19,10 +19,10 @@ bool readsWell(const QStringList& names)
     QProcess check;
     check.setProcessChannelMode(QProcess::ForwardedChannels);
     check.start("dbus-run-session",
-        QStringList {"--", "/usr/bin/python3", ACCESSIBLE_NAMES_SCRIPT,
+        QStringList {"--", "/usr/bin/python3", ACCESSIBLE_NAMES_SCRIPT, QString::number(waitBudget(20'000) / 1000),
             qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt"}
             + names);
-    return check.waitForFinished(60'000) && check.exitStatus() == QProcess::NormalExit
+    return check.waitForFinished(waitBudget(60'000)) && check.exitStatus() == QProcess::NormalExit
         && check.exitCode() == 0;
 }
 

@@ -57,7 +57,8 @@ def find_app(pid):
 
 
 def main():
-    program, wanted = sys.argv[1], set(sys.argv[2:])
+    # The first argument is how many seconds the program may take to show its window.
+    patience, program, wanted = float(sys.argv[1]), sys.argv[2], set(sys.argv[3:])
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
@@ -66,7 +67,7 @@ def main():
         time.sleep(0.5)
         app_process = subprocess.Popen([program], env=environment)
         lines, names, unnamed = [], set(), []
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + patience
         while time.monotonic() < deadline:
             time.sleep(0.5)
             app = find_app(app_process.pid)

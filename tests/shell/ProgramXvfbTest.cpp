@@ -64,7 +64,7 @@ TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
             screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             return screen.pixelColor(620, 420) != QColor(Qt::black);
         },
-        15'000));
+        waitBudget(15'000)));
     QTest::qWait(300);
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_TRUE(screen.save(artefactFolder() + "/program-xvfb.png"));

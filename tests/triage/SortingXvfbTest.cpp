@@ -65,11 +65,6 @@ protected:
     {
         if (QGuiApplication::platformName() != "xcb")
             GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
-#ifdef VARNHOLT_SANITIZE
-        // Under the sanitizers the program's window does not come up within the budget in this
-        // fixture (it does outside it); the model tests cover these paths meanwhile.
-        GTEST_SKIP() << "the window doesn't come up in time under the sanitizers";
-#endif
         QDir().mkpath(acmeFolder + "/Docs");
         QDir().mkpath(acmeFolder + "/Images");
     }
@@ -167,7 +162,7 @@ TEST_F(Sorting, KeysFileTrashAndUndoOnDisk)
         QTest::qWaitFor([&] { return journalHas(MoveStep::Kind::trashed, downloads + "/notes.txt", {}); }));
     // The log line is written the moment the file moves; the undo entry follows on the program's
     // main thread a moment later.
-    QTest::qWait(1000);
+    QTest::qWait(waitBudget(1000));
 
     // Ctrl+Z is the menu's: undo brings the last file back from the Trash.
     press("ctrl+z");
