@@ -264,13 +264,16 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
             .originals = m_originals,
             .report =
                 [self, runID, projectID = project.id](const OffloadProgress& report) {
-                    QMetaObject::invokeMethod(
-                        self.data(),
-                        [self, runID, projectID, report] {
-                            if (self)
-                                self->reportProgress(runID, projectID, report);
-                        },
-                        Qt::QueuedConnection);
+                    // Handed to the main thread; a report arriving after its project is done is dropped there.
+                    if (OffloadModel* model = self.data()) {
+                        QMetaObject::invokeMethod(
+                            model,
+                            [self, runID, projectID, report] {
+                                if (self)
+                                    self->reportProgress(runID, projectID, report);
+                            },
+                            Qt::QueuedConnection);
+                    }
                 },
             .stop = stop,
             .record = journalSteps(actionID, summary),

@@ -18,16 +18,6 @@
 
 namespace {
 
-QList<MoveRecord> journal()
-{
-    QList<MoveRecord> records;
-    for (const QByteArray& line : readFile(journalPath()).split('\n')) {
-        if (!line.isEmpty())
-            records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
-    }
-    return records;
-}
-
 class OffloadModelTest : public ::testing::Test
 {
 protected:
@@ -126,7 +116,7 @@ TEST_F(OffloadModelTest, RunsAnOffloadAndItsUndoEndToEnd)
     EXPECT_EQ(record.steps.size(), 2 + 2);
     // Each step went to the moves log under the record, as it happened.
     int logged = 0;
-    for (const MoveRecord& line : journal())
+    for (const MoveRecord& line : journalRecords())
         logged += line.id == record.id ? int(line.steps.size()) : 0;
     EXPECT_EQ(logged, record.steps.size());
 
@@ -139,7 +129,7 @@ TEST_F(OffloadModelTest, RunsAnOffloadAndItsUndoEndToEnd)
     EXPECT_FALSE(offload.undoRecords().contains(acme.id));
     EXPECT_EQ(offload.freedBytes(), 0);
     EXPECT_TRUE(offload.undoRecords().contains(beta.id));
-    EXPECT_EQ(journal().last().summary, "Undo: " + record.summary);
+    EXPECT_EQ(journalRecords().last().summary, "Undo: " + record.summary);
 }
 
 TEST_F(OffloadModelTest, EachProjectFailsWithItsOwnMessageAndTheRunGoesOn)
@@ -247,4 +237,28 @@ TEST_F(OffloadModelTest, FoldersThatMustNeverBeOffloadedAreRefused)
         QDir().mkpath(c.folder);
         EXPECT_EQ(app->offloadRefusal(candidate), c.refusal) << c.name;
     }
+}
+
+// The folder chosen on a drive is found again when the drive comes back at another mount point.
+TEST_F(OffloadModelTest, TheDestinationFollowsItsDriveWhereverItIsMounted)
+{
+    start({});
+    const Volume drive {"SOME-UUID", "Drive", "/media/alice/Drive", 0, 0, true};
+    EXPECT_EQ(app->offloadDestination(drive), "/media/alice/Drive/Projects");
+
+    app->setOffloadDestination("/media/alice/Drive/Archive/2024/", drive);
+    EXPECT_EQ(app->state().driveDestinations.value("SOME-UUID"), "Archive/2024");
+    Volume elsewhere = drive;
+    elsewhere.url = "/run/media/alice/Drive1";
+    EXPECT_EQ(app->offloadDestination(elsewhere), "/run/media/alice/Drive1/Archive/2024");
+
+    // A folder on another volume is not remembered for this one.
+    app->setOffloadDestination("/home/alice/Projects", drive);
+    EXPECT_EQ(app->state().driveDestinations.value("SOME-UUID"), "Archive/2024");
+
+    // One remembered as a full path by an earlier version stays as it was.
+    AppState state = app->state();
+    state.driveDestinations.insert("SOME-UUID", "/media/alice/Drive/Old");
+    app->setState(state);
+    EXPECT_EQ(app->offloadDestination(drive), "/media/alice/Drive/Old");
 }
