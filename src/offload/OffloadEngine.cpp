@@ -159,6 +159,7 @@ private:
     bool reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified) const;
     void verifyStage();
     void freeOriginals();
+    void acceptNewLinkCount(qsizetype freed);
     void removeFolders();
     QSet<QString> listing() const;
 
@@ -503,11 +504,30 @@ void ProjectOffload::freeOriginals()
             if (m_request.record)
                 m_request.record(step, false);
             m_steps.append(step);
+            if (verified.original.st_nlink > 1)
+                acceptNewLinkCount(index);
         } catch (const FileOperationFailure&) {
             throw;
         } catch (const Failure& failure) {
             throw FileOperationFailure(failure.clone(), m_steps);
         }
+    }
+}
+
+// Freeing one name of a file with several (unlinked, or renamed into the Trash) changes the change
+// time of the names still to come: their new attributes are accepted when their size, modification
+// time and identity stayed.
+void ProjectOffload::acceptNewLinkCount(qsizetype freed)
+{
+    const struct stat& gone = m_copies[freed]->original;
+    for (qsizetype index = freed + 1; index < m_files.size(); ++index) {
+        VerifiedCopy& later = *m_copies[index];
+        if (!isSameItem(later.original, gone))
+            continue;
+        const std::optional<struct stat> now = itemAttributes(inside(m_project, m_files[index].relative));
+        if (now && isSameItem(*now, later.original) && now->st_size == later.original.st_size
+            && sameTime(now->st_mtim, later.original.st_mtim) && now->st_nlink <= later.original.st_nlink)
+            later.original = *now;
     }
 }
 

@@ -367,3 +367,18 @@ TEST(OffloadPaths, DeeperPathsHaveMoreComponents)
     EXPECT_FALSE(isDeeperPath("bc", "b"));
     EXPECT_FALSE(isDeeperPath("a", "a/b"));
 }
+
+// Freeing one name of a hard-linked file changes the others' link count, not their contents.
+TEST_F(OffloadEngineTest, HardLinkedNamesAreFreedOneAfterAnother)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    for (const OriginalsPolicy policy : allOriginalsPolicies) {
+        const QString project = local("Linked-" + originalsPolicyName(policy));
+        const QString first = writeFile(project + "/first.bin", "shared contents");
+        ASSERT_EQ(::link(nativePath(first).constData(), nativePath(project + "/second.bin").constData()), 0);
+        const OffloadResult result = offloadProjectNow(request(project, policy));
+        EXPECT_EQ(result.fileCount, 2);
+        EXPECT_FALSE(itemExists(project));
+        EXPECT_EQ(readFile(result.destination + "/second.bin"), "shared contents");
+    }
+}
