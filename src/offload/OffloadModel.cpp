@@ -377,7 +377,9 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
         const QList<MoveStep> steps = record.steps;
         const auto findVolumes = [steps] { return restoringVolumes(steps); };
         const QList<VolumeInfo> volumes = co_await inBackground(findVolumes);
-        co_await undoSteps(steps, volumes, journalSteps(record.id, record.summary));
+        // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
+        const StepRecorder journal = journalSteps(record.id, record.summary);
+        co_await undoSteps(steps, volumes, journal);
     } catch (const Failure& error) {
         failure = error.clone();
     }
