@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 #include <algorithm>
@@ -38,4 +39,26 @@ double commandMilliseconds(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+bool writeNoise(const QString& path, qint64 size, quint64 seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk(4 * 1024 * 1024, Qt::Uninitialized);
+    quint64 state = seed;
+    for (qint64 written = 0; written < size; written += chunk.size()) {
+        auto* words = reinterpret_cast<quint64*>(chunk.data());
+        for (qsizetype index = 0; index < chunk.size() / 8; ++index) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            words[index] = state;
+        }
+        const qint64 part = std::min<qint64>(chunk.size(), size - written);
+        if (file.write(chunk.constData(), part) != part)
+            return false;
+    }
+    return true;
 }

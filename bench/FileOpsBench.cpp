@@ -21,28 +21,6 @@ namespace {
 constexpr qint64 fileSize = qint64(1) << 30;
 constexpr int runs = 3;
 
-// Incompressible contents, made quickly.
-bool writeNoise(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk(4 * 1024 * 1024, Qt::Uninitialized);
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 written = 0; written < fileSize; written += chunk.size()) {
-        auto* words = reinterpret_cast<quint64*>(chunk.data());
-        for (qsizetype index = 0; index < chunk.size() / 8; ++index) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            words[index] = state;
-        }
-        if (file.write(chunk) != chunk.size())
-            return false;
-    }
-    return true;
-}
-
 dev_t deviceOf(const QString& path)
 {
     struct stat info
@@ -72,7 +50,7 @@ int run()
         return 1;
     }
     const QString original = memory.filePath(QStringLiteral("original.bin"));
-    if (!writeNoise(original)) {
+    if (!writeNoise(original, fileSize)) {
         std::fprintf(stderr, "FileOpsBench: couldn't write the 1 GiB test file\n");
         return 1;
     }

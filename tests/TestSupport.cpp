@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include "model/MoveRecord.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMap>
 
 #include <cerrno>
@@ -119,4 +121,14 @@ QString artefactFolder()
     const QString folder = build + "/screenshots";
     QDir().mkpath(folder);
     return folder;
+}
+
+QList<MoveRecord> journalRecords()
+{
+    QList<MoveRecord> records;
+    for (const QByteArray& line : readFile(journalPath()).split('\n')) {
+        if (!line.isEmpty())
+            records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
+    }
+    return records;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "model/MoveRecord.h"
+
 #include <optional>
 #include <utility>
 
@@ -28,6 +30,9 @@ QByteArray readFile(const QString& path);
 // Makes a symbolic link holding `text`; a named pipe.
 void makeLink(const QString& path, const QByteArray& text);
 void makeFifo(const QString& path);
+
+// The records of the moves log in the home folder, oldest first.
+QList<MoveRecord> journalRecords();
 
 // The folder where tests leave artefacts worth looking at (screenshots).
 QString artefactFolder();

@@ -573,16 +573,35 @@ std::optional<Suggestion> AppModel::suggestion(const FileItem& item) const
 
 QString AppModel::offloadDestination(const Volume& volume) const
 {
+    const QString root = volume.url == QLatin1StringView("/") ? QString() : volume.url;
     const auto found = m_state.driveDestinations.constFind(volume.id);
-    if (found != m_state.driveDestinations.constEnd())
+    if (found == m_state.driveDestinations.constEnd())
+        return root + QStringLiteral("/Projects");
+    // An absolute path was written before folders were kept relative to the drive's root.
+    if (found->startsWith(u'/'))
         return *found;
-    return volume.url == QLatin1StringView("/") ? QStringLiteral("/Projects")
-                                                : volume.url + QStringLiteral("/Projects");
+    return found->isEmpty() ? (root.isEmpty() ? QStringLiteral("/") : root) : root + u'/' + *found;
 }
 
-void AppModel::setOffloadDestination(const QString& folder, const QString& volumeID)
+void AppModel::setOffloadDestination(const QString& folder, const Volume& volume)
 {
-    changeState([&](AppState& state) { state.driveDestinations.insert(volumeID, folder); });
+    const QString clean = cleanPath(folder);
+    const QString root = cleanPath(volume.url);
+    if (!isPathWithin(clean, root))
+        return;
+    const QString relative = clean == root ? QString() : clean.mid(root == QLatin1StringView("/") ? 1 : root.size() + 1);
+    changeState([&](AppState& state) { state.driveDestinations.insert(volume.id, relative); });
+}
+
+void AppModel::setOffloading(const QUuid& projectID, bool offloading)
+{
+    if (offloading == m_offloading.contains(projectID))
+        return;
+    if (offloading)
+        m_offloading.insert(projectID);
+    else
+        m_offloading.remove(projectID);
+    emit offloadingChanged();
 }
 
 void AppModel::learnHints(const FileItem& item, const QUuid& projectID)

@@ -104,8 +104,16 @@ public:
     void restoreOffloaded(const QUuid& projectID, bool wasPinned);
     void refreshProjectDrives();
     std::optional<Suggestion> suggestion(const FileItem& item) const;
+    // The folder on the volume that receives offloaded projects, wherever the volume is mounted now:
+    // the one remembered for it (kept relative to its root), else "Projects" at its root.
     QString offloadDestination(const Volume& volume) const;
-    void setOffloadDestination(const QString& folder, const QString& volumeID);
+    void setOffloadDestination(const QString& folder, const Volume& volume);
+    // Why the project's folder must never be offloaded (it is the root, the home folder or this
+    // program's, holds a source or another project, or lies inside a source); none when it may be.
+    std::optional<QString> offloadRefusal(const Project& project) const;
+    // Projects whose originals an offload is working on: nothing is filed into them meanwhile.
+    bool isOffloading(const QUuid& projectID) const { return m_offloading.contains(projectID); }
+    void setOffloading(const QUuid& projectID, bool offloading);
     void noteBatchesHandled(int count);
     // A filed file teaches the hints its origin and name tokens for the project; saved at once.
     void learnHints(const FileItem& item, const QUuid& projectID);
@@ -124,6 +132,7 @@ signals:
     void lastCreationChanged();
     void projectNoticeChanged();
     void isOnboardingChanged();
+    void offloadingChanged();
 
 private:
     struct FolderDropResult;
@@ -151,6 +160,7 @@ private:
     std::unique_ptr<VolumeMonitor> m_volumes;
     std::unique_ptr<Updates> m_updates;
     std::map<QUuid, QPointer<TriageModel>> m_triageModels;
+    QSet<QUuid> m_offloading;
 };
 
 // The defaults of the sorting settings.

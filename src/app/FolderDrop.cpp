@@ -111,6 +111,28 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
     return result;
 }
 
+std::optional<QString> AppModel::offloadRefusal(const Project& project) const
+{
+    const QString path = resolvedFolder(project.rootPath);
+    const QString ownFiles = resolvedFolder(homeFolder());
+    if (path == QLatin1StringView("/") || path == resolvedFolder(QDir::homePath()))
+        return project.name + QStringLiteral(" is a folder you sort from");
+    if (path == ownFiles || holds(path, ownFiles))
+        return project.name + QStringLiteral(" holds Varnholt’s own files");
+    for (const Source& source : std::as_const(m_state.sources)) {
+        const QString sourcePath = resolvedFolder(source.path);
+        if (sourcePath == path || holds(path, sourcePath))
+            return project.name + QStringLiteral(" is a folder you sort from");
+        if (holds(sourcePath, path))
+            return project.name + QStringLiteral(" is inside ") + source.name;
+    }
+    for (const Project& other : std::as_const(m_state.projects)) {
+        if (other.id != project.id && !other.offloaded && holds(path, resolvedFolder(other.rootPath)))
+            return project.name + QStringLiteral(" holds other projects");
+    }
+    return std::nullopt;
+}
+
 QList<Project> AppModel::makeProjects(const QStringList& folders, int insertAt, bool atEnd)
 {
     QList<Project> made;

@@ -125,9 +125,15 @@ bool TriageModel::checkDrive(const Project& project)
 {
     const MountedTable mounted = m_app ? m_app->volumes().mounted() : MountedTable();
     const ProjectLocation location = projectLocation(project, mounted);
-    if (location.isAvailable())
+    if (location.isAvailable() && !(m_app && m_app->isOffloading(project.id)))
         return true;
     setPendingProjectID(std::nullopt);
+    // Its originals are being freed: a file filed now would keep its folder from being removed.
+    if (location.isAvailable()) {
+        setToast(Toast::make(project.name + QStringLiteral(" is being offloaded. File into it once that’s done."),
+            QStringLiteral("externaldrive.badge.exclamationmark"), true));
+        return false;
+    }
     setToast(Toast::make(location.driveName() + QStringLiteral(" isn't connected. Plug it in to file into ")
             + project.name + u'.',
         QStringLiteral("externaldrive.badge.exclamationmark"), true));

@@ -93,12 +93,18 @@ void discard(const QString& partial)
 
 // Copies a regular file while hashing what it reads, so the original is read once; the copy is
 // then read back from the device.
-void copyVerifiedFile(const QString& source, const struct stat& before, PartialCopy& copy)
+void copyVerifiedFile(const QString& source, const struct stat& before, PartialCopy& copy,
+    const std::function<void()>& whileCopying)
 {
     const QString& partial = copy.path();
     Sha256 hash;
     copyItem(
-        source, partial, [&](const char* data, size_t size) { hash.add(data, size); },
+        source, partial,
+        [&](const char* data, size_t size) {
+            if (whileCopying)
+                whileCopying();
+            hash.add(data, size);
+        },
         [&](int descriptor) { copy.lock(descriptor); });
     const QByteArray sourceDigest = hash.finish();
     if (hooks.beforeVerifying)
@@ -297,7 +303,7 @@ std::optional<quint64> volumeIdentifier(const QString& path)
     return quint64(info.st_dev);
 }
 
-void copyAndVerify(const QString& sourcePath, const QString& targetPath)
+void copyAndVerify(const QString& sourcePath, const QString& targetPath, const std::function<void()>& whileCopying)
 {
     const QString source = cleanPath(sourcePath);
     const QString target = cleanPath(targetPath);
@@ -315,7 +321,7 @@ void copyAndVerify(const QString& sourcePath, const QString& targetPath)
     const QString& partial = copy.path();
     try {
         if (type == S_IFREG)
-            copyVerifiedFile(source, before, copy);
+            copyVerifiedFile(source, before, copy, whileCopying);
         else
             copyVerifiedItem(source, copy);
         if (hooks.beforeRenaming)

@@ -59,7 +59,10 @@ QString roleFolder(const Project& project, const Role& role);
 
 // The synchronous building blocks, for work that already runs off the main thread.
 void moveOrCopy(const QString& source, const QString& target);
-void copyAndVerify(const QString& source, const QString& target); // the target must not exist
+// The target must not exist. `whileCopying` is called as each piece of a regular file is copied:
+// what it throws stops the copy, the partial is removed, and the error goes on to the caller.
+void copyAndVerify(
+    const QString& source, const QString& target, const std::function<void()>& whileCopying = {});
 bool itemExists(const QString& path); // a dangling link exists
 std::optional<quint64> volumeIdentifier(const QString& path); // of the nearest existing ancestor
 

@@ -1,6 +1,38 @@
 #include "offload/OffloadModel.h"
 
 #include "app/AppModel.h"
+#include "model/FileItem.h"
+#include "model/FileOperations.h"
+#include "model/FileOpsError.h"
+#include "model/ProjectLocation.h"
+#include "model/StoredForm.h"
+#include "motion/Feedback.h"
+#include "offload/OffloadEngine.h"
+#include "platform/Background.h"
+#include "platform/Mounts.h"
+#include "platform/NativePath.h"
+
+#include <QPointer>
+
+namespace offloadModel {
+
+QUuid uuidFrom(const QString& text)
+{
+    return QUuid::fromString(text);
+}
+
+// Writes each step to the moves log, synced, as the engine or the undo carries it out.
+StepRecorder journalSteps(const QUuid& actionID, const QString& summary)
+{
+    return [actionID, summary](const MoveStep& step, bool undone) {
+        appendToJournal({actionID, QDateTime::currentDateTimeUtc(),
+            undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
+    };
+}
+
+} // namespace offloadModel
+
+using namespace offloadModel;
 
 OffloadModel& OffloadModel::of(AppModel& app)
 {
@@ -9,6 +41,453 @@ OffloadModel& OffloadModel::of(AppModel& app)
     return *new OffloadModel(&app);
 }
 
-OffloadModel::OffloadModel(QObject* parent)
-    : QObject(parent)
-{ }
+OffloadModel::OffloadModel(AppModel* app)
+    : QObject(app)
+{
+    for (const Project& project : app->state().projects) {
+        if (!project.offloaded)
+            m_candidates.insert(project.id);
+    }
+    connect(app, &AppModel::stateChanged, this, &OffloadModel::forgetStaleEntries);
+}
+
+AppModel& OffloadModel::app() const
+{
+    return *static_cast<AppModel*>(parent());
+}
+
+// A project that comes back, or leaves for a drive, starts afresh: no old bar, message or size.
+void OffloadModel::forgetStaleEntries()
+{
+    QSet<QUuid> candidates;
+    for (const Project& project : app().state().projects) {
+        if (!project.offloaded)
+            candidates.insert(project.id);
+    }
+    if (candidates == m_candidates)
+        return;
+    const QSet<QUuid> moved = (candidates - m_candidates) + (m_candidates - candidates);
+    m_candidates = candidates;
+    for (const QUuid& id : moved) {
+        setProgress(id, std::nullopt);
+        if (m_sizes.remove(id) > 0) {
+            emit sizesChanged();
+            emit incomingBytesChanged();
+        }
+        if (m_restoring != id && !m_undoRecords.contains(id))
+            setFailure(id, std::nullopt);
+    }
+}
+
+void OffloadModel::setVolumeID(const std::optional<QString>& volumeID)
+{
+    if (m_volumeID == volumeID)
+        return;
+    m_volumeID = volumeID;
+    emit volumeIDChanged();
+}
+
+void OffloadModel::setDestination(const std::optional<QString>& destination)
+{
+    if (m_destination == destination)
+        return;
+    m_destination = destination;
+    emit destinationChanged();
+}
+
+void OffloadModel::setSelected(const QSet<QUuid>& selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    emit selectedChanged();
+    emit incomingBytesChanged();
+}
+
+void OffloadModel::setSizes(const QHash<QUuid, qint64>& sizes)
+{
+    if (m_sizes == sizes)
+        return;
+    m_sizes = sizes;
+    emit sizesChanged();
+    emit incomingBytesChanged();
+}
+
+void OffloadModel::setKeepSkeleton(bool keep)
+{
+    if (m_keepSkeleton == keep)
+        return;
+    m_keepSkeleton = keep;
+    emit keepSkeletonChanged();
+}
+
+void OffloadModel::setOriginals(OriginalsPolicy policy)
+{
+    if (m_originals == policy)
+        return;
+    m_originals = policy;
+    emit originalsChanged();
+}
+
+qint64 OffloadModel::incomingBytes() const
+{
+    qint64 total = 0;
+    for (const QUuid& id : m_selected)
+        total += m_sizes.value(id, 0);
+    return total;
+}
+
+void OffloadModel::setRunning(bool running)
+{
+    if (m_isRunning == running)
+        return;
+    m_isRunning = running;
+    emit isRunningChanged();
+}
+
+void OffloadModel::setFailure(const QUuid& projectID, const std::optional<QString>& failure)
+{
+    if (failure)
+        m_failures.insert(projectID, *failure);
+    else if (m_failures.remove(projectID) == 0)
+        return;
+    emit failuresChanged();
+}
+
+void OffloadModel::setProgress(const QUuid& projectID, const std::optional<OffloadProgress>& progress)
+{
+    if (progress)
+        m_progress.insert(projectID, *progress);
+    else if (m_progress.remove(projectID) == 0)
+        return;
+    emit progressChanged();
+}
+
+void OffloadModel::setFreedBytes(qint64 bytes)
+{
+    if (m_freedBytes == bytes)
+        return;
+    m_freedBytes = bytes;
+    emit freedBytesChanged();
+}
+
+void OffloadModel::setRestoring(const std::optional<QUuid>& projectID)
+{
+    if (m_restoring == projectID)
+        return;
+    m_restoring = projectID;
+    emit restoringChanged();
+}
+
+void OffloadModel::start(const Volume& drive)
+{
+    if (m_isRunning || m_restoring)
+        return;
+    if (!m_destination) {
+        app().setAccessProblem(QStringLiteral("Choose the destination folder on the drive to allow access."));
+        return;
+    }
+    setRunning(true);
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    // Runs on by itself; the stop flag is its handle.
+    run(drive, m_stop);
+}
+
+void OffloadModel::stop()
+{
+    if (m_stop)
+        m_stop->store(true);
+}
+
+QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> stop)
+{
+    const QPointer self(this);
+    if (!m_destination || m_selected.isEmpty()) {
+        setRunning(false);
+        co_return;
+    }
+    setRunning(true);
+    setFreedBytes(0);
+    if (!m_finished.isEmpty()) {
+        m_finished.clear();
+        emit finishedChanged();
+    }
+    if (!m_failures.isEmpty()) {
+        m_failures.clear();
+        emit failuresChanged();
+    }
+
+    // The folder is kept relative to the drive's root, so the drive is found again by its
+    // identifier even when it comes back at another mount point.
+    const QString root = cleanPath(drive.url);
+    const QString folder = cleanPath(*m_destination);
+    const bool onDrive = isPathWithin(folder, root);
+    const OffloadDestination destination {drive.id, drive.name,
+        !onDrive || folder == root ? QString() : folder.mid(root == QLatin1StringView("/") ? 1 : root.size() + 1)};
+
+    QList<Project> targets;
+    for (const Project& project : app().state().projects) {
+        if (m_selected.contains(project.id))
+            targets.append(project);
+    }
+
+    for (const Project& project : std::as_const(targets)) {
+        if (stop->load())
+            break;
+        const ProjectLocation location = projectLocation(project, app().volumes().mounted());
+        if (!location.isAvailable()) {
+            setFailure(project.id,
+                location.driveName() + QStringLiteral(" isn't connected. Plug it in to offload this project."));
+            continue;
+        }
+        std::optional<QString> refusal = app().offloadRefusal(project);
+        if (!onDrive)
+            refusal = QStringLiteral("Choose a folder on ") + drive.name + u'.';
+        if (refusal) {
+            setProgress(project.id, std::nullopt);
+            setFailure(project.id, *refusal);
+            playProblemFeedback();
+            continue;
+        }
+
+        const QUuid runID = QUuid::createUuid();
+        m_progressRun = runID;
+        setProgress(project.id, std::nullopt);
+        const QUuid actionID = QUuid::createUuid();
+        const QString target = cleanPath(*m_destination) + u'/' + lastPathComponent(cleanPath(project.rootPath));
+        const QString summary = QStringLiteral("Offloaded ") + project.name + QStringLiteral(" to ") + displayText(target);
+        const OffloadRequest request {
+            .projectFolder = project.rootPath,
+            .projectName = project.name,
+            .destination = destination,
+            .keepSkeleton = m_keepSkeleton,
+            .originals = m_originals,
+            .report =
+                [self, runID, projectID = project.id](const OffloadProgress& report) {
+                    // Handed to the main thread; a report arriving after its project is done is dropped there.
+                    if (OffloadModel* model = self.data()) {
+                        QMetaObject::invokeMethod(
+                            model,
+                            [self, runID, projectID, report] {
+                                if (self)
+                                    self->reportProgress(runID, projectID, report);
+                            },
+                            Qt::QueuedConnection);
+                    }
+                },
+            .stop = stop,
+            .record = journalSteps(actionID, summary),
+        };
+        const OriginalsPolicy policy = m_originals;
+        app().setOffloading(project.id, true);
+        std::optional<OffloadResult> result;
+        std::shared_ptr<const Failure> failure;
+        try {
+            result = co_await offloadProject(request);
+        } catch (const Failure& error) {
+            failure = error.clone();
+        }
+        if (!self)
+            co_return;
+        app().setOffloading(project.id, false);
+        m_progressRun.reset();
+
+        if (result) {
+            recordUndo(result->steps, project, {actionID, QDateTime::currentDateTimeUtc(), summary, {}});
+            setProgress(project.id, OffloadProgress {OffloadProgress::Phase::done, result->bytes, result->bytes, {}});
+            m_finished.insert(project.id);
+            emit finishedChanged();
+            if (policy == OriginalsPolicy::remove)
+                setFreedBytes(m_freedBytes + result->freedBytes);
+            if (m_selected.remove(project.id)) {
+                emit selectedChanged();
+                emit incomingBytesChanged();
+            }
+            app().markOffloaded(project.id,
+                OffloadNote {drive.name, drive.id, result->destination, QDateTime::currentDateTimeUtc()});
+            playLandFeedback(std::nullopt, 0);
+            continue;
+        }
+        if (dynamic_cast<const OffloadStopped*>(failure.get())) {
+            setFailure(project.id, failure->message());
+            setProgress(project.id, std::nullopt);
+            break;
+        }
+        if (const auto* partway = dynamic_cast<const FileOperationFailure*>(failure.get());
+            partway && !partway->remainingSteps().isEmpty()) {
+            recordUndo(partway->remainingSteps(), project,
+                {actionID, QDateTime::currentDateTimeUtc(),
+                    QStringLiteral("Recover interrupted offload of ") + project.name, {}});
+        }
+        setFailure(project.id, failure->message());
+        setProgress(project.id, std::nullopt);
+        playProblemFeedback();
+    }
+
+    setRunning(false);
+    if (m_stop == stop)
+        m_stop.reset();
+    ++m_completedRuns;
+    emit completedRunsChanged();
+    app().volumes().refresh();
+    if (m_failures.isEmpty())
+        playClearFeedback({});
+}
+
+void OffloadModel::reportProgress(const QUuid& runID, const QUuid& projectID, const OffloadProgress& report)
+{
+    if (m_progressRun != runID)
+        return;
+    const auto stored = m_progress.constFind(projectID);
+    if (stored != m_progress.cend()
+        && (int(report.phase) < int(stored->phase) || report.copiedBytes < stored->copiedBytes))
+        return;
+    setProgress(projectID, report);
+}
+
+// The steps were written to the moves log one by one as they were done, under the record's id.
+void OffloadModel::recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made)
+{
+    auto existing = m_undoRecords.find(project.id);
+    if (existing != m_undoRecords.end()) {
+        existing->steps += steps;
+    } else {
+        MoveRecord record = made;
+        record.steps = steps;
+        m_undoRecords.insert(project.id, record);
+        m_previousPins.insert(project.id, project.isPinned);
+    }
+    emit undoRecordsChanged();
+}
+
+void OffloadModel::undoOffload(const QUuid& projectID)
+{
+    if (m_isRunning || m_restoring || !m_undoRecords.contains(projectID))
+        return;
+    setRestoring(projectID);
+    undo(projectID);
+}
+
+QCoro::Task<> OffloadModel::undo(QUuid projectID)
+{
+    const QPointer self(this);
+    const MoveRecord record = m_undoRecords.value(projectID);
+    std::shared_ptr<const Failure> failure;
+    try {
+        const QList<MoveStep> steps = record.steps;
+        const auto findVolumes = [steps] { return restoringVolumes(steps); };
+        const QList<VolumeInfo> volumes = co_await inBackground(findVolumes);
+        // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
+        const StepRecorder journal = journalSteps(record.id, record.summary);
+        co_await undoSteps(steps, volumes, journal);
+    } catch (const Failure& error) {
+        failure = error.clone();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (const auto* partway = dynamic_cast<const FileOperationFailure*>(failure.get())) {
+            if (auto kept = m_undoRecords.find(projectID); kept != m_undoRecords.end()) {
+                kept->steps = partway->remainingSteps();
+                emit undoRecordsChanged();
+            }
+        }
+        setFailure(projectID, failure->message() + QStringLiteral(" You can retry Undo."));
+        setRestoring(std::nullopt);
+        co_return;
+    }
+    appendToJournal(MoveRecord::make(QStringLiteral("Undo: ") + record.summary, {}));
+    m_undoRecords.remove(projectID);
+    emit undoRecordsChanged();
+    setFailure(projectID, std::nullopt);
+    setProgress(projectID, std::nullopt);
+    if (m_sizes.remove(projectID) > 0) {
+        emit sizesChanged();
+        emit incomingBytesChanged();
+    }
+    if (m_finished.remove(projectID))
+        emit finishedChanged();
+    setFreedBytes(0);
+    const bool wasPinned = m_previousPins.contains(projectID) ? m_previousPins.take(projectID) : true;
+    app().restoreOffloaded(projectID, wasPinned);
+    app().volumes().refresh();
+    setRestoring(std::nullopt);
+}
+
+bool OffloadModel::isSelected(const QString& projectID) const
+{
+    return m_selected.contains(uuidFrom(projectID));
+}
+
+void OffloadModel::setProjectSelected(const QString& projectID, bool selected)
+{
+    QSet<QUuid> changed = m_selected;
+    if (selected)
+        changed.insert(uuidFrom(projectID));
+    else
+        changed.remove(uuidFrom(projectID));
+    setSelected(changed);
+}
+
+qint64 OffloadModel::sizeOf(const QString& projectID) const
+{
+    return m_sizes.value(uuidFrom(projectID), -1);
+}
+
+void OffloadModel::setSize(const QString& projectID, qint64 bytes)
+{
+    QHash<QUuid, qint64> changed = m_sizes;
+    changed.insert(uuidFrom(projectID), bytes);
+    setSizes(changed);
+}
+
+bool OffloadModel::hasProgress(const QString& projectID) const
+{
+    return m_progress.contains(uuidFrom(projectID));
+}
+
+OffloadProgress OffloadModel::progressOf(const QString& projectID) const
+{
+    return m_progress.value(uuidFrom(projectID));
+}
+
+QString OffloadModel::failureOf(const QString& projectID) const
+{
+    return m_failures.value(uuidFrom(projectID));
+}
+
+bool OffloadModel::isFinished(const QString& projectID) const
+{
+    return m_finished.contains(uuidFrom(projectID));
+}
+
+bool OffloadModel::hasUndoRecord(const QString& projectID) const
+{
+    return m_undoRecords.contains(uuidFrom(projectID));
+}
+
+void OffloadModel::undoOffloadOf(const QString& projectID)
+{
+    undoOffload(uuidFrom(projectID));
+}
+
+void OffloadModel::setVolumeIDText(const QString& id)
+{
+    setVolumeID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+}
+
+void OffloadModel::setDestinationText(const QString& folder)
+{
+    setDestination(folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
+}
+
+void OffloadModel::setOriginalsName(const QString& name)
+{
+    if (const auto policy = originalsPolicyFromName(name))
+        setOriginals(*policy);
+}
+
+QString OffloadModel::restoringText() const
+{
+    return m_restoring ? stored::uuidText(*m_restoring) : QString();
+}

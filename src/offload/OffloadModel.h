@@ -1,31 +1,153 @@
 #pragma once
 
+#include "model/MoveRecord.h"
+#include "model/VolumeMonitor.h"
+#include "offload/OffloadRecords.h"
+
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 class AppModel;
+struct Project;
 
-// The offload page's model. Idle until the user starts an offload. Each application model has one,
-// which it owns as a child: the offload sits above the application model and uses it, never the
-// other way round.
+// The offload page's model: the chosen drive and folder, the selected projects and their sizes, the
+// options, and each project's progress and outcome in the current run; it runs the offload engine
+// one project at a time and keeps one undo record per offloaded project for this launch.
+//
+// Each application model has one, which it owns as a child: the offload sits above the
+// application model and uses it, never the other way round.
 class OffloadModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application model")
+    Q_PROPERTY(QString volumeID READ volumeIDText WRITE setVolumeIDText NOTIFY volumeIDChanged)
+    Q_PROPERTY(QString destination READ destinationText WRITE setDestinationText NOTIFY destinationChanged)
+    Q_PROPERTY(bool keepSkeleton READ keepSkeleton WRITE setKeepSkeleton NOTIFY keepSkeletonChanged)
+    Q_PROPERTY(QString originals READ originalsName WRITE setOriginalsName NOTIFY originalsChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(qint64 freedBytes READ freedBytes NOTIFY freedBytesChanged)
+    Q_PROPERTY(int completedRuns READ completedRuns NOTIFY completedRunsChanged)
+    Q_PROPERTY(QString restoring READ restoringText NOTIFY restoringChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedChanged)
+    Q_PROPERTY(qint64 incomingBytes READ incomingBytes NOTIFY incomingBytesChanged)
 
 public:
     // The offload model of `app`, made on first use.
     static OffloadModel& of(AppModel& app);
 
+    const std::optional<QString>& volumeID() const { return m_volumeID; }
+    void setVolumeID(const std::optional<QString>& volumeID);
+    // A folder on the chosen drive (a path while the drive is mounted).
+    const std::optional<QString>& destination() const { return m_destination; }
+    void setDestination(const std::optional<QString>& destination);
+    const QSet<QUuid>& selected() const { return m_selected; }
+    void setSelected(const QSet<QUuid>& selected);
+    const QHash<QUuid, qint64>& sizes() const { return m_sizes; }
+    void setSizes(const QHash<QUuid, qint64>& sizes);
+    bool keepSkeleton() const { return m_keepSkeleton; }
+    void setKeepSkeleton(bool keep);
+    OriginalsPolicy originals() const { return m_originals; }
+    void setOriginals(OriginalsPolicy policy);
+
     bool isRunning() const { return m_isRunning; }
+    const QHash<QUuid, OffloadProgress>& progress() const { return m_progress; }
+    const QSet<QUuid>& finished() const { return m_finished; }
+    const QHash<QUuid, QString>& failures() const { return m_failures; }
+    // Bytes freed on this computer by the current run: originals really removed, none trashed.
+    qint64 freedBytes() const { return m_freedBytes; }
+    int completedRuns() const { return m_completedRuns; }
+    const QHash<QUuid, MoveRecord>& undoRecords() const { return m_undoRecords; }
+    const std::optional<QUuid>& restoring() const { return m_restoring; }
+    // The known sizes of the selected projects.
+    qint64 incomingBytes() const;
+    int selectedCount() const { return int(m_selected.size()); }
+
+    // Offloads the selected projects to the destination on `drive`; returns at once. Does nothing
+    // while a run or an undo is going on; without a destination it tells the user to choose one.
+    Q_INVOKABLE void start(const Volume& drive);
+    // Stops the run before the current project's originals are touched; once freeing has begun,
+    // that project is finished and the run ends after it.
+    Q_INVOKABLE void stop();
+    // Puts back what the project's offloads did to its originals; returns at once.
+    void undoOffload(const QUuid& projectID);
+
+    // For the page, by project identifier text.
+    Q_INVOKABLE bool isSelected(const QString& projectID) const;
+    Q_INVOKABLE void setProjectSelected(const QString& projectID, bool selected);
+    Q_INVOKABLE qint64 sizeOf(const QString& projectID) const; // -1 until measured
+    Q_INVOKABLE void setSize(const QString& projectID, qint64 bytes);
+    Q_INVOKABLE bool hasProgress(const QString& projectID) const;
+    Q_INVOKABLE OffloadProgress progressOf(const QString& projectID) const;
+    Q_INVOKABLE QString failureOf(const QString& projectID) const;
+    Q_INVOKABLE bool isFinished(const QString& projectID) const;
+    Q_INVOKABLE bool hasUndoRecord(const QString& projectID) const;
+    Q_INVOKABLE void undoOffloadOf(const QString& projectID);
+
+    QString volumeIDText() const { return m_volumeID.value_or(QString()); }
+    void setVolumeIDText(const QString& id);
+    QString destinationText() const { return m_destination.value_or(QString()); }
+    void setDestinationText(const QString& folder);
+    QString originalsName() const { return originalsPolicyName(m_originals); }
+    void setOriginalsName(const QString& name);
+    QString restoringText() const;
 
 signals:
+    void volumeIDChanged();
+    void destinationChanged();
+    void selectedChanged();
+    void sizesChanged();
+    void keepSkeletonChanged();
+    void originalsChanged();
     void isRunningChanged();
+    void progressChanged();
+    void finishedChanged();
+    void failuresChanged();
+    void freedBytesChanged();
+    void completedRunsChanged();
+    void undoRecordsChanged();
+    void restoringChanged();
+    void incomingBytesChanged();
 
 private:
-    explicit OffloadModel(QObject* parent);
+    explicit OffloadModel(AppModel* app);
 
+    AppModel& app() const;
+    QCoro::Task<> run(Volume drive, std::shared_ptr<std::atomic_bool> stop);
+    QCoro::Task<> undo(QUuid projectID);
+    void reportProgress(const QUuid& runID, const QUuid& projectID, const OffloadProgress& report);
+    void recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made);
+    void setRunning(bool running);
+    void setFailure(const QUuid& projectID, const std::optional<QString>& failure);
+    void setProgress(const QUuid& projectID, const std::optional<OffloadProgress>& progress);
+    void setFreedBytes(qint64 bytes);
+    void setRestoring(const std::optional<QUuid>& projectID);
+    void forgetStaleEntries();
+
+    std::optional<QString> m_volumeID;
+    std::optional<QString> m_destination;
+    QSet<QUuid> m_selected;
+    QHash<QUuid, qint64> m_sizes;
+    bool m_keepSkeleton = false;
+    OriginalsPolicy m_originals = OriginalsPolicy::remove;
     bool m_isRunning = false;
+    QHash<QUuid, OffloadProgress> m_progress;
+    QSet<QUuid> m_finished;
+    QHash<QUuid, QString> m_failures;
+    qint64 m_freedBytes = 0;
+    int m_completedRuns = 0;
+    QHash<QUuid, MoveRecord> m_undoRecords;
+    std::optional<QUuid> m_restoring;
+    QHash<QUuid, bool> m_previousPins;
+    std::optional<QUuid> m_progressRun;
+    std::shared_ptr<std::atomic_bool> m_stop; // the current run's
+    QSet<QUuid> m_candidates; // projects still on this computer, as last seen
 };

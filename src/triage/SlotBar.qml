@@ -45,6 +45,7 @@ Item {
                 required property string name
                 required property int colorIndex
                 required property string missingDrive
+                required property bool isOffloading
                 readonly property string anchor: "slot:" + projectID
 
                 objectName: "slot" + number
@@ -63,6 +64,7 @@ Item {
                     name: place.name
                     colorIndex: place.colorIndex
                     missingDrive: place.missingDrive
+                    isOffloading: place.isOffloading
                     count: bar.triageModel.tally[place.anchor] ?? 0
                     recent: bar.triageModel.recentLandings[place.projectID] ?? []
                     isPending: bar.triageModel.pendingProjectID === place.projectID

@@ -21,6 +21,8 @@ QVariant SlotListModel::data(const QModelIndex& index, int role) const
         return entry.rootPath;
     case MissingDriveRole:
         return entry.missingDrive;
+    case IsOffloadingRole:
+        return entry.isOffloading;
     default:
         return {};
     }
@@ -29,7 +31,8 @@ QVariant SlotListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> SlotListModel::roleNames() const
 {
     return {{ProjectIDRole, "projectID"}, {NumberRole, "number"}, {NameRole, "name"},
-        {ColorIndexRole, "colorIndex"}, {RootPathRole, "rootPath"}, {MissingDriveRole, "missingDrive"}};
+        {ColorIndexRole, "colorIndex"}, {RootPathRole, "rootPath"}, {MissingDriveRole, "missingDrive"},
+        {IsOffloadingRole, "isOffloading"}};
 }
 
 QString SlotListModel::keyOf(const SlotEntry& entry) const

@@ -14,6 +14,7 @@ struct SlotEntry
     int colorIndex = 0;
     QString rootPath;
     QString missingDrive; // empty while the project's folder is reachable
+    bool isOffloading = false; // its originals are being moved to a drive: nothing is filed into it
 
     friend bool operator==(const SlotEntry&, const SlotEntry&) = default;
 };
@@ -32,6 +33,7 @@ public:
         ColorIndexRole,
         RootPathRole,
         MissingDriveRole,
+        IsOffloadingRole,
     };
     Q_ENUM(Role)
 

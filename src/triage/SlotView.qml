@@ -14,6 +14,8 @@ Item {
     property string name
     property int colorIndex: 0
     property string missingDrive
+    // Its files are being moved to a drive: it takes nothing until that is done.
+    property bool isOffloading: false
     property int count: 0
     property var recent: []
     property bool isPending: false
@@ -34,14 +36,14 @@ Item {
 
     implicitWidth: Math.max(112, Math.min(180, content.implicitWidth + 24))
     implicitHeight: content.implicitHeight + 20
-    opacity: missingDrive !== "" ? 0.5 : 1
+    opacity: missingDrive !== "" || isOffloading ? 0.5 : 1
 
     Behavior on opacity {
         SpringMotion { response: 0.4; damping: 0.75 }
     }
 
-    ToolTip.visible: missingDrive !== "" && hover.hovered
-    ToolTip.text: missingDrive + " isn't connected"
+    ToolTip.visible: (missingDrive !== "" || isOffloading) && hover.hovered
+    ToolTip.text: isOffloading ? name + " is being offloaded" : missingDrive + " isn't connected"
     ToolTip.delay: 600
 
     HoverHandler {

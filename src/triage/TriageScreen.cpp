@@ -97,6 +97,7 @@ void TriageScreen::setModel(TriageModel* model)
                 updateNextAction();
             });
             onApp(&AppModel::projectDraftChanged, &TriageScreen::updateEditorOpen);
+            onApp(&AppModel::offloadingChanged, &TriageScreen::updateSlots);
             m_connections.append(
                 connect(&app->volumes(), &VolumeMonitor::mountedChanged, this, &TriageScreen::updateSlots));
         }
@@ -457,7 +458,7 @@ void TriageScreen::updateSlots()
             const Project& project = slotted[index];
             const ProjectLocation location = projectLocation(project, mounted);
             entries.append({project.id, int(index) + 1, project.name, project.colorIndex, project.rootPath,
-                location.driveName()});
+                location.driveName(), app->isOffloading(project.id)});
             colors.append(design::projectColor(project.colorIndex));
         }
     }

@@ -1140,3 +1140,20 @@ TEST_F(TriageFilingTest, AFilingKilledPartWayLeavesItsMovesLoggedAndItsPartialCo
     EXPECT_EQ(readFile(inSource("three.pdf")), QByteArray(256 * 1024, 't'));
     EXPECT_EQ(journal().size(), 2);
 }
+
+TEST_F(TriageFilingTest, NothingIsFiledIntoAProjectWhileItIsOffloaded)
+{
+    arrive({{"notes.txt", "words"}});
+    start();
+    app->setOffloading(beta.id, true);
+    model->pressDigit(2);
+    EXPECT_EQ(toastText(), "Beta is being offloaded. File into it once that’s done.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_TRUE(model->flights().isEmpty());
+    EXPECT_TRUE(exists(inSource("notes.txt")));
+
+    app->setOffloading(beta.id, false);
+    model->pressDigit(2);
+    finishFileWork();
+    EXPECT_FALSE(exists(inSource("notes.txt")));
+}

@@ -1,0 +1,635 @@
+#include "offload/OffloadEngine.h"
+
+#include "cards/CardText.h"
+#include "model/FileItem.h"
+#include "model/FileOpsError.h"
+#include "model/ItemComparison.h"
+#include "offload/FolderWalk.h"
+#include "platform/Background.h"
+#include "platform/FileSystem.h"
+#include "platform/Mounts.h"
+#include "platform/NativePath.h"
+#include "platform/Trash.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+// Named, not anonymous: the build puts several files into one unit, and their helpers must not meet.
+namespace offloadEngine {
+
+OffloadEngineHooks engineHooks;
+
+constexpr int copyWorkers = 4;
+constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
+constexpr int namesShown = 5;
+
+QString inside(const QString& folder, const QString& relative)
+{
+    if (relative.isEmpty())
+        return folder;
+    return folder == QLatin1StringView("/") ? u'/' + relative : folder + u'/' + relative;
+}
+
+QString shownName(const QString& path)
+{
+    return displayText(lastPathComponent(path));
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Any write, rename onto, or change of attributes since moves ctime, which no program can set back.
+bool unchanged(const struct stat& before, const struct stat& now)
+{
+    return isSameItem(before, now) && (before.st_mode & S_IFMT) == (now.st_mode & S_IFMT)
+        && before.st_size == now.st_size && sameTime(before.st_mtim, now.st_mtim)
+        && sameTime(before.st_ctim, now.st_ctim);
+}
+
+struct ProjectFile
+{
+    QString relative;
+    qint64 size = 0;
+};
+
+// A file's verified copy: the original and the copy as they were when their contents matched.
+struct VerifiedCopy
+{
+    QString copy;
+    struct stat original {};
+    struct stat copied {};
+};
+
+// The drive as the run found it mounted: the mount point and the device behind it.
+struct DriveRoot
+{
+    QString mountPoint;
+    dev_t device = 0;
+    QString fileSystem;
+};
+
+QString notConnected(const OffloadDestination& destination)
+{
+    return destination.volumeName + QStringLiteral(" isn't connected. Plug it in to offload this project.");
+}
+
+// The drive's whole file system mounted now, and its mount point really that file system (not a
+// folder left behind by an unmount, nor another file system mounted over it).
+std::optional<DriveRoot> mountedDrive(const OffloadDestination& destination)
+{
+    const QList<Mount> table = Mounts::current()->read();
+    std::optional<Mount> found;
+    for (const Mount& mount : table) {
+        if (mount.root == QLatin1StringView("/") && mount.uuid.value_or(mount.mountPoint) == destination.volumeID)
+            found = mount;
+    }
+    if (!found)
+        return std::nullopt;
+    const std::optional<Mount> holding = Mounts::mountHolding(found->mountPoint, table);
+    if (!holding || holding->mountPoint != found->mountPoint || holding->major != found->major
+        || holding->minor != found->minor)
+        return std::nullopt;
+    const std::optional<struct stat> root = targetAttributes(found->mountPoint);
+    if (!root || !S_ISDIR(root->st_mode) || root->st_dev != makedev(found->major, found->minor))
+        return std::nullopt;
+    QString fileSystem = found->fileSystem;
+    if (engineHooks.fileSystem)
+        fileSystem = engineHooks.fileSystem(fileSystem);
+    return DriveRoot {found->mountPoint, root->st_dev, fileSystem};
+}
+
+DriveRoot requireMountedDrive(const OffloadDestination& destination, const std::optional<DriveRoot>& expected = {})
+{
+    const std::optional<DriveRoot> drive = mountedDrive(destination);
+    if (!drive || (expected && (drive->mountPoint != expected->mountPoint || drive->device != expected->device)))
+        throw OffloadRefused(notConnected(destination));
+    return *drive;
+}
+
+// Every name created or changed on the drive is on the device, not only in memory.
+void syncDrive(const DriveRoot& drive, const OffloadDestination& destination)
+{
+    const QByteArray path = nativePath(drive.mountPoint);
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw SystemError::fromErrno(QStringLiteral("save the files on %1").arg(shownName(drive.mountPoint)), errno);
+    struct stat info
+    {
+    };
+    const bool same = ::fstat(descriptor, &info) == 0 && info.st_dev == drive.device;
+    const int result = same ? ::syncfs(descriptor) : 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (!same)
+        throw OffloadRefused(notConnected(destination));
+    if (result != 0)
+        throw SystemError::fromErrno(QStringLiteral("save the files on %1").arg(shownName(drive.mountPoint)), error);
+}
+
+class ProjectOffload
+{
+public:
+    explicit ProjectOffload(const OffloadRequest& request)
+        : m_request(request)
+    { }
+
+    OffloadResult run();
+
+private:
+    void report(OffloadProgress::Phase phase, qint64 copied, std::optional<QString> file = std::nullopt);
+    void checkStop() const;
+    void refuseBeforeCopying();
+    void listProject();
+    void checkDriveCanHold() const;
+    void checkRoom() const;
+    void makeFolder(const QString& folder) const;
+    void requireOnDrive(const QString& folder, const QString& within) const;
+    void copyStage();
+    void copyFile(qsizetype index);
+    bool reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified) const;
+    void verifyStage();
+    void freeOriginals();
+    void acceptNewLinkCount(qsizetype freed);
+    void removeFolders();
+    QSet<QString> listing() const;
+
+    const OffloadRequest& m_request;
+    QString m_project;
+    QString m_target;
+    DriveRoot m_drive;
+    QStringList m_folders;
+    QList<ProjectFile> m_files;
+    qint64 m_total = 0;
+    QString m_runID;
+    QList<std::optional<VerifiedCopy>> m_copies;
+    QList<MoveStep> m_steps;
+    qint64 m_freed = 0;
+
+    // Shared by the copy workers.
+    std::mutex m_lock;
+    qint64 m_copied = 0;
+    int m_conflicts = 0;
+    std::atomic_bool m_abandon {false};
+    std::shared_ptr<const Failure> m_failure;
+};
+
+void ProjectOffload::report(OffloadProgress::Phase phase, qint64 copied, std::optional<QString> file)
+{
+    if (m_request.report)
+        m_request.report(OffloadProgress {phase, copied, phase == OffloadProgress::Phase::preparing ? 0 : m_total,
+            std::move(file)});
+}
+
+void ProjectOffload::checkStop() const
+{
+    if (m_request.stop && m_request.stop->load())
+        throw OffloadStopped();
+}
+
+void ProjectOffload::refuseBeforeCopying()
+{
+    // "Work/" names the folder Work, never the destination itself.
+    m_project = cleanPath(m_request.projectFolder);
+    const QString name = lastPathComponent(m_project);
+    if (m_request.projectFolder.isEmpty() || m_project == QLatin1StringView("/") || name.isEmpty()
+        || name == QLatin1StringView(".") || name == QLatin1StringView(".."))
+        throw OffloadRefused(m_request.projectName + QStringLiteral(" has no folder of its own to offload."));
+    const std::optional<struct stat> project = itemAttributes(m_project);
+    if (!project)
+        throw FileOpsError::missing(m_project);
+    if (!S_ISDIR(project->st_mode))
+        throw OffloadRefused(m_request.projectName + QStringLiteral(" isn't a folder, so it can't be offloaded."));
+
+    m_drive = requireMountedDrive(m_request.destination);
+    const QString folder = cleanPath(m_request.destination.folder);
+    if (folder.startsWith(QLatin1StringView("..")) || folder.startsWith(u'/'))
+        throw FileOpsError::invalidDestination(m_request.destination.folder);
+    const QString destination = folder.isEmpty() || folder == QLatin1StringView(".")
+        ? m_drive.mountPoint
+        : inside(m_drive.mountPoint, folder);
+    m_target = inside(destination, name);
+
+    // Copying onto the project's own disk would free nothing.
+    if (project->st_dev == m_drive.device)
+        throw OffloadRefused(m_request.projectName + QStringLiteral(" is already on ") + m_request.destination.volumeName);
+    const QString projectPlace = resolvedPath(m_project);
+    const QString targetPlace = resolvedPath(m_target);
+    if (isPathWithin(targetPlace, projectPlace) || isPathWithin(projectPlace, targetPlace))
+        throw FileOpsError::invalidDestination(m_target);
+}
+
+void ProjectOffload::listProject()
+{
+    walkFolder(m_project, [&](const QString& relative, const struct stat& item) {
+        if (S_ISDIR(item.st_mode)) {
+            m_folders.append(relative);
+            return true;
+        }
+        const qint64 size = S_ISLNK(item.st_mode) ? 0 : qint64(item.st_size);
+        m_files.append({relative, size});
+        m_total += size;
+        return false;
+    });
+}
+
+QSet<QString> ProjectOffload::listing() const
+{
+    QSet<QString> entries;
+    walkFolder(m_project, [&](const QString& relative, const struct stat&) {
+        entries.insert(relative);
+        return true;
+    });
+    return entries;
+}
+
+void ProjectOffload::checkDriveCanHold() const
+{
+    if (!isFatFileSystem(m_drive.fileSystem))
+        return;
+    QStringList problems;
+    int count = 0;
+    const auto check = [&](const QString& shown, const QString& name, const struct stat& item) {
+        if (const auto problem = fatProblem(name, item, m_drive.fileSystem)) {
+            if (++count <= namesShown)
+                problems.append(displayText(shown) + QStringLiteral(" (") + *problem + u')');
+        }
+    };
+    // The project's own folder gets its name on the drive too.
+    if (const std::optional<struct stat> project = itemAttributes(m_project))
+        check(lastPathComponent(m_project), lastPathComponent(m_project), *project);
+    walkFolder(m_project, [&](const QString& relative, const struct stat& item) {
+        check(relative, lastPathComponent(relative), item);
+        return true;
+    });
+    if (count == 0)
+        return;
+    QString list = problems.join(QStringLiteral(", "));
+    if (count > namesShown)
+        list += QStringLiteral(" and %1 more").arg(count - namesShown);
+    throw OffloadRefused(m_request.destination.volumeName + QStringLiteral(" can’t store these items of ")
+        + m_request.projectName + QStringLiteral(": ") + list + u'.');
+}
+
+// Counts what still has to be written: a file whose copy is there already (same size) adds nothing.
+void ProjectOffload::checkRoom() const
+{
+    qint64 needed = 0;
+    for (const ProjectFile& file : m_files) {
+        const std::optional<struct stat> existing = itemAttributes(inside(m_target, file.relative));
+        if (!existing || qint64(existing->st_size) != file.size)
+            needed += file.size;
+    }
+    struct statvfs room
+    {
+    };
+    if (::statvfs(nativePath(m_drive.mountPoint).constData(), &room) != 0)
+        return;
+    const qint64 available = qint64(room.f_bavail) * qint64(room.f_frsize);
+    if (needed > available)
+        throw OffloadRefused(m_request.destination.volumeName + QStringLiteral(" has only ")
+            + cardText::byteCount(available) + QStringLiteral(" free, and ") + m_request.projectName
+            + QStringLiteral(" needs ") + cardText::byteCount(needed) + u'.');
+}
+
+// A folder of the copy, and every folder on the way to it, must be a folder on the drive below
+// `within`: never one reached through a link leading elsewhere, never one on the disk under an
+// empty mount point.
+void ProjectOffload::requireOnDrive(const QString& folder, const QString& within) const
+{
+    const std::optional<struct stat> info = targetAttributes(folder);
+    if (!info || !S_ISDIR(info->st_mode) || info->st_dev != m_drive.device
+        || !isPathWithin(resolvedPath(folder), resolvedPath(within)))
+        throw FileOpsError::invalidDestination(folder);
+}
+
+// Made one level at a time from the drive's root, each level checked before the next is made in it.
+void ProjectOffload::makeFolder(const QString& folder) const
+{
+    const QString root = m_drive.mountPoint;
+    if (!isPathWithin(folder, root))
+        throw FileOpsError::invalidDestination(folder);
+    const QString relative = folder == root ? QString() : folder.mid(root == QLatin1StringView("/") ? 1 : root.size() + 1);
+    QString current = root;
+    requireOnDrive(current, root);
+    for (const QString& piece : relative.split(u'/', Qt::SkipEmptyParts)) {
+        current = inside(current, piece);
+        if (::mkdir(nativePath(current).constData(), 0777) != 0 && errno != EEXIST)
+            throw SystemError::fromErrno(QStringLiteral("create the folder %1").arg(shownName(current)), errno);
+        requireOnDrive(current, isPathWithin(current, m_target) ? m_target : root);
+    }
+}
+
+bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified) const
+{
+    const std::optional<struct stat> original = itemAttributes(source);
+    const std::optional<struct stat> existing = itemAttributes(copy);
+    if (!original)
+        throw FileOpsError::sourceChanged(source);
+    if (!existing || (original->st_mode & S_IFMT) != (existing->st_mode & S_IFMT))
+        return false;
+    if (S_ISREG(existing->st_mode)) {
+        if (existing->st_size != original->st_size)
+            return false;
+        // A copy another program made a moment ago may still be only in memory: put it on the
+        // device and read it back from there.
+        const int descriptor = ::open(nativePath(copy).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            throw SystemError::fromErrno(QStringLiteral("read %1").arg(shownName(copy)), errno);
+        const int synced = ::fsync(descriptor);
+        const int error = errno;
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(descriptor);
+        if (synced != 0)
+            throw SystemError::fromErrno(QStringLiteral("read %1").arg(shownName(copy)), error);
+        syncFolder(parentFolder(copy));
+    }
+    if (!itemsMatch(source, copy))
+        return false;
+    const std::optional<struct stat> originalAfter = itemAttributes(source);
+    const std::optional<struct stat> existingAfter = itemAttributes(copy);
+    if (!originalAfter || !unchanged(*original, *originalAfter))
+        throw FileOpsError::sourceChanged(source);
+    if (!existingAfter || !unchanged(*existing, *existingAfter))
+        return false;
+    verified = {copy, *original, *existing};
+    return true;
+}
+
+void ProjectOffload::copyFile(qsizetype index)
+{
+    const ProjectFile& file = m_files[index];
+    checkStop();
+    const QString source = inside(m_project, file.relative);
+    QString destination = inside(m_target, file.relative);
+    requireOnDrive(parentFolder(destination), m_target);
+    {
+        const std::lock_guard guard(m_lock);
+        report(OffloadProgress::Phase::copying, m_copied, lastPathComponent(source));
+    }
+    VerifiedCopy verified;
+    if (itemExists(destination)) {
+        if (reuseExisting(source, destination, verified)) {
+            m_copies[index] = verified;
+            const std::lock_guard guard(m_lock);
+            m_copied += file.size;
+            return;
+        }
+        destination = inside(m_target, QStringLiteral("_conflicts/") + m_runID + u'/' + file.relative);
+        makeFolder(parentFolder(destination));
+        const std::lock_guard guard(m_lock);
+        ++m_conflicts;
+    }
+    const std::optional<struct stat> original = itemAttributes(source);
+    if (!original)
+        throw FileOpsError::sourceChanged(source);
+    copyAndVerify(source, destination, [this] {
+        if (m_abandon.load())
+            throw OffloadStopped();
+        checkStop();
+    });
+    const std::optional<struct stat> copied = itemAttributes(destination);
+    if (!copied)
+        throw FileOpsError::verificationFailed(source);
+    m_copies[index] = VerifiedCopy {destination, *original, *copied};
+    const std::lock_guard guard(m_lock);
+    m_copied += file.size;
+}
+
+void ProjectOffload::copyStage()
+{
+    m_copies.fill(std::nullopt, m_files.size());
+    std::atomic<qsizetype> next {0};
+    const auto work = [&] {
+        for (;;) {
+            if (m_abandon.load())
+                return;
+            const qsizetype index = next++;
+            if (index >= m_files.size())
+                return;
+            try {
+                copyFile(index);
+            } catch (const Failure& failure) {
+                const std::lock_guard guard(m_lock);
+                if (!m_failure)
+                    m_failure = failure.clone();
+                m_abandon = true;
+                return;
+            }
+        }
+    };
+    const int helpers = int(std::min<qsizetype>(copyWorkers, m_files.size())) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (m_failure)
+        m_failure->raise();
+}
+
+void ProjectOffload::verifyStage()
+{
+    report(OffloadProgress::Phase::cleaningUp, m_copied);
+    checkStop();
+    if (engineHooks.afterCopying)
+        engineHooks.afterCopying();
+    QSet<QString> first(m_folders.cbegin(), m_folders.cend());
+    for (const ProjectFile& file : std::as_const(m_files))
+        first.insert(file.relative);
+    if (listing() != first)
+        throw FileOpsError::sourceChanged(m_project);
+
+    requireMountedDrive(m_request.destination, m_drive);
+    syncDrive(m_drive, m_request.destination);
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const QString source = inside(m_project, m_files[index].relative);
+        const std::optional<VerifiedCopy>& verified = m_copies[index];
+        if (!verified)
+            throw FileOpsError::sourceChanged(source);
+        const std::optional<struct stat> copy = itemAttributes(verified->copy);
+        if (!copy || copy->st_dev != m_drive.device || !unchanged(verified->copied, *copy)) {
+            requireMountedDrive(m_request.destination, m_drive);
+            throw FileOpsError::sourceChanged(source);
+        }
+        const std::optional<struct stat> original = itemAttributes(source);
+        if (!original || !unchanged(verified->original, *original))
+            throw FileOpsError::sourceChanged(source);
+    }
+    checkStop();
+}
+
+void ProjectOffload::freeOriginals()
+{
+    // The drive is checked once more here: freeing is the one step that can lose files.
+    try {
+        requireMountedDrive(m_request.destination, m_drive);
+    } catch (const Failure& failure) {
+        throw FileOperationFailure(failure.clone(), {});
+    }
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const QString source = inside(m_project, m_files[index].relative);
+        const VerifiedCopy& verified = *m_copies[index];
+        report(OffloadProgress::Phase::cleaningUp, m_copied, lastPathComponent(source));
+        try {
+            if (engineHooks.beforeFreeing)
+                engineHooks.beforeFreeing(source);
+            const std::optional<struct stat> copy = itemAttributes(verified.copy);
+            if (!copy || copy->st_dev != m_drive.device || !unchanged(verified.copied, *copy)) {
+                requireMountedDrive(m_request.destination, m_drive);
+                throw FileOpsError::sourceChanged(source);
+            }
+            const std::optional<struct stat> original = itemAttributes(source);
+            if (!original || !unchanged(verified.original, *original))
+                throw FileOpsError::sourceChanged(source);
+            MoveStep step;
+            if (m_request.originals == OriginalsPolicy::trash) {
+                step = MoveStep::trashed(source, moveItemToTrash(source));
+            } else {
+                if (::unlink(nativePath(source).constData()) != 0)
+                    throw FileOpsError::sourceChanged(source);
+                step = MoveStep::offloaded(source, verified.copy);
+                m_freed += m_files[index].size;
+            }
+            if (m_request.record)
+                m_request.record(step, false);
+            m_steps.append(step);
+            if (verified.original.st_nlink > 1)
+                acceptNewLinkCount(index);
+        } catch (const FileOperationFailure&) {
+            throw;
+        } catch (const Failure& failure) {
+            throw FileOperationFailure(failure.clone(), m_steps);
+        }
+    }
+}
+
+// Freeing one name of a file with several (unlinked, or renamed into the Trash) changes the change
+// time of the names still to come: their new attributes are accepted when their size, modification
+// time and identity stayed.
+void ProjectOffload::acceptNewLinkCount(qsizetype freed)
+{
+    const struct stat& gone = m_copies[freed]->original;
+    for (qsizetype index = freed + 1; index < m_files.size(); ++index) {
+        VerifiedCopy& later = *m_copies[index];
+        if (!isSameItem(later.original, gone))
+            continue;
+        const std::optional<struct stat> now = itemAttributes(inside(m_project, m_files[index].relative));
+        if (now && isSameItem(*now, later.original) && now->st_size == later.original.st_size
+            && sameTime(now->st_mtim, later.original.st_mtim) && now->st_nlink <= later.original.st_nlink)
+            later.original = *now;
+    }
+}
+
+void ProjectOffload::removeFolders()
+{
+    if (m_request.keepSkeleton) {
+        QSet<QString> remaining;
+        try {
+            remaining = listing();
+        } catch (const Failure& failure) {
+            throw FileOperationFailure(failure.clone(), m_steps);
+        }
+        if (remaining != QSet<QString>(m_folders.cbegin(), m_folders.cend()))
+            throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(m_project)), m_steps);
+        return;
+    }
+    QStringList order = m_folders;
+    std::stable_sort(order.begin(), order.end(), [](const QString& a, const QString& b) { return isDeeperPath(a, b); });
+    QStringList places;
+    for (const QString& folder : std::as_const(order))
+        places.append(inside(m_project, folder));
+    places.append(m_project);
+    for (const QString& folder : std::as_const(places)) {
+        if (::rmdir(nativePath(folder).constData()) != 0)
+            throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(folder)), m_steps);
+        const MoveStep step = MoveStep::removedDirectory(folder);
+        if (m_request.record)
+            m_request.record(step, false);
+        m_steps.append(step);
+    }
+}
+
+OffloadResult ProjectOffload::run()
+{
+    report(OffloadProgress::Phase::preparing, 0);
+    refuseBeforeCopying();
+    listProject();
+    checkDriveCanHold();
+    checkRoom();
+    m_runID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+
+    makeFolder(m_target);
+    for (const QString& folder : std::as_const(m_folders))
+        makeFolder(inside(m_target, folder));
+    copyStage();
+    verifyStage();
+    freeOriginals();
+    removeFolders();
+    report(OffloadProgress::Phase::done, m_copied);
+    return OffloadResult {int(m_files.size()), m_total, m_conflicts, m_target, m_steps, m_freed};
+}
+
+} // namespace offloadEngine
+
+using namespace offloadEngine;
+
+QString OffloadStopped::message() const
+{
+    return QStringLiteral("Stopped. Nothing was removed from this computer, and files already on the drive are "
+                          "skipped next time.");
+}
+
+OffloadResult offloadProjectNow(const OffloadRequest& request)
+{
+    ProjectOffload offload(request);
+    return offload.run();
+}
+
+QCoro::Task<OffloadResult> offloadProject(OffloadRequest request)
+{
+    const auto work = [request] { return offloadProjectNow(request); };
+    co_return co_await inBackground(work);
+}
+
+bool isDeeperPath(const QString& a, const QString& b)
+{
+    return a.split(u'/', Qt::SkipEmptyParts).size() > b.split(u'/', Qt::SkipEmptyParts).size();
+}
+
+bool isFatFileSystem(const QString& fileSystem)
+{
+    static const QSet<QString> fat {QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("fat"),
+        QStringLiteral("exfat"), QStringLiteral("umsdos")};
+    return fat.contains(fileSystem);
+}
+
+std::optional<QString> fatProblem(const QString& name, const struct stat& attributes, const QString& fileSystem)
+{
+    if (S_ISLNK(attributes.st_mode))
+        return QStringLiteral("a symbolic link");
+    // exFAT holds files of any size; FAT32 stops one byte short of 4 GiB.
+    if (S_ISREG(attributes.st_mode) && fileSystem != QLatin1StringView("exfat") && attributes.st_size > fatFileLimit)
+        return QStringLiteral("larger than 4 GB");
+    static const QString forbidden = QStringLiteral(":*?\"<>|\\");
+    const bool badCharacter = std::any_of(name.cbegin(), name.cend(),
+        [](QChar c) { return forbidden.contains(c) || c.unicode() < 0x20; });
+    if (badCharacter || name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("a name it can’t hold");
+    return std::nullopt;
+}
+
+void setOffloadEngineHooks(OffloadEngineHooks hooks)
+{
+    engineHooks = std::move(hooks);
+}

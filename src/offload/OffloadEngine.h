@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/FileOperations.h"
+#include "offload/OffloadRecords.h"
+#include "platform/Failure.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Moves one finished project onto a drive. The only code that removes originals on purpose, so
+// nothing is removed until every file has a copy on the drive that was read back from the device
+// and matched, the project is unchanged since, and the drive is still the one chosen, mounted
+// where it was. What stood on the drive before is never removed or overwritten.
+//
+// The run, in order: checks that refuse before anything is written (the drive is mounted, the
+// project is not on it already, the destination and the project don't overlap, the drive can hold
+// every name, size and link, and has room); the project's folders recreated under the destination;
+// every file copied (up to four at a time) and verified, or found there already with the same
+// contents; the project listed again; every original and copy checked unchanged; then each original
+// removed or trashed, each step handed to `record` before the next; then the emptied folders.
+// A stop is honoured until freeing begins, inside a file's copy too; from then on the project is
+// finished (or fails) whatever is asked.
+
+// The folder a project goes to: the drive found by its identifier wherever it is mounted now, and
+// a folder relative to the drive's root.
+struct OffloadDestination
+{
+    QString volumeID; // the volume's UUID, else its mount point
+    QString volumeName;
+    QString folder; // relative to the volume's root, no leading "/"; empty for the root itself
+
+    friend bool operator==(const OffloadDestination&, const OffloadDestination&) = default;
+};
+
+struct OffloadRequest
+{
+    QString projectFolder;
+    QString projectName; // as messages name the project
+    OffloadDestination destination;
+    bool keepSkeleton = false; // keep the emptied folders on this computer
+    OriginalsPolicy originals = OriginalsPolicy::remove;
+    // Called on the engine's threads, one call at a time, phases and bytes only ever moving on.
+    std::function<void(const OffloadProgress&)> report = {};
+    // Set to stop the run; read until freeing begins.
+    std::shared_ptr<const std::atomic_bool> stop = {};
+    // Told of each step that freed an original or removed a folder, before the next one starts.
+    StepRecorder record = {};
+};
+
+// The offload can't start, or the drive went away: the sentence says why. Nothing was removed.
+class OffloadRefused : public Failure
+{
+public:
+    explicit OffloadRefused(QString message)
+        : m_message(std::move(message))
+    { }
+    QString message() const override { return m_message; }
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<OffloadRefused>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+
+private:
+    QString m_message;
+};
+
+// The run was stopped before any original was touched.
+class OffloadStopped : public Failure
+{
+public:
+    QString message() const override;
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<OffloadStopped>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
+// Runs on the thread pool. Throws OffloadRefused, OffloadStopped, FileOpsError (invalidDestination,
+// verificationFailed, sourceChanged) or SystemError while nothing was freed; once freeing has
+// begun, FileOperationFailure with the steps done so far.
+QCoro::Task<OffloadResult> offloadProject(OffloadRequest request);
+// The same, blocking.
+OffloadResult offloadProjectNow(const OffloadRequest& request);
+
+// True when the first relative path has more components than the second.
+bool isDeeperPath(const QString& a, const QString& b);
+
+// The kinds of file system that can't hold files of 4 GiB, some names, or links.
+bool isFatFileSystem(const QString& fileSystem);
+// Why an item can't be stored on such a drive, or nothing when it can.
+std::optional<QString> fatProblem(const QString& name, const struct stat& attributes, const QString& fileSystem);
+
+// Moments and facts tests can't reach from outside. Set them only while no offload runs.
+struct OffloadEngineHooks
+{
+    // Stands in for the type of the drive's file system (the kernel may lack the real one).
+    std::function<QString(const QString& fileSystem)> fileSystem = {};
+    // Called when the copy stage is over, before the project is listed again.
+    std::function<void()> afterCopying = {};
+    // Called before each original is checked and freed.
+    std::function<void(const QString& original)> beforeFreeing = {};
+};
+void setOffloadEngineHooks(OffloadEngineHooks hooks);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "platform/Mounts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+// A real drive: an ext4 image loop-mounted where the desktop mounts a user's drives, on a machine
+// whose mount table is the live one. Needs root; `reason()` says why there is none otherwise.
+class LoopDrive
+{
+public:
+    explicit LoopDrive(const QString& label = QStringLiteral("Drive"), int megabytes = 64)
+        : m_label(label)
+    {
+        if (::geteuid() != 0) {
+            m_reason = "loop-mounting a drive image needs root";
+            return;
+        }
+        m_image = m_dir.path() + "/drive.img";
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(megabytes) * 1024 * 1024)) {
+            m_reason = "couldn't make the drive image";
+            return;
+        }
+        image.close();
+        if (!run("mkfs.ext4", {"-q", "-F", "-L", label, m_image})) {
+            m_reason = "couldn't make an ext4 file system";
+            return;
+        }
+        m_mountPoint = m_dir.path() + "/media/alice/" + label;
+        QDir().mkpath(m_mountPoint);
+        if (!plugIn()) {
+            m_reason = "couldn't loop-mount the image here";
+            return;
+        }
+        Mounts::Places places = Mounts::livePlaces();
+        places.mediaRoot = m_dir.path() + "/media";
+        places.userName = "alice";
+        places.fstabPath.clear();
+        Mounts::setCurrent(std::make_shared<const Mounts>(places));
+        for (const Mount& mount : Mounts::current()->read()) {
+            if (mount.mountPoint == m_mountPoint)
+                m_id = mount.uuid.value_or(mount.mountPoint);
+        }
+    }
+
+    ~LoopDrive()
+    {
+        if (m_mounted)
+            run("umount", {"-l", m_mountPoint});
+        Mounts::setCurrent(nullptr);
+    }
+
+    bool isReady() const { return m_reason.isEmpty(); }
+    const char* reason() const { return m_reason.constData(); }
+    const QString& mountPoint() const { return m_mountPoint; }
+    const QString& id() const { return m_id; }
+    const QString& label() const { return m_label; }
+    QString path(const QString& relative) const { return m_mountPoint + "/" + relative; }
+
+    // Pulled out: lazily, as a drive that goes while files are open on it.
+    void unplug()
+    {
+        if (m_mounted && run("umount", {"-l", m_mountPoint}))
+            m_mounted = false;
+    }
+    bool plugIn()
+    {
+        if (!m_mounted)
+            m_mounted = run("mount", {"-o", "loop", m_image, m_mountPoint});
+        return m_mounted;
+    }
+
+    static bool run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_label;
+    QString m_image;
+    QString m_mountPoint;
+    QString m_id;
+    QByteArray m_reason;
+    bool m_mounted = false;
+};
+
+#define REQUIRE_LOOP_DRIVE(drive)                                                                            \
+    if (!(drive).isReady())                                                                                  \
+    GTEST_SKIP() << (drive).reason()

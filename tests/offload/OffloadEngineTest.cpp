@@ -1,0 +1,384 @@
+#include "LoopDrive.h"
+#include "TestSupport.h"
+#include "model/FileOperations.h"
+#include "model/FileOpsError.h"
+#include "model/ItemComparison.h"
+#include "offload/OffloadEngine.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names;
+    for (const QByteArray& name : folderEntryNames(nativePath(folder)))
+        names.append(pathFromNative(name));
+    names.sort();
+    return names;
+}
+
+// Every item below a folder, relative, sorted.
+QStringList treeOf(const QString& folder)
+{
+    QStringList items;
+    for (const QString& name : entriesOf(folder)) {
+        items.append(name);
+        const auto info = itemAttributes(folder + "/" + name);
+        if (info && S_ISDIR(info->st_mode)) {
+            for (const QString& inner : treeOf(folder + "/" + name))
+                items.append(name + "/" + inner);
+        }
+    }
+    items.sort();
+    return items;
+}
+
+template<typename Error> std::optional<Error> thrownBy(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+class OffloadEngineTest : public ::testing::Test
+{
+protected:
+    TestEnvironment environment;
+    LoopDrive drive;
+    QTemporaryDir computer;
+    QList<OffloadProgress> reports;
+    QList<MoveStep> recorded;
+    std::mutex lock;
+
+    void TearDown() override
+    {
+        setOffloadEngineHooks({});
+        setFileOperationHooks({});
+    }
+
+    QString local(const QString& relative) const { return computer.path() + "/" + relative; }
+
+    // A small project: nested and empty folders, a hidden file and a link.
+    QString makeProject(const QString& name = "Work")
+    {
+        const QString root = local(name);
+        writeFile(root + "/brief.pdf", "brief");
+        writeFile(root + "/Assets/logo.png", QByteArray(300 * 1024, 'l'));
+        writeFile(root + "/Assets/Deep/.notes", "hidden");
+        QDir().mkpath(root + "/Empty");
+        makeLink(root + "/latest", "Assets/logo.png");
+        return root;
+    }
+
+    OffloadRequest request(const QString& project, OriginalsPolicy policy = OriginalsPolicy::remove,
+        std::shared_ptr<std::atomic_bool> stop = {})
+    {
+        return OffloadRequest {
+            .projectFolder = project,
+            .projectName = lastName(project),
+            .destination = {drive.id(), drive.label(), "Projects"},
+            .keepSkeleton = false,
+            .originals = policy,
+            .report =
+                [this](const OffloadProgress& progress) {
+                    const std::lock_guard guard(lock);
+                    reports.append(progress);
+                },
+            .stop = stop,
+            .record = [this](const MoveStep& step, bool) { recorded.append(step); },
+        };
+    }
+
+    static QString lastName(const QString& path)
+    {
+        const QString clean = cleanPath(path);
+        return clean.mid(clean.lastIndexOf('/') + 1);
+    }
+};
+
+} // namespace
+
+TEST_F(OffloadEngineTest, MovesAProjectOntoTheDriveVerifiedAndUndoBringsItBack)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = makeProject();
+    const QStringList before = treeOf(project);
+
+    const OffloadResult result = awaitTask(offloadProject(request(project)));
+
+    const QString copy = drive.path("Projects/Work");
+    EXPECT_EQ(result.destination, copy);
+    EXPECT_EQ(result.fileCount, 4);
+    EXPECT_EQ(result.bytes, 5 + 300 * 1024 + 6);
+    EXPECT_EQ(result.freedBytes, result.bytes);
+    EXPECT_EQ(result.conflicts, 0);
+    EXPECT_EQ(treeOf(copy), before);
+    EXPECT_EQ(readFile(copy + "/Assets/Deep/.notes"), "hidden");
+    EXPECT_FALSE(itemExists(project)) << "every original and folder was freed";
+
+    // Files first, then the folders deepest first, the project's own folder last; each step was
+    // recorded as it happened.
+    ASSERT_EQ(result.steps.size(), 4 + 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(result.steps[i].kind, MoveStep::Kind::offloaded);
+    EXPECT_EQ(result.steps[4], MoveStep::removedDirectory(project + "/Assets/Deep"));
+    EXPECT_EQ(result.steps.last(), MoveStep::removedDirectory(project));
+    EXPECT_EQ(recorded, result.steps);
+
+    // Progress only ever moves on, and ends done with everything copied.
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.first().phase, OffloadProgress::Phase::preparing);
+    EXPECT_EQ(reports.last(), (OffloadProgress {OffloadProgress::Phase::done, result.bytes, result.bytes, {}}));
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(int(reports[i].phase), int(reports[i - 1].phase));
+        EXPECT_GE(reports[i].copiedBytes, reports[i - 1].copiedBytes);
+    }
+
+    awaitTask(undoSteps(result.steps));
+    EXPECT_EQ(treeOf(project), before);
+    EXPECT_EQ(readFile(project + "/Assets/logo.png"), QByteArray(300 * 1024, 'l'));
+    EXPECT_EQ(treeOf(copy), before) << "the copy stays on the drive";
+}
+
+TEST_F(OffloadEngineTest, OptionsDecideWhatBecomesOfOriginalsAndFolders)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    // To the Trash: nothing counts as freed.
+    const QString trashed = makeProject("Trashed");
+    const OffloadResult toTrash = awaitTask(offloadProject(request(trashed, OriginalsPolicy::trash)));
+    EXPECT_EQ(toTrash.freedBytes, 0);
+    ASSERT_EQ(toTrash.steps.size(), 4 + 4);
+    EXPECT_EQ(toTrash.steps[0].kind, MoveStep::Kind::trashed);
+    EXPECT_TRUE(itemExists(toTrash.steps[0].second));
+
+    // Folders kept: only the files go.
+    const QString kept = makeProject("Kept");
+    OffloadRequest keep = request(kept);
+    keep.keepSkeleton = true;
+    const OffloadResult skeleton = offloadProjectNow(keep);
+    EXPECT_EQ(skeleton.steps.size(), 4);
+    EXPECT_EQ(treeOf(kept), (QStringList {"Assets", "Assets/Deep", "Empty"}));
+}
+
+// A copy already on the drive is read back from the device and reused; a different item of the same
+// name stays untouched and the file goes beside it into the conflicts folder.
+TEST_F(OffloadEngineTest, ReusesIdenticalCopiesAndKeepsDifferentOnesApart)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = makeProject();
+    const QString same = writeFile(drive.path("Projects/Work/brief.pdf"), "brief");
+    const QString other = writeFile(drive.path("Projects/Work/Assets/logo.png"), "someone else's");
+    const auto sameInode = itemAttributes(same)->st_ino;
+
+    const OffloadResult result = offloadProjectNow(request(project));
+
+    EXPECT_EQ(itemAttributes(same)->st_ino, sameInode) << "not written again";
+    EXPECT_EQ(readFile(other), "someone else's");
+    EXPECT_EQ(result.conflicts, 1);
+    const QStringList runs = entriesOf(drive.path("Projects/Work/_conflicts"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(readFile(drive.path("Projects/Work/_conflicts/" + runs.first() + "/Assets/logo.png")),
+        QByteArray(300 * 1024, 'l'));
+    EXPECT_TRUE(result.steps.contains(MoveStep::offloaded(project + "/brief.pdf", same)));
+}
+
+// Each is refused before anything is written to the drive, and every original stays.
+TEST_F(OffloadEngineTest, RefusesWhatCantBeOffloadedBeforeWritingAnything)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = makeProject();
+    writeFile(drive.path("Elsewhere/Own/file.txt"), "on the drive");
+    // Larger than the drive, but sparse on this computer.
+    const QString big = local("Big");
+    QDir().mkpath(big);
+    QFile huge(big + "/huge.bin");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(200) * 1024 * 1024));
+    huge.close();
+
+    const struct
+    {
+        const char* name;
+        QString folder;
+        QString message;
+    } cases[] = {
+        {"already on the drive", drive.path("Elsewhere/Own"), "Own is already on Drive"},
+        {"no folder name", "/", "has no folder of its own to offload."},
+        {"no room", big, "Drive has only "},
+    };
+    for (const auto& c : cases) {
+        OffloadRequest asked = request(c.folder);
+        const auto refused = thrownBy<OffloadRefused>([&] { offloadProjectNow(asked); });
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_TRUE(refused->message().contains(c.message)) << c.name << ": " << refused->message().toStdString();
+        EXPECT_FALSE(itemExists(drive.path("Projects"))) << c.name;
+    }
+    EXPECT_TRUE(itemExists(big + "/huge.bin"));
+
+    // A folder written with a trailing "/" goes into a folder of its own name, not the drive's folder.
+    const OffloadResult slashed = offloadProjectNow(request(project + "/"));
+    EXPECT_EQ(slashed.destination, drive.path("Projects/Work"));
+    EXPECT_EQ(entriesOf(drive.path("Projects")), QStringList {"Work"});
+}
+
+TEST_F(OffloadEngineTest, FatDrivesRefuseWhatTheyCantHoldWithTheList)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = local("Stick");
+    writeFile(project + "/fine.txt", "ok");
+    writeFile(project + "/what?.txt", "x");
+    writeFile(project + "/Trailing./inside.txt", "x");
+    makeLink(project + "/shortcut", "fine.txt");
+    QFile big(project + "/film.mov");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(5) << 30)); // sparse
+    big.close();
+
+    setOffloadEngineHooks({.fileSystem = [](const QString&) { return QStringLiteral("vfat"); }});
+    const auto refused = thrownBy<OffloadRefused>([&] { offloadProjectNow(request(project)); });
+    ASSERT_TRUE(refused);
+    const QString message = refused->message();
+    EXPECT_TRUE(message.startsWith("Drive can’t store these items of Stick: ")) << message.toStdString();
+    for (const char* listed : {"what?.txt (a name it can’t hold)", "Trailing. (a name it can’t hold)",
+             "shortcut (a symbolic link)", "film.mov (larger than 4 GB)"})
+        EXPECT_TRUE(message.contains(listed)) << listed;
+    EXPECT_FALSE(message.contains("fine.txt"));
+    EXPECT_FALSE(itemExists(drive.path("Projects")));
+
+    // exFAT holds large files.
+    EXPECT_FALSE(fatProblem("film.mov", *itemAttributes(project + "/film.mov"), "exfat"));
+}
+
+// The drive pulled out at chosen moments: nothing is ever written under its empty mount point, and
+// no original goes without its copy.
+TEST_F(OffloadEngineTest, ADriveThatGoesAwayNeverCostsAnOriginal)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    // Gone before the start: the empty mount point stays empty.
+    const QString project = makeProject();
+    const QStringList before = treeOf(project);
+    drive.unplug();
+    auto refused = thrownBy<OffloadRefused>([&] { offloadProjectNow(request(project)); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), "Drive isn't connected. Plug it in to offload this project.");
+    EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
+
+    // Gone once everything is copied: nothing freed.
+    ASSERT_TRUE(drive.plugIn());
+    setOffloadEngineHooks({.afterCopying = [&] { drive.unplug(); }});
+    refused = thrownBy<OffloadRefused>([&] { offloadProjectNow(request(project)); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(treeOf(project), before);
+    EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
+
+    // Gone while originals are freed: the ones freed are recorded, the rest stay.
+    ASSERT_TRUE(drive.plugIn());
+    int freeing = 0;
+    setOffloadEngineHooks({.beforeFreeing = [&](const QString&) {
+        if (++freeing == 2)
+            drive.unplug();
+    }});
+    const auto partway = thrownBy<FileOperationFailure>([&] { offloadProjectNow(request(project)); });
+    ASSERT_TRUE(partway);
+    EXPECT_EQ(partway->message(), "Drive isn't connected. Plug it in to offload this project.");
+    ASSERT_EQ(partway->remainingSteps().size(), 1);
+    EXPECT_EQ(treeOf(project).size(), before.size() - 1);
+    setOffloadEngineHooks({});
+    ASSERT_TRUE(drive.plugIn());
+    awaitTask(undoSteps(partway->remainingSteps()));
+    EXPECT_EQ(treeOf(project), before);
+}
+
+// Stopped in the middle of one large file: the partial copy goes, every original stays, and the
+// next run skips what was copied before.
+TEST_F(OffloadEngineTest, StopsInsideAFileAndTheNextRunSkipsWhatWasCopied)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = local("Film");
+    writeFile(project + "/a-small.txt", "small");
+    writeFile(project + "/big.bin", QByteArray(24 * 1024 * 1024, 'b'));
+    const auto stop = std::make_shared<std::atomic_bool>(false);
+    OffloadRequest stopping = request(project, OriginalsPolicy::remove, stop);
+    stopping.report = [&](const OffloadProgress& progress) {
+        if (progress.currentFile == "big.bin")
+            stop->store(true);
+    };
+    // One file at a time decides the order: the small one first.
+    QStringList partials;
+    setFileOperationHooks({.beforeVerifying = [&](const QString& partial) { partials.append(partial); }});
+    EXPECT_TRUE(thrownBy<OffloadStopped>([&] { offloadProjectNow(stopping); }));
+    EXPECT_EQ(readFile(project + "/big.bin").size(), 24 * 1024 * 1024);
+    EXPECT_FALSE(itemExists(drive.path("Projects/Film/big.bin")));
+    for (const QString& name : entriesOf(drive.path("Projects/Film")))
+        EXPECT_FALSE(name.endsWith(".varnholt-partial")) << name.toStdString();
+
+    const bool smallCopied = itemExists(drive.path("Projects/Film/a-small.txt"));
+    const auto inode = smallCopied ? itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino : 0;
+    const OffloadResult result = offloadProjectNow(request(project));
+    EXPECT_EQ(result.fileCount, 2);
+    if (smallCopied)
+        EXPECT_EQ(itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino, inode);
+    EXPECT_FALSE(itemExists(project));
+}
+
+// A change to the project after its files were copied stops the run before anything is freed.
+TEST_F(OffloadEngineTest, AProjectChangedDuringTheCopyKeepsEveryOriginal)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QString named;
+    } cases[] = {
+        {"a file changed in place", [](const QString& p) { writeFile(p + "/brief.pdf", "edited"); }, "brief.pdf"},
+        {"a file added", [](const QString& p) { writeFile(p + "/Assets/new.txt", "new"); }, "Work"},
+    };
+    for (const auto& c : cases) {
+        const QString project = makeProject();
+        setOffloadEngineHooks({.afterCopying = [&] { c.change(project); }});
+        const auto changed = thrownBy<FileOpsError>([&] { offloadProjectNow(request(project)); });
+        ASSERT_TRUE(changed) << c.name;
+        EXPECT_EQ(changed->kind(), FileOpsError::Kind::sourceChanged) << c.name;
+        EXPECT_TRUE(changed->message().startsWith(c.named + " changed during offload")) << c.name;
+        EXPECT_TRUE(itemExists(project + "/Assets/logo.png")) << c.name;
+        setOffloadEngineHooks({});
+        QDir(project).removeRecursively();
+        QDir(drive.path("Projects")).removeRecursively();
+    }
+}
+
+TEST(OffloadPaths, DeeperPathsHaveMoreComponents)
+{
+    EXPECT_TRUE(isDeeperPath("a/b", "a"));
+    EXPECT_TRUE(isDeeperPath("a//b/", "c"));
+    EXPECT_FALSE(isDeeperPath("bc", "b"));
+    EXPECT_FALSE(isDeeperPath("a", "a/b"));
+}
+
+// Freeing one name of a hard-linked file changes the others' link count, not their contents.
+TEST_F(OffloadEngineTest, HardLinkedNamesAreFreedOneAfterAnother)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    for (const OriginalsPolicy policy : allOriginalsPolicies) {
+        const QString project = local("Linked-" + originalsPolicyName(policy));
+        const QString first = writeFile(project + "/first.bin", "shared contents");
+        ASSERT_EQ(::link(nativePath(first).constData(), nativePath(project + "/second.bin").constData()), 0);
+        const OffloadResult result = offloadProjectNow(request(project, policy));
+        EXPECT_EQ(result.fileCount, 2);
+        EXPECT_FALSE(itemExists(project));
+        EXPECT_EQ(readFile(result.destination + "/second.bin"), "shared contents");
+    }
+}
