@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
+#include "engine/TriageModel.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -61,4 +64,75 @@ bool writeNoise(const QString& path, qint64 size, quint64 seed)
             return false;
     }
     return true;
+}
+
+void useBenchHome(const QString& root)
+{
+    const std::pair<const char*, QString> environment[] = {
+        {"VARNHOLT_HOME", root + "/varnholt-home"},
+        {"HOME", root + "/home"},
+        {"XDG_DATA_HOME", root + "/home/.local/share"},
+        {"XDG_CONFIG_HOME", root + "/home/.config"},
+        {"XDG_CACHE_HOME", root + "/home/.cache"},
+        {"XDG_RUNTIME_DIR", root + "/runtime"},
+    };
+    for (const auto& [name, value] : environment) {
+        qputenv(name, QFile::encodeName(value));
+        QDir().mkpath(value);
+    }
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+AppState benchState(const QString& folder)
+{
+    AppState state;
+    state.projects = {{QUuid::createUuid(), "Acme", folder, 1, {}, true, std::nullopt, std::nullopt}};
+    state.onboarded = true;
+    return state;
+}
+
+DeckWindow::DeckWindow()
+{
+    m_engine.addImportPath("qrc:/");
+    m_component.setData(
+        "import QtQuick\nimport Varnholt\nimport Varnholt.Core\n"
+        "Window {\n"
+        "    id: window\n"
+        "    width: 1200; height: 860; visible: true; color: Theme.window\n"
+        "    required property TriageModel triage\n"
+        "    property FrameStore frames: store\n"
+        "    FrameStore { id: store; space: screen }\n"
+        "    Item {\n"
+        "        id: screen\n"
+        "        anchors.fill: parent\n"
+        "        CardDeck { anchors.centerIn: parent; triageModel: window.triage; frames: store }\n"
+        "        FlightLayer { anchors.fill: parent; triageModel: window.triage; frames: store }\n"
+        "    }\n"
+        "}\n",
+        QUrl("bench.qml"));
+}
+
+std::unique_ptr<QQuickWindow> DeckWindow::show(TriageModel* model)
+{
+    std::unique_ptr<QQuickWindow> window;
+    if (m_component.isReady()) {
+        window.reset(qobject_cast<QQuickWindow*>(
+            m_component.createWithInitialProperties({{"triage", QVariant::fromValue(model)}})));
+    }
+    if (!window)
+        std::fprintf(stderr, "%s\n", qPrintable(m_component.errorString()));
+    return window;
+}
+
+bool DeckWindow::waitForFrame(QQuickWindow* window, int milliseconds)
+{
+    bool shown = false;
+    const QMetaObject::Connection drawn
+        = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { shown = true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!shown && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(drawn);
+    return shown;
 }

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "model/AppState.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class TriageModel;
 
 // Prints "BENCH <name> ratio=<ours/ref> ours=<ours><unit> ref=<ref><unit>".
 void printBench(const QString& name, double ours, double reference, const QString& unit);
@@ -16,3 +24,26 @@ double commandMilliseconds(const QString& program, const QStringList& arguments)
 
 // Writes `size` bytes of incompressible contents, quickly; false when the file can't be written.
 bool writeNoise(const QString& path, qint64 size, quint64 seed = 0x9E3779B97F4A7C15ull);
+
+// Points the program's home, HOME and the XDG folders into `root`, so a bench never touches the
+// user's own files.
+void useBenchHome(const QString& root);
+
+// A state with one project, "Acme" in `folder`, past the first run.
+AppState benchState(const QString& folder);
+
+// The deck with the flight layer over it, in a window of its own. The view is compiled when this
+// is made, so that a timed first frame holds only the work of showing the cards.
+class DeckWindow
+{
+public:
+    DeckWindow();
+    // Null (with the reason printed) when the view can't be made.
+    std::unique_ptr<QQuickWindow> show(TriageModel* model);
+    // Whether a frame was drawn within the time.
+    static bool waitForFrame(QQuickWindow* window, int milliseconds);
+
+private:
+    QQmlEngine m_engine;
+    QQmlComponent m_component {&m_engine};
+};

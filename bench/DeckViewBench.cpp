@@ -72,19 +72,7 @@ double percentile(std::vector<double> values, double fraction)
 int main(int argc, char** argv)
 {
     QTemporaryDir root;
-    const std::pair<const char*, QString> environment[] = {
-        {"VARNHOLT_HOME", root.path() + "/varnholt-home"},
-        {"HOME", root.path() + "/home"},
-        {"XDG_DATA_HOME", root.path() + "/home/.local/share"},
-        {"XDG_CONFIG_HOME", root.path() + "/home/.config"},
-        {"XDG_CACHE_HOME", root.path() + "/home/.cache"},
-        {"XDG_RUNTIME_DIR", root.path() + "/runtime"},
-    };
-    for (const auto& [name, value] : environment) {
-        qputenv(name, QFile::encodeName(value));
-        QDir().mkpath(value);
-    }
-    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    useBenchHome(root.path());
     // Frames as fast as they can be drawn, so their time is the work of one frame.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
@@ -93,35 +81,10 @@ int main(int argc, char** argv)
 
     const QString downloads = root.path() + "/Downloads";
     const QList<FileItem> cards = makeCards(downloads);
-    Project project {QUuid::createUuid(), "Acme", root.path() + "/Acme", 1, {}, true, std::nullopt, std::nullopt};
-    AppState state;
-    state.projects = {project};
-    state.onboarded = true;
-    AppModel app(state);
+    AppModel app(benchState(root.path() + "/Acme"));
+    const Project project = app.state().projects.first();
     TriageModel model(Source {QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}, &app);
-
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Varnholt\nimport Varnholt.Core\n"
-                      "Window {\n"
-                      "    id: window\n"
-                      "    width: 1200; height: 860; visible: true; color: Theme.window\n"
-                      "    required property TriageModel triage\n"
-                      "    property FrameStore frames: store\n"
-                      "    FrameStore { id: store; space: screen }\n"
-                      "    Item {\n"
-                      "        id: screen\n"
-                      "        anchors.fill: parent\n"
-                      "        CardDeck { anchors.centerIn: parent; triageModel: window.triage; frames: store }\n"
-                      "        FlightLayer { anchors.fill: parent; triageModel: window.triage; frames: store }\n"
-                      "    }\n"
-                      "}\n",
-        QUrl("bench.qml"));
-    if (!component.isReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
+    DeckWindow deck;
 
     // First frame: from the scanned cards reaching the model to the deck on screen.
     QElapsedTimer clock;
@@ -129,15 +92,10 @@ int main(int argc, char** argv)
     model.applyScan(cards, false);
     if (qEnvironmentVariableIsSet("VARNHOLT_BENCH_DETAIL"))
         std::printf("scan applied %.1fms\n", double(clock.nsecsElapsed()) / 1e6);
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"triage", QVariant::fromValue(&model)}})));
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    const std::unique_ptr<QQuickWindow> window = deck.show(&model);
+    if (!window)
         return 1;
-    }
-    bool shown = false;
-    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { shown = true; });
-    if (!QTest::qWaitFor([&] { return shown; }, 10'000)) {
+    if (!DeckWindow::waitForFrame(window.get(), 10'000)) {
         std::fprintf(stderr, "the deck never showed\n");
         return 1;
     }

@@ -5,8 +5,10 @@
 #include "model/FileOpsError.h"
 #include "model/PartialCopies.h"
 #include "model/ProjectLocation.h"
+#include "model/StateWriter.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
+#include "platform/Background.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
@@ -52,6 +54,8 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
 {
     currentModel = this;
     m_persistsState = !given.has_value();
+    if (m_persistsState)
+        m_writer = std::make_unique<StateWriter>();
     m_state = given ? *given : AppState::load();
     const AppState loaded = m_state;
     if (m_persistsState)
@@ -90,7 +94,12 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
         startSortingModels();
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // A change noted for a later save is written now; the writer then waits for the disk.
+    if (m_unsaved)
+        save();
+}
 
 void AppModel::sweepPartialCopiesInBackground()
 {
@@ -100,10 +109,26 @@ void AppModel::sweepPartialCopiesInBackground()
 
 // State and saving
 
-void AppModel::save() const
+void AppModel::save()
 {
-    if (m_persistsState)
-        m_state.save();
+    if (m_savesHeld > 0) {
+        m_unsaved = true;
+        return;
+    }
+    m_unsaved = false;
+    if (m_writer)
+        m_writer->save(m_state);
+}
+
+void AppModel::waitForSaves() const
+{
+    if (m_writer)
+        m_writer->waitUntilWritten();
+}
+
+int AppModel::savesRequested() const
+{
+    return m_writer ? m_writer->requested() : 0;
 }
 
 void AppModel::setState(const AppState& state)
@@ -414,34 +439,45 @@ int AppModel::nextColorIndex() const
     return int(m_state.projects.size() % 8);
 }
 
-bool AppModel::saveProject(Project project)
+QCoro::Task<bool> AppModel::saveProject(Project project)
 {
-    const ProjectLocation location = projectLocation(project, m_volumes->mounted());
-
+    const QPointer self(this);
+    const bool available = projectLocation(project, m_volumes->mounted()).isAvailable();
     const auto stored = std::find_if(m_state.projects.cbegin(), m_state.projects.cend(),
         [&](const Project& p) { return p.id == project.id; });
-    if (stored == m_state.projects.cend() || stored->rootPath != project.rootPath || !project.drive)
-        project.drive = projectDriveForFolder(project.rootPath);
-
-    if (location.isAvailable()) {
-        try {
+    const bool findsDrive
+        = stored == m_state.projects.cend() || stored->rootPath != project.rootPath || !project.drive;
+    const auto prepare = [project, available, findsDrive]() mutable {
+        if (findsDrive)
+            project.drive = projectDriveForFolder(project.rootPath);
+        if (available) {
             requireDrive(project.rootPath, project.drive);
             for (const Role& role : std::as_const(project.roles))
                 createFolders(project.urlForRole(role));
-        } catch (const Failure& failure) {
-            setAccessProblem(failure.message());
-            return false;
         }
+        return project;
+    };
+    try {
+        project = co_await inBackground(prepare);
+    } catch (const Failure& failure) {
+        if (self)
+            self->setAccessProblem(failure.message());
+        co_return false;
     }
+    if (!self)
+        co_return false;
 
-    const auto index = std::distance(m_state.projects.cbegin(), stored);
-    if (stored == m_state.projects.cend())
-        m_state.projects.append(project);
+    // Looked up again: the list may have changed while the folders were made.
+    QList<Project>& projects = self->m_state.projects;
+    const auto index = std::find_if(
+        projects.begin(), projects.end(), [&](const Project& p) { return p.id == project.id; });
+    if (index == projects.end())
+        projects.append(project);
     else
-        m_state.projects[index] = project;
-    emit stateChanged();
-    save();
-    return true;
+        *index = project;
+    emit self->stateChanged();
+    self->save();
+    co_return true;
 }
 
 void AppModel::deleteProject(const QUuid& projectID)
@@ -604,16 +640,30 @@ void AppModel::setOffloading(const QUuid& projectID, bool offloading)
     emit offloadingChanged();
 }
 
-void AppModel::learnHints(const FileItem& item, const QUuid& projectID)
+void AppModel::learnHints(const QList<FileItem>& items, const QUuid& projectID)
 {
-    changeState([&](AppState& state) { state.hints.learn(item, projectID); });
+    if (items.isEmpty() && !m_unsaved)
+        return;
+    changeState([&](AppState& state) {
+        for (const FileItem& item : items)
+            state.hints.learn(item, projectID);
+    });
 }
 
 void AppModel::noteBatchesHandled(int count)
+{
+    noteBatchesFiled(count);
+    if (m_unsaved)
+        save();
+}
+
+void AppModel::noteBatchesFiled(int count)
 {
     if (count < 1)
         return;
     if (m_state.batchesHandled && *m_state.batchesHandled > 4)
         return;
-    changeState([&](AppState& state) { state.batchesHandled = state.batchesHandled.value_or(0) + count; });
+    m_state.batchesHandled = m_state.batchesHandled.value_or(0) + count;
+    m_unsaved = true;
+    emit stateChanged();
 }

@@ -15,6 +15,7 @@ class QQmlEngine;
 #include <memory>
 #include <optional>
 
+class StateWriter;
 class TriageModel;
 class Updates;
 class VolumeMonitor;
@@ -22,7 +23,8 @@ struct Volume;
 
 // The one application-wide model: the state file's contents, the sidebar selection, the project
 // open in the editor, the last folder drop and its banner, and one sorting model per source.
-// Every change of the state is saved at once; nothing is saved at quit.
+// Every change of the state is saved at once, off the main thread and in order (StateWriter); a
+// change noted to be saved with a later one is written at quit at the latest.
 class AppModel : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
     const AppState& state() const { return m_state; }
     void setState(const AppState& state);
     bool persistsState() const { return m_persistsState; }
+    // Blocks until every save asked for is on disk (for quitting and tests).
+    void waitForSaves() const;
+    // How many saves this model has asked for: one per user action.
+    int savesRequested() const;
 
     const std::optional<QString>& accessProblem() const { return m_accessProblem; }
     void setAccessProblem(const std::optional<QString>& problem);
@@ -95,7 +101,9 @@ public:
     QList<Project> slotProjects() const;
     void beginNewProject();
     int nextColorIndex() const;
-    bool saveProject(Project project);
+    // Saves a made or edited project once its subfolders exist; they are created off the main
+    // thread. False, with accessProblem set, when they can't be.
+    QCoro::Task<bool> saveProject(Project project);
     void deleteProject(const QUuid& projectID);
     void togglePinned(const QUuid& projectID);
     void moveProjects(const QList<int>& offsets, int destination);
@@ -115,11 +123,14 @@ public:
     bool isOffloading(const QUuid& projectID) const { return m_offloading.contains(projectID); }
     void setOffloading(const QUuid& projectID, bool offloading);
     void noteBatchesHandled(int count);
-    // A filed file teaches the hints its origin and name tokens for the project; saved at once.
-    void learnHints(const FileItem& item, const QUuid& projectID);
+    // The same for batches being filed: saved with the filing's hints.
+    void noteBatchesFiled(int count);
+    // Filed files teach the hints their origins and name tokens for the project; one save for all,
+    // which also writes what noteBatchesFiled noted.
+    void learnHints(const QList<FileItem>& items, const QUuid& projectID);
 
-    // Projects from dropped folders.
-    QList<Project> makeProjects(const QStringList& folders, int insertAt, bool atEnd);
+    // Projects from dropped folders, looked at off the main thread; one save for the drop.
+    QCoro::Task<QList<Project>> makeProjects(QStringList folders, int insertAt, bool atEnd);
     void undoLastCreation();
     void forgetLastCreation();
     static QString projectNoticeText(const QList<Project>& made, bool adopted, int skipped, bool notPinned);
@@ -136,8 +147,9 @@ signals:
 
 private:
     struct FolderDropResult;
+    struct DroppedFolder;
 
-    void save() const;
+    void save();
     void changeState(const std::function<void(AppState&)>& change);
     void setLastCreation(const std::optional<ProjectCreation>& creation);
     void setOnboarding(bool onboarding);
@@ -147,10 +159,13 @@ private:
     static void sweepPartialCopiesInBackground();
     QCoro::Task<> startSortingModels();
     QCoro::Task<> startSortingModel(QUuid sourceID);
-    FolderDropResult projectFromFolder(const QString& folder);
+    QCoro::Task<FolderDropResult> projectFromFolder(DroppedFolder dropped, QHash<QString, QString> resolved);
 
     AppState m_state;
     bool m_persistsState = true;
+    bool m_unsaved = false; // changed since the last save, to be written with the next
+    int m_savesHeld = 0; // while an action of several steps runs, its steps save once at its end
+    std::unique_ptr<StateWriter> m_writer; // only when the state persists
     std::optional<QString> m_accessProblem;
     std::optional<SidebarItem> m_selection;
     std::optional<ProjectDraft> m_projectDraft;

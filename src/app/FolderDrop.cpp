@@ -6,11 +6,13 @@
 #include "model/StoredForm.h"
 #include "model/SubfolderKeys.h"
 #include "motion/Feedback.h"
+#include "platform/Background.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +26,16 @@ struct AppModel::FolderDropResult
     QStringList createdFolders;
     bool adopted = false;
     QString message;
+};
+
+// What a dropped folder is on disk, read off the main thread.
+struct AppModel::DroppedFolder
+{
+    QString folder; // as dropped, cleaned
+    bool isFolder = false;
+    QString path; // every symbolic link on its way resolved
+    std::optional<QList<Role>> roles; // from its subfolders
+    QStringList missingRoleFolders; // of those roles, the folders saving would create
 };
 
 namespace {
@@ -48,7 +60,8 @@ QString resolvedFolder(const QString& folder)
 
 } // namespace
 
-AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
+QCoro::Task<AppModel::FolderDropResult> AppModel::projectFromFolder(
+    DroppedFolder dropped, QHash<QString, QString> resolved)
 {
     const auto refused = [](const QString& message) {
         FolderDropResult result;
@@ -56,59 +69,57 @@ AppModel::FolderDropResult AppModel::projectFromFolder(const QString& dropped)
         return result;
     };
 
-    // An empty path stands for a dropped web link.
-    const QString folder = cleanPath(dropped);
+    // An empty folder stands for a dropped web link.
+    const QString& folder = dropped.folder;
     const QString name = displayText(folder == QLatin1StringView("/") ? folder : lastPathComponent(folder));
-    if (dropped.isEmpty() || !isFolder(folder))
-        return refused(QStringLiteral("Only folders can become projects"));
+    if (folder.isEmpty() || !dropped.isFolder)
+        co_return refused(QStringLiteral("Only folders can become projects"));
 
-    const QString path = resolvedFolder(folder);
+    const QString& path = dropped.path;
+    const auto resolvedOf = [&](const QString& folder) { return resolved.value(folder, folder); };
     for (const Project& project : std::as_const(m_state.projects)) {
-        const QString other = resolvedFolder(project.rootPath);
+        const QString other = resolvedOf(project.rootPath);
         if (path == other)
-            return refused(project.name + QStringLiteral(" is already a project"));
+            co_return refused(project.name + QStringLiteral(" is already a project"));
         if (holds(other, path))
-            return refused(name + QStringLiteral(" is inside ") + project.name);
+            co_return refused(name + QStringLiteral(" is inside ") + project.name);
         if (holds(path, other))
-            return refused(name + QStringLiteral(" holds other projects"));
+            co_return refused(name + QStringLiteral(" holds other projects"));
     }
     const QString sortedFrom = name + QStringLiteral(" is a folder you sort from");
-    if (path == QLatin1StringView("/") || path == resolvedFolder(QDir::homePath()))
-        return refused(sortedFrom);
+    if (path == QLatin1StringView("/") || path == resolvedOf(QDir::homePath()))
+        co_return refused(sortedFrom);
     for (const Source& source : std::as_const(m_state.sources)) {
-        const QString sourcePath = resolvedFolder(source.path);
+        const QString sourcePath = resolvedOf(source.path);
         if (sourcePath == path || holds(path, sourcePath))
-            return refused(sortedFrom);
+            co_return refused(sortedFrom);
     }
 
-    const std::optional<QList<Role>> roles = subfolderKeys::rolesFromSubfolders(folder);
+    const std::optional<QList<Role>>& roles = dropped.roles;
     Project project {QUuid::createUuid(), name, folder, nextColorIndex(), roles.value_or(QList<Role>()),
         slotProjects().size() < 9, std::nullopt, std::nullopt};
     if (roles && roles->size() > 12) {
         FolderDropResult result;
         result.kind = FolderDropResult::Kind::needsEditor;
         result.project = project;
-        return result;
+        co_return result;
     }
 
-    QStringList created;
-    for (const Role& role : std::as_const(project.roles)) {
-        const QString roleFolder = project.urlForRole(role);
-        if (!itemExists(roleFolder))
-            created.append(roleFolder);
-    }
-    if (!saveProject(project)) {
-        const QString message
-            = m_accessProblem.value_or(QStringLiteral("Couldn’t make %1 a project").arg(name));
-        setAccessProblem(std::nullopt);
-        return refused(message);
+    const QPointer self(this);
+    if (!co_await saveProject(project)) {
+        QString message = QStringLiteral("Couldn’t make %1 a project").arg(name);
+        if (self) {
+            message = self->m_accessProblem.value_or(message);
+            self->setAccessProblem(std::nullopt);
+        }
+        co_return refused(message);
     }
     FolderDropResult result;
     result.kind = FolderDropResult::Kind::made;
     result.project = project;
-    result.createdFolders = created;
+    result.createdFolders = dropped.missingRoleFolders;
     result.adopted = roles.has_value();
-    return result;
+    co_return result;
 }
 
 std::optional<QString> AppModel::offloadRefusal(const Project& project) const
@@ -133,20 +144,62 @@ std::optional<QString> AppModel::offloadRefusal(const Project& project) const
     return std::nullopt;
 }
 
-QList<Project> AppModel::makeProjects(const QStringList& folders, int insertAt, bool atEnd)
+QCoro::Task<QList<Project>> AppModel::makeProjects(QStringList folders, int insertAt, bool atEnd)
 {
+    const QPointer self(this);
+    // Everything the checks read from the disk, in one pass off the main thread: the dropped
+    // folders, and the folders of the projects and sources they are compared with.
+    QStringList compared {QDir::homePath()};
+    for (const Project& project : std::as_const(m_state.projects))
+        compared.append(project.rootPath);
+    for (const Source& source : std::as_const(m_state.sources))
+        compared.append(source.path);
+    const auto look = [folders, compared] {
+        std::pair<QList<DroppedFolder>, QHash<QString, QString>> found;
+        for (const QString& dropped : folders) {
+            DroppedFolder folder;
+            folder.folder = dropped.isEmpty() ? QString() : cleanPath(dropped);
+            folder.isFolder = !folder.folder.isEmpty() && isFolder(folder.folder);
+            if (folder.isFolder) {
+                folder.path = resolvedFolder(folder.folder);
+                folder.roles = subfolderKeys::rolesFromSubfolders(folder.folder);
+                const Project shape {{}, {}, folder.folder, 0, folder.roles.value_or(QList<Role>()), false,
+                    std::nullopt, std::nullopt};
+                for (const Role& role : std::as_const(shape.roles)) {
+                    if (!itemExists(shape.urlForRole(role)))
+                        folder.missingRoleFolders.append(shape.urlForRole(role));
+                }
+            }
+            found.first.append(folder);
+        }
+        for (const QString& folder : compared)
+            found.second.insert(folder, resolvedFolder(folder));
+        return found;
+    };
+    auto looked = co_await inBackground(look);
+    const QList<DroppedFolder> dropped = std::move(looked.first);
+    QHash<QString, QString> resolved = std::move(looked.second);
+    if (!self)
+        co_return {};
+
+    // The steps of the drop change the state several times; it is saved once, at the end.
+    ++m_savesHeld;
     QList<Project> made;
     QStringList created;
     bool adopted = false;
     QList<Project> needEditor;
     QStringList refusals;
-    for (const QString& folder : folders) {
-        FolderDropResult result = projectFromFolder(folder);
+    for (const DroppedFolder& folder : std::as_const(dropped)) {
+        FolderDropResult result = co_await projectFromFolder(folder, resolved);
+        if (!self)
+            co_return {};
         switch (result.kind) {
         case FolderDropResult::Kind::made:
             made.append(result.project);
             created.append(result.createdFolders);
             adopted = result.adopted;
+            // A later folder of the same drop compares with this project as it is on disk.
+            resolved.insert(result.project.rootPath, folder.path);
             break;
         case FolderDropResult::Kind::needsEditor:
             needEditor.append(result.project);
@@ -166,6 +219,9 @@ QList<Project> AppModel::makeProjects(const QStringList& folders, int insertAt, 
             moveProjects(block, std::min(insertAt, start));
         }
     }
+    --m_savesHeld;
+    if (m_unsaved)
+        save();
 
     if (!needEditor.isEmpty() && !m_projectDraft)
         setProjectDraft(ProjectDraft {needEditor.first(), true});
@@ -183,7 +239,7 @@ QList<Project> AppModel::makeProjects(const QStringList& folders, int insertAt, 
             projectNoticeText(made, adopted, skipped, notPinned), QStringLiteral("folder.badge.plus"), false,
             made.size() == 1 ? std::optional(made.first().id) : std::nullopt, creation.id});
         playLandFeedback(std::nullopt, 0);
-        return made;
+        co_return made;
     }
 
     setLastCreation(std::nullopt);
@@ -192,7 +248,7 @@ QList<Project> AppModel::makeProjects(const QStringList& folders, int insertAt, 
             QStringLiteral("exclamationmark.triangle"), true, std::nullopt, std::nullopt});
         playProblemFeedback();
     }
-    return {};
+    co_return {};
 }
 
 QString AppModel::projectNoticeText(const QList<Project>& made, bool adopted, int skipped, bool notPinned)

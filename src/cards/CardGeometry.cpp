@@ -78,7 +78,8 @@ QList<QList<FileItem>> pairRows(int start, int end, int step, const QList<FileIt
 ContactSheetPlan contactSheetPlan(const FileItem& batch)
 {
     ContactSheetPlan plan;
-    const QList<FileItem> members = batch.members();
+    // Only the files it shows: a batch may hold tens of thousands.
+    const QList<FileItem> members = batch.firstMembers(5);
     if (members.isEmpty())
         return plan;
     plan.first = members.first();
@@ -89,9 +90,9 @@ ContactSheetPlan contactSheetPlan(const FileItem& batch)
         for (const FileItem& file : small)
             plan.rows.append({file});
     }
-    if (members.size() >= 6) {
+    if (const qsizetype total = batch.memberCount(); total >= 6) {
         plan.overflowURL = members[4].url;
-        plan.overflowCount = int(members.size() - 5);
+        plan.overflowCount = int(total - 5);
     }
     return plan;
 }

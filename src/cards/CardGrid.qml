@@ -19,7 +19,7 @@ Item {
     // A click in the grid: the triage screen takes keyboard focus so that keys act on the grid.
     signal focusRequested()
 
-    readonly property var layout: CardFaces.gridLayout(width)
+    readonly property gridColumns layout: CardFaces.gridLayout(width)
     readonly property real cellHeight: sizing.implicitHeight
 
     // A cell as tall as any gets (with its "Show files" row): the height of every row.
@@ -28,8 +28,6 @@ Item {
 
         visible: false
         canExpand: true
-        card: ({ title: "", name: "", kind: "other", url: "", isBatch: false, companionCount: 0, memberCount: 2,
-                  membersTooltip: "", companionsTooltip: "" })
     }
 
     GridView {
@@ -88,11 +86,11 @@ Item {
             required property bool isSelected
             required property bool isReturning
             required property bool isChecking
-            required property var companions
+            required property int companionCount
             required property var suggestion
 
-            readonly property bool hasCompanions: companions !== undefined && companions.length > 0
-            readonly property var info: {
+            readonly property bool hasCompanions: companionCount > 0
+            readonly property cardFace info: {
                 title;
                 fileCount;
                 isDuplicate;
@@ -201,6 +199,8 @@ Item {
                 ClusterContentsView {
                     anchors.fill: parent
                     card: slot.info
+                    // Listed while open, again whenever the card changes.
+                    members: contents.visible && slot.info.isValid ? CardFaces.members(grid.triageModel, slot.url) : null
                     onCollapseRequested: contents.close()
                     onPreviewRequested: url => CardFaces.previewFile(grid.triageModel, slot.url, url)
                     onRevealRequested: url => CardFaces.revealFile(grid.triageModel, slot.url, url)

@@ -11,8 +11,9 @@ import Varnholt.Core
 Item {
     id: panel
 
-    // The card as CardFaces describes it.
-    property var card
+    // The card as CardFaces describes it, and its files.
+    property cardFace card
+    property CardMemberList members
     // Whether the files can be shown in the file manager (their menu offers it).
     property bool canReveal: true
 
@@ -46,13 +47,13 @@ Item {
                 spacing: 4
 
                 Label {
-                    text: (panel.card ? panel.card.memberCount : 0) + " files"
+                    text: panel.card.memberCount + " files"
                     font.pointSize: Theme.title3PointSize
                     font.weight: Font.DemiBold
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: panel.card ? panel.card.title : ""
+                    text: panel.card.title
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
@@ -95,23 +96,26 @@ Item {
             Layout.fillHeight: true
             clip: true
             spacing: 8
-            model: panel.card ? panel.card.members : []
+            model: panel.members
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             delegate: Item {
                 id: row
 
-                required property var modelData
+                required property string url
+                required property string name
+                required property string kind
+                required property string detail
 
                 width: files.width
                 implicitHeight: Math.max(48, texts.implicitHeight) + 12
 
                 Accessible.role: Accessible.Button
-                Accessible.name: "Preview " + modelData.name
+                Accessible.name: "Preview " + row.name
                 ToolTip.visible: rowArea.containsMouse
                 ToolTip.delay: 800
-                ToolTip.text: "Preview " + modelData.name
+                ToolTip.text: "Preview " + row.name
 
                 Rectangle {
                     anchors.fill: parent
@@ -128,8 +132,8 @@ Item {
                     ThumbnailView {
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 48
-                        url: row.modelData.url
-                        kind: row.modelData.kind
+                        url: row.url
+                        kind: row.kind
                         side: 96
                         radius: 6
                     }
@@ -141,7 +145,7 @@ Item {
 
                         Label {
                             Layout.fillWidth: true
-                            text: row.modelData.name
+                            text: row.name
                             textFormat: Text.PlainText
                             wrapMode: Text.WrapAnywhere
                             maximumLineCount: 2
@@ -151,7 +155,7 @@ Item {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: row.modelData.detail
+                            text: row.detail
                             color: Theme.secondaryText
                             font.pointSize: Theme.captionPointSize
                         }
@@ -174,7 +178,7 @@ Item {
                         if (mouse.button === Qt.RightButton || (mouse.modifiers & Qt.ControlModifier))
                             menu.popup()
                         else
-                            panel.previewRequested(row.modelData.url)
+                            panel.previewRequested(row.url)
                     }
                 }
 
@@ -184,9 +188,9 @@ Item {
                     entries: panel.canReveal ? ["preview", "reveal"] : ["preview"]
                     onChosen: entry => {
                         if (entry === "reveal")
-                            panel.revealRequested(row.modelData.url)
+                            panel.revealRequested(row.url)
                         else
-                            panel.previewRequested(row.modelData.url)
+                            panel.previewRequested(row.url)
                     }
                 }
             }
@@ -212,7 +216,7 @@ Item {
             Button {
                 flat: true
                 focusPolicy: Qt.NoFocus
-                text: panel.card && panel.card.isBatch ? "Split batch" : "Split group"
+                text: panel.card.isBatch ? "Split batch" : "Split group"
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: "Separate into cards without moving any files (U)"

@@ -9,19 +9,19 @@ Item {
     id: sheet
 
     // The card as CardFaces describes it.
-    property var card
+    property cardFace card
     property bool compact: false
     // The rounding of the sheet's outer corners.
     property real radius: 0
 
-    readonly property var plan: card && card.sheet ? card.sheet : null
-    readonly property int rowCount: plan ? plan.rows.length : 0
+    readonly property contactSheetFace plan: card.sheet
+    readonly property int rowCount: plan.rows.length
     readonly property real spacing: compact ? 2 : 4
 
     ThumbnailView {
         id: firstTile
 
-        visible: sheet.plan !== null && sheet.plan.first !== undefined && sheet.plan.first !== null
+        visible: sheet.plan.hasFirst
         width: sheet.rowCount > 0 ? (sheet.width - sheet.spacing) / 2 : sheet.width
         height: sheet.height
         url: visible ? sheet.plan.first.url : ""
@@ -43,12 +43,12 @@ Item {
         visible: sheet.rowCount > 0
 
         Repeater {
-            model: sheet.plan ? sheet.plan.rows : []
+            model: sheet.plan.rows
 
             Row {
                 id: tileRow
 
-                required property var modelData
+                required property sheetRow modelData
                 required property int index
 
                 width: column.width
@@ -56,20 +56,20 @@ Item {
                 spacing: sheet.spacing
 
                 Repeater {
-                    model: tileRow.modelData
+                    model: tileRow.modelData.tiles
 
                     Item {
                         id: tile
 
-                        required property var modelData
+                        required property sheetTile modelData
                         required property int index
 
-                        readonly property bool lastInRow: index === tileRow.modelData.length - 1
+                        readonly property bool lastInRow: index === tileRow.modelData.tiles.length - 1
                         readonly property bool veiled: sheet.plan.overflowCount > 0
                                                        && modelData.url === sheet.plan.overflowURL
 
-                        width: (tileRow.width - sheet.spacing * (tileRow.modelData.length - 1))
-                               / tileRow.modelData.length
+                        width: (tileRow.width - sheet.spacing * (tileRow.modelData.tiles.length - 1))
+                               / tileRow.modelData.tiles.length
                         height: tileRow.height
 
                         ThumbnailView {

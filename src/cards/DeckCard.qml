@@ -21,7 +21,7 @@ Item {
     required property bool isDuplicate
     required property bool isReturning
     required property bool isChecking
-    required property var companions
+    required property int companionCount
     required property var suggestion
 
     // Asks the deck to open this card's files, or with "" to close them.
@@ -29,9 +29,9 @@ Item {
 
     readonly property bool isFront: index === 0
     readonly property bool isExpanded: isFront && expandedID === url
-    readonly property bool hasCompanions: companions !== undefined && companions.length > 0
+    readonly property bool hasCompanions: companionCount > 0
     readonly property bool isDragged: cardDrag.active && cardDrag.cardURL === url
-    readonly property var info: {
+    readonly property cardFace info: {
         title;
         fileCount;
         isDuplicate;
@@ -50,15 +50,14 @@ Item {
     property real dragX: 0
     property real dragY: 0
     property real dragScale: isDragged ? (cardDrag.hovered !== "" ? 0.82 : 1.03) : 1
-    readonly property var lean: {
+    readonly property deckLean lean: {
         triageModel.pendingProjectID;
         triageModel.isGrid;
-        return isFront && !isDragged ? CardFaces.pendingLean(frames, triageModel, reduceMotion)
-                                     : undefined;
+        return CardFaces.pendingLean(frames, triageModel, reduceMotion || !isFront || isDragged);
     }
-    property real leanX: lean ? lean.x : 0
-    property real leanY: lean ? lean.y : 0
-    property real leanAngle: lean ? lean.angle : 0
+    property real leanX: lean.x
+    property real leanY: lean.y
+    property real leanAngle: lean.angle
 
     width: 380
     height: 460
@@ -163,6 +162,8 @@ Item {
         // qmllint disable unqualified
         sourceComponent: ClusterContentsView {
             card: deckCard.info
+            // Listed again whenever the card changes.
+            members: deckCard.info.isValid ? CardFaces.members(deckCard.triageModel, deckCard.url) : null
             onCollapseRequested: deckCard.expand("")
             onPreviewRequested: url => CardFaces.previewFile(deckCard.triageModel, deckCard.url, url)
             onRevealRequested: url => CardFaces.revealFile(deckCard.triageModel, deckCard.url, url)

@@ -11,7 +11,7 @@ Item {
     id: face
 
     // The card as CardFaces describes it.
-    property var card
+    property cardFace card
     property bool compact: false
     // {projectID, projectName, colorIndex, roleID, roleLabel}, or undefined.
     property var suggestion
@@ -30,8 +30,8 @@ Item {
     signal revealRequested()
 
     readonly property bool isHovered: hover.hovered
-    readonly property bool isBatch: card !== undefined && card !== null && card.isBatch === true
-    readonly property int companionCount: card ? card.companionCount : 0
+    readonly property bool isBatch: card.isBatch
+    readonly property int companionCount: card.companionCount
     readonly property real radius: compact ? 14 : 24
     readonly property real padding: compact ? 8 : 14
     readonly property real rowSpacing: compact ? 6 : 12
@@ -96,8 +96,8 @@ Item {
             ThumbnailView {
                 anchors.fill: parent
                 visible: !face.isBatch
-                url: face.card && !face.isBatch ? face.card.url : ""
-                kind: face.card ? face.card.kind : "other"
+                url: !face.isBatch ? face.card.url : ""
+                kind: face.card.kind
                 side: face.compact ? 220 : 560
                 radius: face.pictureRadius
             }
@@ -110,7 +110,7 @@ Item {
 
             Label {
                 Layout.fillWidth: true
-                text: face.card ? face.card.title : ""
+                text: face.card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -131,7 +131,7 @@ Item {
 
         Loader {
             Layout.fillWidth: true
-            active: face.showsDetails && face.card !== undefined && face.card !== null
+            active: face.showsDetails && face.card.isValid
             visible: active
             sourceComponent: details
         }
@@ -232,7 +232,7 @@ Item {
                     RelativeDate {
                         id: arrival
 
-                        date: face.card?.addedDate ?? new Date(NaN)
+                        date: face.card.addedDate
                         active: face.showsDetails && face.visible
                     }
                 }

@@ -10,7 +10,7 @@ Item {
     id: cell
 
     // The card as CardFaces describes it.
-    property var card
+    property cardFace card
     property bool isSelected: false
     // {projectID, projectName, colorIndex, roleID, roleLabel}, or undefined.
     property var suggestion
@@ -18,8 +18,8 @@ Item {
 
     signal expandRequested()
 
-    readonly property bool isBatch: card !== undefined && card !== null && card.isBatch === true
-    readonly property int companionCount: card ? card.companionCount : 0
+    readonly property bool isBatch: card.isBatch
+    readonly property int companionCount: card.companionCount
     readonly property bool hasSuggestion: suggestion !== undefined && suggestion !== null
 
     implicitWidth: 180
@@ -85,8 +85,8 @@ Item {
             ThumbnailView {
                 anchors.fill: parent
                 visible: !cell.isBatch
-                url: cell.card && !cell.isBatch ? cell.card.url : ""
-                kind: cell.card ? cell.card.kind : "other"
+                url: !cell.isBatch ? cell.card.url : ""
+                kind: cell.card.kind
                 side: 220
                 radius: 10
             }
@@ -104,15 +104,14 @@ Item {
                 color: cell.hasSuggestion ? Theme.projectColor(cell.suggestion.colorIndex) : "transparent"
             }
             SymbolImage {
-                visible: !cell.hasSuggestion && cell.card !== undefined && cell.card !== null
-                         && cell.card.isDuplicate === true
+                visible: !cell.hasSuggestion && cell.card.isDuplicate
                 name: "square.on.square"
                 size: 12
                 color: Theme.orange
             }
             Label {
                 Layout.fillWidth: true
-                text: cell.card ? cell.card.title : ""
+                text: cell.card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -121,7 +120,8 @@ Item {
                 HoverHandler { id: titleHover }
                 ToolTip.visible: titleHover.hovered
                 ToolTip.delay: 800
-                ToolTip.text: cell.card ? (cell.isBatch ? cell.card.membersTooltip : cell.card.name) : ""
+                // Every member's name is listed only while the tooltip is up.
+                ToolTip.text: !titleHover.hovered ? "" : cell.isBatch ? cell.card.membersTooltip() : cell.card.name
             }
             Row {
                 visible: !cell.isBatch && cell.companionCount > 0
@@ -142,13 +142,13 @@ Item {
                 HoverHandler { id: companionsHover }
                 ToolTip.visible: companionsHover.hovered
                 ToolTip.delay: 800
-                ToolTip.text: cell.card ? cell.card.companionsTooltip : ""
+                ToolTip.text: companionsHover.hovered ? cell.card.companionsTooltip() : ""
             }
         }
 
         ExpandButton {
             visible: cell.canExpand
-            count: cell.card ? cell.card.memberCount : 0
+            count: cell.card.memberCount
             pointSize: Theme.captionPointSize
             onClicked: cell.expandRequested()
         }

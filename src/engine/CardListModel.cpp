@@ -82,12 +82,12 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
         return card.duplicateOf.has_value();
     case IsBatchRole:
         return card.isBatch;
-    case CompanionsRole:
-        return companionMaps(card);
+    case CompanionCountRole:
+        return int(card.companions.size());
     case MembersRole:
         return memberMaps(card);
     case FileCountRole:
-        return int(card.members().size());
+        return int(card.memberCount());
     case SuggestionRole: {
         const auto suggested = m_model.suggestion(card);
         if (!suggested)
@@ -115,7 +115,7 @@ QHash<int, QByteArray> CardListModel::roleNames() const
     return {{UrlRole, "url"}, {NameRole, "name"}, {TitleRole, "title"}, {KindRole, "kind"},
         {IsDirectoryRole, "isDirectory"}, {SizeRole, "size"}, {AddedDateRole, "addedDate"},
         {OriginDomainRole, "originDomain"}, {DuplicateOfRole, "duplicateOf"},
-        {IsDuplicateRole, "isDuplicate"}, {IsBatchRole, "isBatch"}, {CompanionsRole, "companions"},
+        {IsDuplicateRole, "isDuplicate"}, {IsBatchRole, "isBatch"}, {CompanionCountRole, "companionCount"},
         {MembersRole, "members"}, {FileCountRole, "fileCount"}, {SuggestionRole, "suggestion"},
         {IsSelectedRole, "isSelected"}, {IsReturningRole, "isReturning"}, {IsCheckingRole, "isChecking"}};
 }

@@ -26,7 +26,7 @@ public:
         DuplicateOfRole,
         IsDuplicateRole,
         IsBatchRole,
-        CompanionsRole, // a group's other files, a batch's member cards
+        CompanionCountRole, // a group's other files, a batch's member cards
         MembersRole, // every file of the card
         FileCountRole,
         SuggestionRole, // {projectID, projectName, colorIndex, roleID, roleLabel}, or undefined

@@ -58,8 +58,9 @@ QCoro::Task<> TriageModel::runTrash(FileItem card)
         = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
     const std::function<std::optional<QString>(const FileItem&)> label
         = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
-    const Operation operation
-        = [](const FileItem& file, StepRecorder record) { return moveToTrash(file.url, record); };
+    const Operation operation = [](const FileItem& file, const StepRecorder& record) {
+        return moveToTrashBlocking(file.url, record);
+    };
     const FlightAnchor target = FlightAnchor::trash();
     const std::optional<FileItem> kept = co_await runMoves(card, target, summary, label, merge, operation);
     if (!self)

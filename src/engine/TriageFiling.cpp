@@ -10,6 +10,7 @@
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
+#include "platform/Background.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
 
@@ -193,7 +194,7 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
 
     noteStreak();
     if (m_app) {
-        m_app->noteBatchesHandled(int(
+        m_app->noteBatchesFiled(int(
             std::count_if(cards.cbegin(), cards.cend(), [](const FileItem& card) { return card.isBatch; })));
     }
     const bool leaning = !m_isGrid && !dragFrame && m_pendingProjectID == project.id;
@@ -345,17 +346,42 @@ QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, Flight
     const QList<FileItem> members = card.members();
     const QUuid actionID = QUuid::createUuid();
     const auto volumes = std::make_shared<QList<VolumeInfo>>();
+    // Each file's line names that file alone: the log never lists a file that didn't move.
+    QList<StepRecorder> recorders;
+    recorders.reserve(members.size());
+    for (const FileItem& member : members)
+        recorders.append(journalSteps(actionID, summary(member), volumes));
+    // All files in one pass on one worker, in order; each move is in the moves log before the next
+    // one starts.
+    struct Outcome
+    {
+        QList<MoveStep> steps;
+        std::shared_ptr<const Failure> failure;
+    };
+    const auto work = [members, recorders, operation] {
+        QList<Outcome> outcomes;
+        outcomes.reserve(members.size());
+        for (qsizetype index = 0; index < members.size(); ++index) {
+            try {
+                outcomes.append({operation(members[index], recorders[index]), nullptr});
+            } catch (const Failure& failure) {
+                outcomes.append({{}, failure.clone()});
+            }
+        }
+        return outcomes;
+    };
+    const QList<Outcome> outcomes = co_await inBackground(work);
     QList<MoveStep> steps;
     QSet<QString> done;
-    for (const FileItem& member : members) {
-        try {
-            // Each file's line names that file alone: the log never lists a file that didn't move.
-            steps += co_await operation(member, journalSteps(actionID, summary(member), volumes));
-            done.insert(member.url);
-        } catch (const Failure& failure) {
+    for (qsizetype index = 0; index < members.size(); ++index) {
+        const Outcome& outcome = outcomes[index];
+        if (outcome.failure) {
             if (self)
-                self->moveFailed(member, failure);
+                self->moveFailed(members[index], *outcome.failure);
+            continue;
         }
+        steps += outcome.steps;
+        done.insert(members[index].url);
     }
     if (self)
         self->removeMoving(members);
@@ -394,21 +420,19 @@ QCoro::Task<> TriageModel::runFiling(FileItem card, Project project, QHash<QStri
             return std::nullopt;
         return Role::labelForFolder(found->folder);
     };
-    const Operation operation = [project, roles](const FileItem& file, StepRecorder record) {
-        return fileIntoFolder(file.url, roleFolder(project, roles.value(file.url)), project.drive, record);
+    const Operation operation = [project, roles](const FileItem& file, const StepRecorder& record) {
+        return fileIntoFolderBlocking(
+            file.url, roleFolder(project, roles.value(file.url)), project.drive, record);
     };
     const std::optional<FileItem> kept
         = co_await runMoves(card, FlightAnchor::slot(project.id), summary, label, std::nullopt, operation);
 
-    if (kept) {
-        const QList<FileItem> members = kept->members();
-        if (self)
-            self->addFiled(project.id, int(members.size()));
-        for (const FileItem& member : members) {
-            if (app)
-                app->learnHints(member, project.id);
-        }
-    }
+    const QList<FileItem> members = kept ? kept->members() : QList<FileItem>();
+    if (self && kept)
+        self->addFiled(project.id, int(members.size()));
+    // One save for the whole card, with the batch counted when it was filed.
+    if (app)
+        app->learnHints(members, project.id);
     if (self)
         self->finishSittingIfClear();
 }

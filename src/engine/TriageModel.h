@@ -316,7 +316,8 @@ private:
     // The task bodies, one per card (one per undo, clash or answer). Each runs on the main thread
     // and leaves it only for the file work. When the model is deleted meanwhile, a task still
     // finishes its file work and writes the moves log, but no longer touches the model.
-    using Operation = std::function<QCoro::Task<QList<MoveStep>>(const FileItem& file, StepRecorder record)>;
+    // The file work for one file, run on a worker: all files of a card go in one pass there.
+    using Operation = std::function<QList<MoveStep>(const FileItem& file, const StepRecorder& record)>;
     // Writes each step to the moves log the moment the file task completes it, on the task's
     // worker: lines of one action share its id, and an undone step's line reads "Undo: " + summary.
     // With `volumes`, also notes there the volumes that undo would put the step's item back onto

@@ -47,19 +47,49 @@ QList<FileItem> FileItem::members() const
     return result;
 }
 
+QList<FileItem> FileItem::firstMembers(qsizetype count) const
+{
+    QList<FileItem> result;
+    if (isBatch) {
+        for (const FileItem& companion : companions) {
+            if (result.size() >= count)
+                break;
+            result.append(companion.firstMembers(count - result.size()));
+        }
+        return result;
+    }
+    if (count < 1)
+        return result;
+    FileItem head = *this;
+    head.companions.clear();
+    result.append(head);
+    result.append(companions.mid(0, count - 1));
+    return result;
+}
+
+qsizetype FileItem::memberCount() const
+{
+    if (!isBatch)
+        return 1 + companions.size();
+    qsizetype count = 0;
+    for (const FileItem& companion : companions)
+        count += companion.memberCount();
+    return count;
+}
+
 bool FileItem::hasMemberIn(const QSet<QString>& urls) const
 {
     if (urls.isEmpty())
         return false;
-    const QList<FileItem> files = members();
-    return std::any_of(
-        files.cbegin(), files.cend(), [&](const FileItem& member) { return urls.contains(member.url); });
+    bool found = false;
+    forEachMember([&](const FileItem& member) { found = found || urls.contains(member.url); });
+    return found;
 }
 
 QString FileItem::title() const
 {
     if (isBatch)
-        return QStringLiteral("%1 files").arg(members().size());
+        return QStringLiteral("%1 files").arg(memberCount());
     if (companions.isEmpty())
         return displayName();
     return QStringLiteral("%1 + %2").arg(displayName()).arg(companions.size());
@@ -68,10 +98,10 @@ QString FileItem::title() const
 QStringList FileItem::rankedDomains() const
 {
     QHash<QString, int> counts;
-    for (const FileItem& member : members()) {
+    forEachMember([&](const FileItem& member) {
         if (member.originDomain)
             ++counts[*member.originDomain];
-    }
+    });
     QList<std::pair<QString, int>> entries(counts.keyValueBegin(), counts.keyValueEnd());
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -85,25 +115,27 @@ QStringList FileItem::rankedDomains() const
 std::optional<std::pair<QDateTime, QDateTime>> FileItem::dateRange() const
 {
     std::optional<std::pair<QDateTime, QDateTime>> range;
-    for (const FileItem& member : members()) {
+    forEachMember([&](const FileItem& member) {
         if (!member.addedDate)
-            continue;
+            return;
         const QDateTime& date = *member.addedDate;
         if (!range)
             range = std::pair {date, date};
-        else
-            range = std::pair {std::min(range->first, date), std::max(range->second, date)};
-    }
+        else if (date < range->first)
+            range->first = date;
+        else if (range->second < date)
+            range->second = date;
+    });
     return range;
 }
 
 std::optional<qint64> FileItem::totalSize() const
 {
     std::optional<qint64> total;
-    for (const FileItem& member : members()) {
+    forEachMember([&](const FileItem& member) {
         if (member.size)
             total = total.value_or(0) + *member.size;
-    }
+    });
     return total;
 }
 

@@ -36,6 +36,21 @@ struct FileItem
     QString displayName() const; // the same as the user reads it
 
     QList<FileItem> members() const;
+    // The number of members, and each member in turn, without copying them: a batch holds tens of
+    // thousands. A group's head is visited as the card itself, companions and all.
+    qsizetype memberCount() const;
+    QList<FileItem> firstMembers(qsizetype count) const; // members() cut short after `count`
+    template<typename Visit> void forEachMember(Visit&& visit) const
+    {
+        if (isBatch) {
+            for (const FileItem& companion : companions)
+                companion.forEachMember(visit);
+            return;
+        }
+        visit(*this);
+        for (const FileItem& companion : companions)
+            visit(companion);
+    }
     QString title() const; // shown text: the display name, "name + 2" or "5 files"
     QStringList rankedDomains() const;
     std::optional<std::pair<QDateTime, QDateTime>> dateRange() const;

@@ -392,13 +392,23 @@ QString roleFolder(const Project& project, const Role& role)
     return folder;
 }
 
+QList<MoveStep> fileIntoFolderBlocking(const QString& item, const QString& folder,
+    const std::optional<ProjectDrive>& drive, const StepRecorder& record)
+{
+    return fileIntoFolderNow(cleanPath(item), cleanPath(folder), drive, record);
+}
+
+QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record)
+{
+    return moveToTrashNow(cleanPath(item), record);
+}
+
 // Each work is named before it is awaited; see inBackground.
 QCoro::Task<QList<MoveStep>> fileIntoFolder(
     QString item, QString folder, std::optional<ProjectDrive> drive, StepRecorder record)
 {
-    const auto work = [item = cleanPath(item), folder = cleanPath(folder), drive, record] {
-        return fileIntoFolderNow(item, folder, drive, record);
-    };
+    const auto work
+        = [item, folder, drive, record] { return fileIntoFolderBlocking(item, folder, drive, record); };
     co_return co_await inBackground(work);
 }
 
@@ -413,7 +423,7 @@ QCoro::Task<QList<MoveStep>> replaceExisting(
 
 QCoro::Task<QList<MoveStep>> moveToTrash(QString item, StepRecorder record)
 {
-    const auto work = [item = cleanPath(item), record] { return moveToTrashNow(item, record); };
+    const auto work = [item, record] { return moveToTrashBlocking(item, record); };
     co_return co_await inBackground(work);
 }
 

@@ -57,6 +57,12 @@ QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps);
 // leads out of the project's folder ("../x"): nothing is ever written there through a subfolder.
 QString roleFolder(const Project& project, const Role& role);
 
+// fileIntoFolder and moveToTrash on the calling thread, for work that already runs off the main
+// thread (one pass over all the files of a card).
+QList<MoveStep> fileIntoFolderBlocking(const QString& item, const QString& folder,
+    const std::optional<ProjectDrive>& drive, const StepRecorder& record);
+QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record);
+
 // The synchronous building blocks, for work that already runs off the main thread.
 void moveOrCopy(const QString& source, const QString& target);
 // The target must not exist. `whileCopying` is called as each piece of a regular file is copied:

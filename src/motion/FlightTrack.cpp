@@ -1,6 +1,6 @@
 #include "motion/FlightTrack.h"
 
-#include "cards/CardFaces.h"
+#include "cards/CardFace.h"
 #include "cards/FrameStore.h"
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
@@ -134,7 +134,7 @@ void FlightTrack::plan()
     m_isReturn = flight->isReturn;
     m_delay = std::max(flight->delay, 0.0);
     m_speed = flight::speedForStreak(m_model->streak());
-    m_card = CardFaces::describe(flight->item);
+    m_card = CardFace::of(flight->item);
 
     const auto frameOf = [this](const FlightAnchor& anchor) -> std::optional<QRectF> {
         return m_frames ? m_frames->frame(anchor.key()) : std::nullopt;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "cards/CardFace.h"
+
 #include <QEasingCurve>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class FrameStore;
@@ -37,7 +38,7 @@ class FlightTrack : public QQuickItem
     Q_PROPERTY(int duration READ duration NOTIFY planChanged)
     Q_PROPERTY(QEasingCurve easing READ easing NOTIFY planChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY planChanged)
-    Q_PROPERTY(QVariantMap card READ card NOTIFY planChanged)
+    Q_PROPERTY(CardFace card READ card NOTIFY planChanged)
     Q_PROPERTY(bool landed READ landed NOTIFY landedChanged)
     // Set once a frame showing the card at its start has been drawn: its arc starts then, so that a
     // first frame held up by building many cards does not use up the arc and make the card jump.
@@ -65,7 +66,7 @@ public:
     int duration() const;
     QEasingCurve easing() const;
     bool compact() const { return m_compact; }
-    QVariantMap card() const { return m_card; }
+    CardFace card() const { return m_card; }
     bool landed() const { return m_landed; }
     bool drawn() const { return m_drawn; }
 
@@ -98,7 +99,7 @@ private:
     double m_delay = 0;
     double m_speed = 1;
     bool m_compact = false;
-    QVariantMap m_card;
+    CardFace m_card;
     QRectF m_start; // in this item's parent's coordinates
     QPointF m_delta;
     double m_endScale = 1;

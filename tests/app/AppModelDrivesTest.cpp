@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(AppModelDrivesTest, ProjectsOnADisconnectedDriveAreNeverSuggestedAndSaveW
 
     Project edited = app.state().projects[0];
     edited.roles = {{QUuid::createUuid(), "l", "Links", {}}};
-    EXPECT_TRUE(app.saveProject(edited));
+    EXPECT_TRUE(QCoro::waitFor(app.saveProject(edited)));
     EXPECT_EQ(app.state().projects[0].roles.size(), 1);
     EXPECT_FALSE(QDir(edited.rootPath + "/Links").exists());
     EXPECT_EQ(app.accessProblem(), std::nullopt);
@@ -100,19 +101,19 @@ TEST_F(AppModelDrivesTest, SavingRecordsTheDriveOfANewOrMovedProject)
 {
     AppModel app(stateWith({}));
     Project acme = onDrive("Acme", "Acme");
-    ASSERT_TRUE(app.saveProject(acme));
+    ASSERT_TRUE(QCoro::waitFor(app.saveProject(acme)));
     ASSERT_TRUE(app.state().projects[0].drive);
     EXPECT_EQ(app.state().projects[0].drive->path, "Acme");
 
     // A record given with an unchanged folder is kept as given.
     Project kept = app.state().projects[0];
     kept.drive->name = "Renamed by hand";
-    ASSERT_TRUE(app.saveProject(kept));
+    ASSERT_TRUE(QCoro::waitFor(app.saveProject(kept)));
     EXPECT_EQ(app.state().projects[0].drive->name, "Renamed by hand");
 
     Project moved = app.state().projects[0];
     moved.rootPath = machine.media("Work") + "/Elsewhere";
-    ASSERT_TRUE(app.saveProject(moved));
+    ASSERT_TRUE(QCoro::waitFor(app.saveProject(moved)));
     EXPECT_EQ(app.state().projects[0].drive->path, "Elsewhere");
     EXPECT_EQ(app.state().projects[0].drive->name, "Work");
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -46,7 +47,13 @@ protected:
         return state;
     }
 
-    QJsonObject savedState() { return QJsonDocument::fromJson(readFile(AppState::filePath())).object(); }
+    // The state file once the latest model's saves are written.
+    QJsonObject savedState()
+    {
+        if (AppModel* app = AppModel::instance())
+            app->waitForSaves();
+        return QJsonDocument::fromJson(readFile(AppState::filePath())).object();
+    }
 };
 
 QStringList names(const QList<Project>& projects)
@@ -255,16 +262,16 @@ TEST_F(AppModelTest, SavingAProjectCreatesItsSubfolders)
     const QString root = environment.root() + "/Work/Acme";
     AppModel app(stateWith({}));
     Project acme {QUuid::createUuid(), "Acme", root, 0, {}, true, std::nullopt, std::nullopt};
-    EXPECT_TRUE(app.saveProject(acme));
+    EXPECT_TRUE(QCoro::waitFor(app.saveProject(acme)));
     EXPECT_FALSE(QDir(root).exists()) << "a project without subfolders creates nothing";
 
     acme.roles
         = {{QUuid::createUuid(), "l", "Links", {}}, {QUuid::createUuid(), "r", "Renders/Final/4K", {}}};
-    EXPECT_TRUE(app.saveProject(acme));
+    EXPECT_TRUE(QCoro::waitFor(app.saveProject(acme)));
     EXPECT_TRUE(QDir(root + "/Links").exists());
     EXPECT_TRUE(QDir(root + "/Renders/Final/4K").exists());
     EXPECT_EQ(app.state().projects.size(), 1);
-    EXPECT_TRUE(app.saveProject(acme));
+    EXPECT_TRUE(QCoro::waitFor(app.saveProject(acme)));
     EXPECT_EQ(app.state().projects.size(), 1);
 }
 
@@ -275,7 +282,7 @@ TEST_F(AppModelTest, AFolderThatCannotBeCreatedReportsTheProblemAndChangesNothin
     Project acme {QUuid::createUuid(), "Acme", blocker, 0, {{QUuid::createUuid(), "l", "Links", {}}}, true,
         std::nullopt, std::nullopt};
     QSignalSpy problems(&app, &AppModel::accessProblemChanged);
-    EXPECT_FALSE(app.saveProject(acme));
+    EXPECT_FALSE(QCoro::waitFor(app.saveProject(acme)));
     EXPECT_TRUE(app.state().projects.isEmpty());
     ASSERT_TRUE(app.accessProblem());
     EXPECT_TRUE(app.accessProblem()->contains("file-not-folder")) << app.accessProblem()->toStdString();
@@ -304,6 +311,35 @@ TEST_F(AppModelTest, OffloadMarksAndBatchCounter)
         app.noteBatchesHandled(2);
         EXPECT_EQ(app.state().batchesHandled, expected);
     }
+}
+
+// Each action asks for one save, however many files it teaches the hints; a count noted to go
+// with a later save is written at quit when no later save came.
+TEST_F(AppModelTest, OneSavePerActionAndANotedChangeIsWrittenAtQuit)
+{
+    stateWith({}, {project("Acme")}).save();
+    QUuid id;
+    {
+        AppModel app(std::nullopt);
+        id = app.state().projects[0].id;
+        const int before = app.savesRequested();
+        app.togglePinned(id);
+        EXPECT_EQ(app.savesRequested(), before + 1);
+        QList<FileItem> filed;
+        for (const char* name : {"alpha brief.pdf", "beta brief.pdf", "gamma brief.pdf"}) {
+            FileItem file;
+            file.url = folder("In") + "/" + name;
+            filed.append(file);
+        }
+        app.learnHints(filed, id);
+        EXPECT_EQ(app.savesRequested(), before + 2);
+        EXPECT_EQ(savedState()["projects"].toArray()[0].toObject()["isPinned"].toBool(), false);
+        app.noteBatchesFiled(1);
+        EXPECT_EQ(app.savesRequested(), before + 2);
+    }
+    const AppState saved = AppState::load();
+    EXPECT_EQ(saved.batchesHandled, 1);
+    EXPECT_EQ(saved.hints.byToken.value("brief").value(stored::uuidText(id)), 3);
 }
 
 TEST_F(AppModelTest, SuggestionsComeFromHintsOfSlotProjects)

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -69,7 +70,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
         {folder("home/Downloads"), "Downloads is a folder you sort from"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(app.makeProjects({c.dropped}, 0, true).isEmpty()) << c.dropped.toStdString();
+        EXPECT_TRUE(QCoro::waitFor(app.makeProjects({c.dropped}, 0, true)).isEmpty())
+            << c.dropped.toStdString();
         ASSERT_TRUE(app.projectNotice());
         EXPECT_EQ(app.projectNotice()->text, c.notice);
         EXPECT_TRUE(app.projectNotice()->isProblem);
@@ -79,8 +81,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     EXPECT_EQ(app.state().projects.size(), 1);
 
     // A folder beside a project whose name starts the same is fine, and so is one inside a source.
-    EXPECT_EQ(app.makeProjects({folder("Work")}, 0, true).size(), 1u);
-    EXPECT_EQ(app.makeProjects({folder("home/Downloads/Acme")}, 0, true).size(), 1u);
+    EXPECT_EQ(QCoro::waitFor(app.makeProjects({folder("Work")}, 0, true)).size(), 1u);
+    EXPECT_EQ(QCoro::waitFor(app.makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
 }
 
 // A web link dropped alone is refused like any other non-folder, so the drop says why it made
@@ -92,13 +94,15 @@ TEST_F(FolderDropTest, DroppedWebLinksAreRefusedAsNotFolders)
     EXPECT_EQ(
         droppedFolderPaths({link, QUrl::fromLocalFile(root + "/Work/")}), (QStringList {"", root + "/Work"}));
 
-    EXPECT_TRUE(app.makeProjects(droppedFolderPaths({link}), 0, true).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(app.makeProjects(droppedFolderPaths({link}), 0, true)).isEmpty());
     ASSERT_TRUE(app.projectNotice());
     EXPECT_EQ(app.projectNotice()->text, "Only folders can become projects");
     EXPECT_TRUE(app.projectNotice()->isProblem);
 
-    EXPECT_EQ(
-        app.makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true).size(), 1);
+    EXPECT_EQ(QCoro::waitFor(
+                  app.makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
+                  .size(),
+        1);
     EXPECT_EQ(app.projectNotice()->text, "Work is a project · 1 skipped");
 }
 
@@ -108,7 +112,7 @@ TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)
     writeFile(brand + "/readme.txt");
     AppModel app(state());
 
-    const QList<Project> made = app.makeProjects({brand, brand}, 0, true);
+    const QList<Project> made = QCoro::waitFor(app.makeProjects({brand, brand}, 0, true));
     ASSERT_EQ(made.size(), 1);
     const Project& project = app.state().projects.first();
     EXPECT_EQ(project.name, "Brand");
@@ -131,7 +135,8 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
         projects.append(existing(QString("P%1").arg(index), folder(QString("Projects/P%1").arg(index))));
     AppModel app(state(projects));
 
-    const QList<Project> made = app.makeProjects({folder("New/One"), folder("New/Two")}, 0, false);
+    const QList<Project> made
+        = QCoro::waitFor(app.makeProjects({folder("New/One"), folder("New/Two")}, 0, false));
     ASSERT_EQ(made.size(), 2);
     EXPECT_EQ(app.state().projects[0].name, "One");
     EXPECT_EQ(app.state().projects[1].name, "Two");
@@ -140,7 +145,7 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
     EXPECT_EQ(app.projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
     EXPECT_EQ(app.projectNotice()->projectID, std::nullopt);
 
-    app.makeProjects({folder("New/Three")}, 99, false);
+    QCoro::waitFor(app.makeProjects({folder("New/Three")}, 99, false));
     EXPECT_EQ(app.state().projects.last().name, "Three");
     EXPECT_EQ(app.projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
 }
@@ -151,10 +156,10 @@ TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
     for (int index = 1; index <= 12; ++index)
         twelve.append(QString::number(index));
     AppModel app(state());
-    EXPECT_EQ(app.makeProjects({folder("Twelve", twelve)}, 0, true).first().roles.size(), 12);
+    EXPECT_EQ(QCoro::waitFor(app.makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(), 12);
 
     const QString thirteen = folder("Thirteen", twelve + QStringList {"13"});
-    EXPECT_TRUE(app.makeProjects({thirteen}, 0, true).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(app.makeProjects({thirteen}, 0, true)).isEmpty());
     ASSERT_TRUE(app.projectDraft());
     EXPECT_TRUE(app.projectDraft()->isNew);
     EXPECT_EQ(app.projectDraft()->project.roles.size(), 13);
@@ -165,7 +170,7 @@ TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
 TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
 {
     AppModel app(state());
-    app.makeProjects({folder("One"), folder("Two")}, 0, true);
+    QCoro::waitFor(app.makeProjects({folder("One"), folder("Two")}, 0, true));
     ASSERT_TRUE(app.lastCreation());
     app.undoLastCreation();
     EXPECT_TRUE(app.state().projects.isEmpty());
@@ -173,7 +178,7 @@ TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
     EXPECT_EQ(app.lastCreation(), std::nullopt);
     EXPECT_TRUE(QDir(root + "/One").exists()) << "project folders themselves are never touched";
 
-    app.makeProjects({folder("Solo")}, 0, true);
+    QCoro::waitFor(app.makeProjects({folder("Solo")}, 0, true));
     app.undoLastCreation();
     EXPECT_EQ(app.projectNotice()->text, "Solo is no longer a project");
     const auto notice = app.projectNotice();
@@ -184,13 +189,14 @@ TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
 TEST_F(FolderDropTest, ForgettingADropClearsOnlyItsOwnBanner)
 {
     AppModel app(state());
-    app.makeProjects({folder("One")}, 0, true);
+    QCoro::waitFor(app.makeProjects({folder("One")}, 0, true));
     app.forgetLastCreation();
     EXPECT_EQ(app.lastCreation(), std::nullopt);
     EXPECT_EQ(app.projectNotice(), std::nullopt);
 
-    app.makeProjects({folder("Two")}, 0, true);
-    app.makeProjects({root + "/nothing-here"}, 0, true); // a refusal: the drop is no longer undoable
+    QCoro::waitFor(app.makeProjects({folder("Two")}, 0, true));
+    QCoro::waitFor(
+        app.makeProjects({root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
     EXPECT_EQ(app.lastCreation(), std::nullopt);
     app.forgetLastCreation();
     ASSERT_TRUE(app.projectNotice());

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 using namespace std::chrono_literals;
 
@@ -85,7 +86,7 @@ TEST_F(ProjectNoticeBannerTest, ABannerNeverClearsTheNoticeThatReplacedIt)
 
 TEST_F(ProjectNoticeBannerTest, EditAndUndoAreOfferedWhileTheyStillApply)
 {
-    app.makeProjects({folder("Work/Client")}, 0, true);
+    QCoro::waitFor(app.makeProjects({folder("Work/Client")}, 0, true));
     ASSERT_TRUE(app.projectNotice());
     auto [one, delay] = banner();
     EXPECT_TRUE(one->canEdit());
@@ -105,7 +106,7 @@ TEST_F(ProjectNoticeBannerTest, EditAndUndoAreOfferedWhileTheyStillApply)
     EXPECT_FALSE(one->canUndo());
 
     // Several projects offer only "Undo"; the undo's own notice offers neither.
-    app.makeProjects({folder("Work/A"), folder("Work/B")}, 0, true);
+    QCoro::waitFor(app.makeProjects({folder("Work/A"), folder("Work/B")}, 0, true));
     auto [several, severalDelay] = banner();
     EXPECT_FALSE(several->canEdit());
     EXPECT_TRUE(several->canUndo());

@@ -39,9 +39,9 @@ protected:
     }
 };
 
-QVariantMap describe(const FileItem& card)
+QVariant describe(const FileItem& card)
 {
-    return CardFaces::describe(card);
+    return QVariant::fromValue(CardFace::of(card));
 }
 
 } // namespace
@@ -53,38 +53,37 @@ TEST_F(CardViews, FacesCellsAndContentsShowEveryShapeOfCard)
         false);
     QVariantList cards;
     for (const FileItem& card : model.queue()) {
-        QVariantMap entry = describe(card);
         const auto suggestion = model.queue().size() ? model.suggestion(card) : std::nullopt;
-        entry["hasSuggestion"] = suggestion.has_value();
-        cards.append(entry);
+        cards.append(QVariantMap {{"face", describe(card)}, {"hasSuggestion", suggestion.has_value()}});
     }
     ASSERT_EQ(cards.size(), 6);
     window.reset();
-    QObject* view = show("Flow {\n"
-                         "    id: view\n"
-                         "    property var cards: []\n"
-                         "    anchors.fill: parent; anchors.margins: 24; spacing: 24\n"
-                         "    Repeater {\n"
-                         "        model: view.cards\n"
-                         "        Column {\n"
-                         "            required property var modelData\n"
-                         "            required property int index\n"
-                         "            spacing: 16\n"
-                         "            FileCardFace {\n"
-                         "                width: 260; height: 330\n"
-                         "                card: modelData; showsDetails: true; decorated: true\n"
-                         "                teachesSplit: true; canExpand: modelData.companionCount > 0; canReveal: true\n"
-                         "                suggestion: modelData.hasSuggestion ? ({ projectName: 'Acme', colorIndex: 1,"
-                         "                    roleLabel: 'Photos' }) : undefined\n"
-                         "            }\n"
-                         "            GridCell {\n"
-                         "                width: 180; card: modelData; isSelected: index === 1\n"
-                         "                canExpand: modelData.companionCount > 0\n"
-                         "                suggestion: modelData.hasSuggestion ? ({ colorIndex: 1 }) : undefined\n"
-                         "            }\n"
-                         "        }\n"
-                         "    }\n"
-                         "}\n",
+    QObject* view = show(
+        "Flow {\n"
+        "    id: view\n"
+        "    property var cards: []\n"
+        "    anchors.fill: parent; anchors.margins: 24; spacing: 24\n"
+        "    Repeater {\n"
+        "        model: view.cards\n"
+        "        Column {\n"
+        "            required property var modelData\n"
+        "            required property int index\n"
+        "            spacing: 16\n"
+        "            FileCardFace {\n"
+        "                width: 260; height: 330\n"
+        "                card: modelData.face; showsDetails: true; decorated: true\n"
+        "                teachesSplit: true; canExpand: modelData.face.companionCount > 0; canReveal: true\n"
+        "                suggestion: modelData.hasSuggestion ? ({ projectName: 'Acme', colorIndex: 1,"
+        "                    roleLabel: 'Photos' }) : undefined\n"
+        "            }\n"
+        "            GridCell {\n"
+        "                width: 180; card: modelData.face; isSelected: index === 1\n"
+        "                canExpand: modelData.face.companionCount > 0\n"
+        "                suggestion: modelData.hasSuggestion ? ({ colorIndex: 1 }) : undefined\n"
+        "            }\n"
+        "        }\n"
+        "    }\n"
+        "}\n",
         QSize(1800, 720));
     ASSERT_NE(view, nullptr);
     view->setProperty("cards", cards);
@@ -122,12 +121,20 @@ TEST_F(CardViews, FacesCellsAndContentsShowEveryShapeOfCard)
                              "    anchors.centerIn: parent; spacing: 24\n"
                              "    Repeater {\n"
                              "        model: view.cards\n"
-                             "        ClusterContentsView { required property var modelData; card: modelData }\n"
+                             "        ClusterContentsView {\n"
+                             "            required property var modelData\n"
+                             "            card: modelData.face; members: modelData.members\n"
+                             "        }\n"
                              "    }\n"
                              "}\n",
         QSize(900, 560));
     ASSERT_NE(contents, nullptr);
-    contents->setProperty("cards", QVariantList {describe(shapes.group), describe(shapes.batch)});
+    CardMemberList groupFiles(shapes.group.members());
+    CardMemberList batchFiles(shapes.batch.members());
+    contents->setProperty("cards",
+        QVariantList {
+            QVariantMap {{"face", describe(shapes.group)}, {"members", QVariant::fromValue(&groupFiles)}},
+            QVariantMap {{"face", describe(shapes.batch)}, {"members", QVariant::fromValue(&batchFiles)}}});
     ASSERT_TRUE(picturesLoaded());
     EXPECT_NE(visibleText("3 files"), nullptr);
     EXPECT_NE(visibleText("7 files"), nullptr);
@@ -135,6 +142,42 @@ TEST_F(CardViews, FacesCellsAndContentsShowEveryShapeOfCard)
     EXPECT_NE(visibleText("Split batch"), nullptr);
     EXPECT_NE(visibleText("Click a file to preview, Control-click for File Manager"), nullptr);
     save("cluster-contents");
+}
+
+// Views read a queued card as a typed value: its contact sheet's tiles, its counts and texts, each
+// a named property, and every member only through the list made for the open card.
+TEST_F(CardViews, ViewsReadACardAsATypedValue)
+{
+    const Shapes shapes = makeShapes();
+    model.applyScan({shapes.batch}, false);
+    ASSERT_EQ(model.queue().size(), 1);
+    const QString url = model.queue().first().url;
+    QObject* probe
+        = show("Item {\n"
+               "    id: view\n"
+               "    property string url\n"
+               "    readonly property cardFace face: CardFaces.card(window.triage, url)\n"
+               "    readonly property string first: face.sheet.hasFirst ? face.sheet.first.url : ''\n"
+               "    readonly property int rows: face.sheet.rows.length\n"
+               "    readonly property string second: rows > 0 ? face.sheet.rows[0].tiles[0].url : ''\n"
+               "    readonly property int members: face.memberCount\n"
+               "    readonly property string title: face.title\n"
+               "    readonly property int listed: CardFaces.members(window.triage, url).rowCount()\n"
+               "}\n");
+    ASSERT_NE(probe, nullptr);
+    probe->setProperty("url", url);
+    const QList<FileItem> members = shapes.batch.members();
+    EXPECT_EQ(probe->property("first").toString(), members[0].url);
+    EXPECT_EQ(probe->property("rows").toInt(), 2);
+    EXPECT_EQ(probe->property("second").toString(), members[1].url);
+    EXPECT_EQ(probe->property("members").toInt(), members.size());
+    EXPECT_EQ(probe->property("title").toString(), "7 files from unsplash.com and elsewhere");
+    EXPECT_EQ(probe->property("listed").toInt(), members.size());
+
+    // A card the queue no longer holds reads as an empty face.
+    probe->setProperty("url", "/nowhere/gone.pdf");
+    EXPECT_EQ(probe->property("first").toString(), "");
+    EXPECT_EQ(probe->property("members").toInt(), 0);
 }
 
 TEST_F(CardViews, TheDeckDrawsThreeCardsOverItsEdges)
@@ -304,12 +347,12 @@ TEST_F(CardViews, TheGridBuildsVisibleCellsAndSelectsByClicks)
     const QList<QQuickItem*> cells = items("GridCell");
     EXPECT_GT(cells.size(), 6);
     EXPECT_LT(cells.size(), 80); // built as they come into view, not all 306
-    EXPECT_EQ(grid->property("layout").toMap()["columns"].toInt(), 6);
+    EXPECT_EQ(grid->property("layout").value<GridColumns>().columns, 6);
     save("grid");
 
     const auto cellOf = [&](const QString& url) -> QQuickItem* {
         for (QQuickItem* cell : items("GridCell")) {
-            if (cell->property("card").toMap()["url"] == url)
+            if (cell->property("card").value<CardFace>().url == url)
                 return cell;
         }
         return nullptr;
@@ -326,7 +369,7 @@ TEST_F(CardViews, TheGridBuildsVisibleCellsAndSelectsByClicks)
 
     // Every visible cell reports where it is.
     const QRectF cellFrame = *frames()->frame("cell:" + shapes.batch.url); // unselected: not shrunk
-    EXPECT_NEAR(cellFrame.width(), grid->property("layout").toMap()["columnWidth"].toDouble(), 0.5);
+    EXPECT_NEAR(cellFrame.width(), grid->property("layout").value<GridColumns>().columnWidth, 0.5);
 
     // A group opens its files beside its cell, selected alone.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(cellOf(shapes.group.url)));

@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,6 +290,7 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
 
     // The hints learnt the file's name for Acme, and the state file holds them.
     EXPECT_EQ(stateChanges.size(), 1) << "one learnt file, one save";
+    app->waitForSaves();
     const Hints saved = AppState::load().hints;
     EXPECT_EQ(saved.byToken.value("brief").value(stored::uuidText(acme.id)), 1);
     EXPECT_EQ(saved, app->state().hints);
@@ -310,6 +313,46 @@ TEST_F(TriageFilingTest, ABatchFliesMemberByMemberIntoTheSubfoldersOfItsKinds)
     ASSERT_EQ(model->history().size(), 1);
     EXPECT_EQ(model->history().first().record.summary, "4 files → Acme/Renders, Links");
     EXPECT_EQ(model->history().first().roleCounts, (QMap<QString, int> {{"Links", 2}, {"Renders", 2}}));
+}
+
+// Filing a batch is one action: its files move in one pass off the main thread, each logged before
+// the next moves, and the hints they teach and the batch count are saved once.
+TEST_F(TriageFilingTest, ABatchOfFiftyMovesInOnePassAndSavesOnce)
+{
+    start();
+    QList<FileItem> files;
+    for (int index = 0; index < 50; ++index)
+        files.append(fileCard(QStringLiteral("scan-%1.pdf").arg(index)));
+    model->setQueue({*FileItem::batch(files)});
+    std::atomic<int> renames = 0;
+    QList<int> loggedBefore; // written on the worker, read once it has finished
+    setFileOperationHooks({.beforeRenaming = [&](const QString&) {
+        loggedBefore.append(int(journal().size()));
+        ++renames;
+    }});
+    const int savesBefore = app->savesRequested();
+
+    model->pressDigit(1);
+    model->pressDigit(1);
+    // The main thread takes no turn meanwhile: a move that waited for it would never come.
+    QDeadlineTimer deadline(10s);
+    while (renames < 50 && !deadline.hasExpired())
+        QThread::msleep(2);
+    EXPECT_EQ(renames, 50);
+    finishFileWork();
+    setFileOperationHooks({});
+
+    QList<int> inOrder;
+    for (int index = 0; index < 50; ++index)
+        inOrder.append(index);
+    EXPECT_EQ(loggedBefore, inOrder) << "each move is logged before the next starts";
+    EXPECT_TRUE(exists(links() + "/scan-49.pdf"));
+    EXPECT_EQ(app->savesRequested() - savesBefore, 1);
+    app->waitForSaves();
+    const AppState saved = AppState::load();
+    EXPECT_EQ(saved.batchesHandled, 1);
+    EXPECT_EQ(saved.hints, app->state().hints);
+    EXPECT_EQ(saved.hints.byToken.value("scan").value(stored::uuidText(acme.id)), 50);
 }
 
 TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
@@ -345,6 +388,7 @@ TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
     EXPECT_EQ(model->filedCounts().value(acme.id), 2);
     EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 2);
     EXPECT_TRUE(model->recentLandings().value(acme.id).isEmpty()) << "the group held the failed file";
+    app->waitForSaves();
     const Hints saved = AppState::load().hints;
     EXPECT_EQ(saved.byToken.value("charlie").value(stored::uuidText(acme.id)), 1);
     EXPECT_FALSE(saved.byToken.contains("bravo"));
@@ -946,6 +990,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     finishFileWork();
     EXPECT_TRUE(exists(links() + "/brief.pdf"));
     EXPECT_EQ(summaries(journal()), (QStringList {"brief.pdf → Acme/Links"}));
+    app->waitForSaves();
     EXPECT_EQ(AppState::load().hints.byToken.value("brief").value(stored::uuidText(acme.id)), 1);
     EXPECT_EQ(counts.size(), 2);
 }

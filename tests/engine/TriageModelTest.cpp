@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 using namespace cardFixtures;
 
@@ -608,7 +609,7 @@ TEST_F(TriageModelTest, ANewHistoryEntryEndsTheUndoOfAFolderDrop)
     const auto dropFolder = [&](const QString& name) {
         const QString folder = environment.root() + "/Dropped/" + name;
         QDir().mkpath(folder);
-        app.makeProjects({folder}, 0, true);
+        QCoro::waitFor(app.makeProjects({folder}, 0, true));
         ASSERT_TRUE(app.lastCreation());
     };
     load({card({"p.pdf", 0}), card({"q.pdf", 0})});

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
 {
     ASSERT_TRUE(show(onboarded({source("Downloads")})));
     QDir().mkpath(environment.root() + "/Work/Client Proofs");
-    app->makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true);
+    QCoro::waitFor(app->makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1; }));
     save("main-window-notice");
     QQuickItem* banner = banners().first();
@@ -163,7 +164,7 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
     EXPECT_NEAR(area.bottom(), window->height() - 116, 1.0);
     EXPECT_GT(area.left(), 240); // in the detail column, not over the sidebar
 
-    app->makeProjects({environment.root() + "/Work/missing"}, 0, true);
+    QCoro::waitFor(app->makeProjects({environment.root() + "/Work/missing"}, 0, true));
     // The old banner leaves while the new one comes; then one is left.
     ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1 && banners().first() != banner; }));
     save("main-window-problem-notice");

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 TEST(RootDetail, ChosenBySelection)
 {
@@ -87,11 +88,11 @@ TEST_F(RootStateTest, TheBannerFollowsItsNotice)
     RootState root(&app);
 
     EXPECT_EQ(root.noticeKey(), "");
-    app.makeProjects({environment.root() + "/not-there"}, 0, true);
+    QCoro::waitFor(app.makeProjects({environment.root() + "/not-there"}, 0, true));
     ASSERT_TRUE(app.projectNotice());
     const QString notice = root.noticeKey();
     EXPECT_FALSE(notice.isEmpty());
-    app.makeProjects({environment.root() + "/also-not-there"}, 0, true);
+    QCoro::waitFor(app.makeProjects({environment.root() + "/also-not-there"}, 0, true));
     EXPECT_NE(root.noticeKey(), notice);
     app.setProjectNotice(std::nullopt);
     EXPECT_EQ(root.noticeKey(), "");

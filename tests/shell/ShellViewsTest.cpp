@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(ViewTest, TheDropSlotPulsesUnlessMotionIsReduced)
 TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 {
     QDir().mkpath(environment.root() + "/Work/Client");
-    app.makeProjects({environment.root() + "/Work/Client"}, 0, true);
+    QCoro::waitFor(app.makeProjects({environment.root() + "/Work/Client"}, 0, true));
     auto* view = qobject_cast<QQuickItem*>(show("ProjectNoticeView { id: view; anchors.centerIn: parent }"));
     ASSERT_NE(view, nullptr);
     QObject* banner = view->property("banner").value<QObject*>();

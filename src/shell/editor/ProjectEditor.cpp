@@ -4,6 +4,7 @@
 #include "cards/DesignPalette.h"
 #include "model/FileItem.h"
 #include "model/SubfolderKeys.h"
+#include "platform/Background.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "shell/editor/ProjectRoleList.h"
@@ -247,14 +248,20 @@ void ProjectEditor::addSubfolder()
     change([](Project& project) { project.roles.append(subfolderKeys::newRole(project.roles)); });
 }
 
-void ProjectEditor::useExistingSubfolders()
+QCoro::Task<> ProjectEditor::useExistingSubfolders()
 {
     if (m_project.rootPath.isEmpty())
-        return;
-    const std::optional<QList<Role>> roles = subfolderKeys::rolesFromSubfolders(m_project.rootPath);
+        co_return;
+    const QPointer self(this);
+    const QString folder = m_project.rootPath;
+    const auto list = [folder] { return subfolderKeys::rolesFromSubfolders(folder); };
+    const std::optional<QList<Role>> roles = co_await inBackground(list);
+    // The answer is for the folder it was asked about.
+    if (!self || m_project.rootPath != folder)
+        co_return;
     if (!roles) {
         setProblem(QStringLiteral("That folder has no subfolders yet."));
-        return;
+        co_return;
     }
     change([&](Project& project) { project.roles = *roles; });
 }
@@ -314,25 +321,34 @@ void ProjectEditor::markBackOnComputer()
     change([](Project& project) { project.offloaded.reset(); });
 }
 
-bool ProjectEditor::save()
+QCoro::Task<bool> ProjectEditor::save()
 {
-    if (!m_app || !m_hasDraft)
-        return false;
+    if (!m_app || !m_hasDraft || m_isSaving)
+        co_return false;
     // The tidying stays in the working copy even when a check fails; it is written back before the
     // problem is set, so the problem of this very Save stays visible.
     change([](Project& project) { project = tidied(project); });
     if (const auto problem = validationProblem(m_project, storedProject(), m_app->state().sources)) {
         setProblem(*problem);
-        return false;
+        co_return false;
     }
-    if (m_app->saveProject(m_project)) {
+    const QPointer self(this);
+    const QPointer<AppModel> app(m_app);
+    m_isSaving = true;
+    const bool saved = co_await app->saveProject(m_project);
+    if (!self)
+        co_return saved;
+    m_isSaving = false;
+    if (saved) {
         dismiss();
-        return true;
+        co_return true;
     }
     // Shown here rather than in the window's folder-access alert.
-    setProblem(m_app->accessProblemText());
-    m_app->setAccessProblem(std::nullopt);
-    return false;
+    if (app) {
+        setProblem(app->accessProblemText());
+        app->setAccessProblem(std::nullopt);
+    }
+    co_return false;
 }
 
 void ProjectEditor::remove()

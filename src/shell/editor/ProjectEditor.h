@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -67,7 +68,9 @@ public:
 
     Q_INVOKABLE void chooseFolder(const QUrl& folder);
     Q_INVOKABLE void addSubfolder();
-    Q_INVOKABLE void useExistingSubfolders();
+    // Lists the folder's subfolders off the main thread, then takes them as the subfolders.
+    QCoro::Task<> useExistingSubfolders();
+    Q_INVOKABLE void requestExistingSubfolders() { useExistingSubfolders(); }
     Q_INVOKABLE void clearSubfolders();
     Q_INVOKABLE void applyTemplate(int index);
     Q_INVOKABLE void setRoleKey(int row, const QString& typed);
@@ -75,9 +78,11 @@ public:
     Q_INVOKABLE void toggleRoleKind(int row, int kind);
     Q_INVOKABLE void removeRole(int row);
     Q_INVOKABLE void markBackOnComputer();
-    // Tidies the working copy, checks it and stores it; true when the project was saved and the
-    // sheet is done.
-    Q_INVOKABLE bool save();
+    // Tidies the working copy, checks it and stores it (its folders are made off the main thread);
+    // true when the project was saved and the sheet is done. A second Save while one runs does
+    // nothing.
+    QCoro::Task<bool> save();
+    Q_INVOKABLE void requestSave() { save(); }
     Q_INVOKABLE void remove();
     Q_INVOKABLE void dismiss();
 
@@ -119,5 +124,6 @@ private:
     bool m_isNew = false;
     Project m_project;
     QString m_problem;
+    bool m_isSaving = false;
     ProjectRoleList* m_roles;
 };

@@ -77,7 +77,7 @@ Popup {
         sequences: ["Return", "Enter"]
         // The desktop may lack a native folder dialog and show one inside this window.
         enabled: sheet.opened && !folderDialog.visible
-        onActivated: sheet.editor.save()
+        onActivated: sheet.editor.requestSave()
     }
 
     FolderDialog {
@@ -312,7 +312,7 @@ Popup {
                             objectName: "useExisting"
                             visible: sheet.editor.rootPath !== ""
                             text: "Use existing subfolders"
-                            onClicked: sheet.editor.useExistingSubfolders()
+                            onClicked: sheet.editor.requestExistingSubfolders()
                         }
                         Button {
                             id: templatesButton
@@ -442,7 +442,7 @@ Popup {
                 highlighted: true
                 leftPadding: 14
                 rightPadding: 14
-                onClicked: sheet.editor.save()
+                onClicked: sheet.editor.requestSave()
                 contentItem: Label {
                     text: saveButton.text
                     color: sheet.palette.highlightedText

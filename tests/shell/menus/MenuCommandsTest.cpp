@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 TEST(MenuEnabling, FollowsOnboardingTheEditorTheActiveSourceAndGridMode)
 {
@@ -136,7 +137,7 @@ TEST_F(MenuCommandsTest, UndoTakesBackAFolderDropBeforeTheSource)
 {
     AppModel app(state());
     MenuCommands commands(&app);
-    app.makeProjects({folder("Work/Client")}, 0, true);
+    QCoro::waitFor(app.makeProjects({folder("Work/Client")}, 0, true));
     ASSERT_TRUE(app.lastCreation());
     ASSERT_EQ(app.state().projects.size(), 1);
 

@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,8 +110,13 @@ protected:
             QCoreApplication::sendEvent(window.get(), &leave);
             return false;
         }
+        // The folders are looked at off the main thread; the drop has been handled once its notice
+        // is up.
+        QSignalSpy handled(app.get(), &AppModel::projectNoticeChanged);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
+        if (drop.isAccepted() && handled.isEmpty())
+            handled.wait(10'000);
         return drop.isAccepted();
     }
 
