@@ -78,9 +78,6 @@ public:
     void removeSource(const QUuid& sourceID);
     void startWelcomeTour();
     void finishOnboarding(const QList<Source>& chosen);
-    // Ends the first run keeping the folders the model already has (the standard ones on a
-    // first launch).
-    Q_INVOKABLE void finishOnboardingWithCurrentSources() { finishOnboarding(m_state.sources); }
     void rescanAll();
     // Ends once no sorting model is moving files, so that quitting never leaves a moved file
     // without its moves-log line and undo entry.
@@ -138,6 +135,8 @@ private:
     static void sweepPartialCopiesInBackground();
     QCoro::Task<> startSortingModels();
     QCoro::Task<> startSortingModel(QUuid sourceID);
+    // Forgets the sorting model of a source that left, and deletes it once its file tasks end.
+    QCoro::Task<> retireSortingModel(QUuid sourceID);
     FolderDropResult projectFromFolder(const QString& folder);
 
     AppState m_state;
