@@ -273,15 +273,25 @@ void AppModel::removeSource(const QUuid& sourceID)
     m_state.sources.removeIf([&](const Source& source) { return source.id == sourceID; });
     if (m_state.lastSeen)
         m_state.lastSeen->remove(stored::uuidText(sourceID));
-    if (const auto found = m_triageModels.find(sourceID); found != m_triageModels.end()) {
-        if (found->second)
-            found->second->deleteLater();
-        m_triageModels.erase(found);
-    }
+    retireSortingModel(sourceID);
     emit stateChanged();
     if (m_selection && m_selection->kind == SidebarItem::Kind::source && m_selection->sourceID == sourceID)
         selectFirstSource();
     save();
+}
+
+QCoro::Task<> AppModel::retireSortingModel(QUuid sourceID)
+{
+    const auto found = m_triageModels.find(sourceID);
+    if (found == m_triageModels.end())
+        co_return;
+    QPointer model = found->second;
+    m_triageModels.erase(found);
+    // Its file tasks still record their undo steps and landings in it: it goes once they end.
+    while (model && model->isBusy())
+        co_await qCoro(model.get(), &TriageModel::isBusyChanged);
+    if (model)
+        model->deleteLater();
 }
 
 void AppModel::startWelcomeTour()
@@ -303,11 +313,7 @@ void AppModel::finishOnboarding(const QList<Source>& chosen)
             = std::any_of(sources.cbegin(), sources.cend(), [&](const Source& s) { return s.id == old.id; });
         if (kept)
             continue;
-        if (const auto found = m_triageModels.find(old.id); found != m_triageModels.end()) {
-            if (found->second)
-                found->second->deleteLater();
-            m_triageModels.erase(found);
-        }
+        retireSortingModel(old.id);
         if (m_state.lastSeen)
             m_state.lastSeen->remove(stored::uuidText(old.id));
     }

@@ -84,9 +84,6 @@ public:
     void removeSource(const QUuid& sourceID);
     void startWelcomeTour();
     void finishOnboarding(const QList<Source>& chosen);
-    // Ends the first run keeping the folders the model already has (the standard ones on a
-    // first launch).
-    Q_INVOKABLE void finishOnboardingWithCurrentSources() { finishOnboarding(m_state.sources); }
     void rescanAll();
     // Ends once no sorting model is moving files, so that quitting never leaves a moved file
     // without its moves-log line and undo entry.
@@ -160,6 +157,8 @@ private:
     QCoro::Task<> startSortingModels();
     QCoro::Task<> startSortingModel(QUuid sourceID);
     QCoro::Task<FolderDropResult> projectFromFolder(DroppedFolder dropped, QHash<QString, QString> resolved);
+    // Forgets the sorting model of a source that left, and deletes it once its file tasks end.
+    QCoro::Task<> retireSortingModel(QUuid sourceID);
 
     AppState m_state;
     bool m_persistsState = true;

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QPointer>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 struct AppModel::FolderDropResult
@@ -44,18 +43,6 @@ namespace {
 bool holds(const QString& a, const QString& b)
 {
     return b != a && isPathWithin(b, a);
-}
-
-// The folder with every symbolic link on its way resolved, so that a link to a project compares
-// equal to the project; its plain form when it can't be resolved (its drive is gone, say).
-QString resolvedFolder(const QString& folder)
-{
-    char* real = ::realpath(nativePath(folder).constData(), nullptr);
-    if (!real)
-        return Source::normalizedPath(folder);
-    const QString path = pathFromNative(real);
-    ::free(real);
-    return path;
 }
 
 } // namespace

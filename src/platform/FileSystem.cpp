@@ -444,6 +444,16 @@ bool isFolder(const QString& path)
     return info && S_ISDIR(info->st_mode);
 }
 
+QString resolvedFolder(const QString& folder)
+{
+    char* real = ::realpath(nativePath(folder).constData(), nullptr);
+    if (!real)
+        return cleanPath(folder);
+    const QString path = pathFromNative(real);
+    ::free(real);
+    return path;
+}
+
 std::unique_ptr<QFile> openRegularFile(const QString& path)
 {
     Descriptor descriptor(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

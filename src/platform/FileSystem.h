@@ -21,6 +21,9 @@ std::optional<struct stat> itemAttributes(const QString& path);
 std::optional<struct stat> targetAttributes(const QString& path);
 // Whether the path leads to a folder (through symbolic links).
 bool isFolder(const QString& path);
+// The folder with every symbolic link on its way resolved, so that a link to a folder compares
+// equal to the folder; its clean form when it can't be resolved (its drive is gone, say).
+QString resolvedFolder(const QString& folder);
 // The regular file the path leads to, opened for reading (for pictures and previews); none for
 // anything else. A pipe in a file's place never blocks the caller.
 std::unique_ptr<QFile> openRegularFile(const QString& path);

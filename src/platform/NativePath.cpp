@@ -162,3 +162,11 @@ QString parentFolder(const QString& path)
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
+
+QString shownPath(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && (path == home || path.startsWith(home + u'/')))
+        return displayText(u'~' + path.mid(home.size()));
+    return displayText(path);
+}

@@ -25,6 +25,9 @@ QByteArray nativePath(QStringView path);
 // The path as text to show: every byte that is not UTF-8 reads as U+FFFD.
 QString displayText(QStringView path);
 
+// The path as text to show, with the home folder written as "~".
+QString shownPath(const QString& path);
+
 // The path with "//", "." and ".." worked out and no trailing slash, as text only: nothing is
 // read from the disk, and every byte stays as it is.
 QString cleanPath(const QString& path);

@@ -83,6 +83,7 @@ QByteArray LoginItem::entryText(const QString& programPath)
                                         "Type=Application\n"
                                         "Name=Varnholt\n"
                                         "Exec=%1\n"
+                                        "Icon=varnholt\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(execValue(programPath));

@@ -11,6 +11,7 @@
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QSessionManager>
@@ -48,6 +49,7 @@ int run(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Varnholt"));
     QApplication::setApplicationVersion(QStringLiteral(VARNHOLT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("varnholt"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.svg")));
     registerFeedbackDefaults();
     registerSortingDefaults();
 

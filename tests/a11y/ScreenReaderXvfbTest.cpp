@@ -53,5 +53,5 @@ TEST(ScreenReader, TheFirstRunNamesItsControls)
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
     TestEnvironment environment;
-    EXPECT_TRUE(readsWell({}));
+    EXPECT_TRUE(readsWell({"Welcome to Varnholt", "Let’s Tidy Up", "Step 1 of 4"}));
 }

@@ -1,7 +1,8 @@
-#include "QmlWarnings.h"
+#include "MainWindowScene.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "motion/Motion.h"
+#include "onboarding/OnboardingModel.h"
 #include "platform/Preferences.h"
 #include "shell/Scenes.h"
 
@@ -21,21 +22,9 @@ class MainWindowTest : public ::testing::Test
 protected:
     TestEnvironment environment;
     Preferences preferences {environment.root() + "/settings.ini"};
-    std::unique_ptr<AppModel> app;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    std::unique_ptr<QmlWarnings> warnings;
-    std::unique_ptr<Scenes> scenes;
+    MainWindowScene scene {preferences};
+    AppModel* app = nullptr;
     QQuickWindow* window = nullptr;
-
-    void TearDown() override
-    {
-        if (warnings) {
-            EXPECT_TRUE(warnings->messages().isEmpty()) << warnings->messages().join('\n').toStdString();
-        }
-        scenes.reset();
-        warnings.reset();
-        engine.reset();
-    }
 
     Source source(const QString& name)
     {
@@ -55,15 +44,10 @@ protected:
     // The main window as the program shows it, over a model with the given state.
     bool show(const AppState& state)
     {
-        app = std::make_unique<AppModel>(state);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        warnings = std::make_unique<QmlWarnings>(*engine);
-        scenes = std::make_unique<Scenes>(*engine, preferences, [] { return false; });
-        if (!scenes->load())
-            return false;
-        scenes->launch(false);
-        window = scenes->mainWindow();
-        return QTest::qWaitFor([&] { return window->isExposed(); });
+        const bool shown = scene.show(state);
+        app = scene.app.get();
+        window = scene.window;
+        return shown;
     }
 
     void save(const QString& name) const
@@ -180,10 +164,10 @@ TEST_F(MainWindowTest, OnboardingAndTheWorkingLayoutSwitchWithTheModel)
     ASSERT_TRUE(show(state));
     save("main-window-onboarding");
 
-    // The welcome page's button starts sorting the folders the model has.
-    QObject* start = window->findChild<QObject*>("startSorting");
-    ASSERT_NE(start, nullptr);
-    QMetaObject::invokeMethod(start, "clicked");
+    // Finishing the first run starts sorting the folders switched on there.
+    auto* onboarding = window->findChild<OnboardingModel*>();
+    ASSERT_NE(onboarding, nullptr);
+    onboarding->finish();
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_EQ(app->state().sources.size(), 1);
     save("main-window-source");

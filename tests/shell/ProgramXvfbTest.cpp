@@ -1,3 +1,4 @@
+#include "ProgramUnderTest.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
 
@@ -14,11 +15,6 @@
 
 // The real program on a virtual X display, with a temporary home.
 namespace {
-
-QString program()
-{
-    return qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt";
-}
 
 std::unique_ptr<QProcess> start()
 {

@@ -1,3 +1,4 @@
+#include "ProgramUnderTest.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
 #include "model/MoveRecord.h"
@@ -15,19 +16,6 @@
 
 // The real program on a virtual X display, sorting a Downloads folder from the keyboard.
 namespace {
-
-QString program()
-{
-    return qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt";
-}
-
-QString xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(waitBudget(10'000));
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 QList<MoveRecord> journal()
 {
@@ -92,25 +80,7 @@ protected:
     void start(const AppState& state)
     {
         state.save();
-        varnholt.setProgram(program());
-        varnholt.setProcessChannelMode(QProcess::ForwardedChannels);
-        varnholt.start();
-        ASSERT_TRUE(varnholt.waitForStarted());
-        QString window;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
-                return !window.isEmpty();
-            },
-            waitBudget(15'000)));
-        xdotool({"windowfocus", "--sync", window});
-        // A window found is not yet drawn: on a busy machine its first frame can take seconds.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(20, 20)
-                    != qRgb(0, 0, 0);
-            },
-            waitBudget(15'000)));
+        ASSERT_TRUE(startProgram(varnholt));
         QTest::qWait(waitBudget(1500));
     }
 

@@ -175,11 +175,7 @@ void ProjectEditor::setPinned(bool pinned)
 
 QString ProjectEditor::shownRootPath() const
 {
-    const QString home = QDir::homePath();
-    const QString& path = m_project.rootPath;
-    if (home.size() > 1 && (path == home || path.startsWith(home + u'/')))
-        return displayText(u'~' + path.mid(home.size()));
-    return displayText(path);
+    return shownPath(m_project.rootPath);
 }
 
 QUrl ProjectEditor::pickerFolder() const
