@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     for (int filed = 0; filed < pictures; ++filed) {
         const int frames = program.frames();
         model->pressDigit(1);
-        QTest::qWaitFor([&] { return program.frames() > frames; }, 100);
+        static_cast<void>(QTest::qWaitFor([&] { return program.frames() > frames; }, 100));
     }
     if (!QTest::qWaitFor([&] { return !model->isBusy() && model->flights().isEmpty() && model->fileCount() == 0; },
             120'000)) {

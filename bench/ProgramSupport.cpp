@@ -6,6 +6,7 @@
 #include "motion/Feedback.h"
 #include "platform/Preferences.h"
 #include "shell/Scenes.h"
+#include "shell/VarnholtApp.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,7 @@ void ProgramHome::fill(int pictures, int notes) const
 
 RunningProgram::RunningProgram()
 {
+    VarnholtApp::tuneMemory();
     registerFeedbackDefaults();
     registerSortingDefaults();
     m_model = std::make_unique<AppModel>(std::nullopt);
