@@ -1,6 +1,7 @@
 // A source of 10,000 cards must show its deck within a second, and 30 cards flying to their slot
 // at once must keep every frame within 16.7 ms. Runs on a real (virtual) X display.
 #include "BenchSupport.h"
+#include "ProgramSupport.h"
 #include "app/AppModel.h"
 #include "cards/FrameStore.h"
 #include "cards/ThumbnailLoader.h"
@@ -15,7 +16,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <qcoro/qcorotask.h>

@@ -14,7 +14,7 @@ Item {
     scale: Theme.reduceMotion ? 1.0 : pulse
 
     SequentialAnimation on pulse {
-        running: !Theme.reduceMotion
+        running: !Theme.reduceMotion && Theme.canBeSeen(tile.visible, tile.Window.visibility)
         loops: Animation.Infinite
 
         NumberAnimation {

@@ -233,7 +233,8 @@ Item {
                         id: arrival
 
                         date: face.card.addedDate
-                        active: face.showsDetails && face.visible
+                        // Follows the clock only while it can be read: not in a hidden window.
+                        active: face.showsDetails && Theme.canBeSeen(face.visible, face.Window.visibility)
                     }
                 }
             }

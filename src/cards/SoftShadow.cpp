@@ -57,7 +57,8 @@ struct NinePatch
 NinePatch roundedShadowPatch(double corner, double radius)
 {
     static QMutex mutex;
-    static QCache<QString, NinePatch> made(64);
+    // Some 40 KB each; a few dozen corner and blur pairs are ever asked for.
+    static QCache<QString, NinePatch> made(4 * 1024 * 1024);
     const QString key = QStringLiteral("%1|%2").arg(corner).arg(radius);
     const QMutexLocker locker(&mutex);
     if (const NinePatch* found = made.object(key))
@@ -76,7 +77,7 @@ NinePatch roundedShadowPatch(double corner, double radius)
         painter.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset), corner, corner);
     }
     NinePatch patch {blurred(image, radius / 2), border};
-    made.insert(key, new NinePatch(patch));
+    made.insert(key, new NinePatch(patch), patch.image.sizeInBytes());
     return patch;
 }
 

@@ -1,5 +1,6 @@
 #include "cards/SymbolImage.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -29,16 +30,13 @@ const QHash<QString, QString>& symbolIcons()
 // The drawn symbol in one colour, kept for reuse: the same symbols are drawn on every card.
 QImage tinted(const QString& name, const QSize& pixels, const QColor& color)
 {
-    static QHash<QString, QImage> cache;
+    static QCache<QString, QImage> cache(4 * 1024 * 1024);
     const QString key
         = QStringLiteral("%1|%2x%3|%4").arg(name).arg(pixels.width()).arg(pixels.height()).arg(color.rgba());
-    const auto found = cache.constFind(key);
-    if (found != cache.constEnd())
+    if (const QImage* found = cache.object(key))
         return *found;
     const QImage image = SymbolImage::render(name, pixels, color);
-    if (cache.size() > 512)
-        cache.clear();
-    cache.insert(key, image);
+    cache.insert(key, new QImage(image), image.sizeInBytes());
     return image;
 }
 

@@ -24,11 +24,19 @@ namespace {
 // Pictures whose pixel count is beyond this are not decoded at all.
 constexpr qint64 largestPicture = 200'000'000;
 
+// An icon of a file type, as shelved under its key.
+struct ShelvedIcon
+{
+    QString key;
+    ThumbnailRef icon;
+};
+
 struct Loaded
 {
     bool abandoned = false;
     std::optional<Thumbnail> picture;
-    Thumbnail icon; // when there is no picture
+    ShelvedIcon icon; // set when the file's picture is its type's icon
+    bool iconIsThePicture = false; // an icon kind: the icon is what the file looks like
     bool exists = false; // the file was there when its icon was made
 };
 
@@ -57,18 +65,26 @@ QImage kindIcon(FileKind kind, int pixels)
     return SymbolImage::render(fileKind::symbol(kind), QSize(pixels, pixels), design::kindTint(kind), pixels * 0.1);
 }
 
-Thumbnail iconThumbnail(const QString& path, FileKind kind, int pixels)
+// The icon of the file's type at that many pixels, from the shelf when it was made before.
+ShelvedIcon iconThumbnail(const QString& path, FileKind kind, int pixels, ThumbnailLoader::IconShelf& shelf)
 {
-    QImage image = fileIcons::themedIcon(fileIcons::iconNames(path), pixels);
+    const QStringList names = fileIcons::iconNames(path);
+    const QString key = fileKind::rawValue(kind) + u'|' + QString::number(pixels) + u'|' + names.join(u' ');
+    if (ThumbnailRef shelved = shelf.find(key))
+        return {key, shelved};
+    QImage image = fileIcons::themedIcon(names, pixels);
     if (image.isNull())
         image = kindIcon(kind, pixels);
     Thumbnail made;
     made.image = fitted(image, pixels);
     made.isIcon = true;
-    return made;
+    auto icon = std::make_shared<const Thumbnail>(std::move(made));
+    shelf.insert(key, icon);
+    return {key, icon};
 }
 
-Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned& abandoned)
+Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned& abandoned,
+    ThumbnailLoader::IconShelf& shelf)
 {
     Loaded loaded;
     if (abandoned && abandoned->load()) {
@@ -77,7 +93,8 @@ Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned&
     }
     // The program draws no previews of its own yet; those files take the paths below.
     if (ThumbnailLoader::isIconKind(kind)) {
-        loaded.picture = iconThumbnail(path, kind, pixels);
+        loaded.icon = iconThumbnail(path, kind, pixels, shelf);
+        loaded.iconIsThePicture = true;
         return loaded;
     }
     const std::optional<thumbnailCache::Entry> cached = thumbnailCache::freshThumbnail(path, pixels);
@@ -93,9 +110,14 @@ Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned&
         loaded.picture = pictureThumbnail(cached->image, kind, pixels);
         return loaded;
     }
-    loaded.icon = iconThumbnail(path, kind, pixels);
+    loaded.icon = iconThumbnail(path, kind, pixels, shelf);
     loaded.exists = targetAttributes(path).has_value();
     return loaded;
+}
+
+qsizetype bytes(const Thumbnail& thumbnail)
+{
+    return thumbnail.image.sizeInBytes() + thumbnail.backdrop.sizeInBytes();
 }
 
 } // namespace
@@ -108,7 +130,6 @@ ThumbnailLoader& ThumbnailLoader::shared()
 }
 
 ThumbnailLoader::ThumbnailLoader()
-    : m_cache(400)
 {
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -179,13 +200,48 @@ bool ThumbnailLoader::probeTransparency(const QImage& image)
     return false;
 }
 
+ThumbnailRef ThumbnailLoader::IconShelf::find(const QString& key) const
+{
+    const QMutexLocker locker(&m_mutex);
+    const ThumbnailRef* found = m_icons.object(key);
+    return found ? *found : nullptr;
+}
+
+void ThumbnailLoader::IconShelf::insert(const QString& key, const ThumbnailRef& icon)
+{
+    const QMutexLocker locker(&m_mutex);
+    m_icons.insert(key, new ThumbnailRef(icon), bytes(*icon));
+}
+
+void ThumbnailLoader::IconShelf::clear()
+{
+    const QMutexLocker locker(&m_mutex);
+    m_icons.clear();
+}
+
+void ThumbnailLoader::clear()
+{
+    m_pictures.clear();
+    m_iconKeys.clear();
+    m_icons.clear();
+}
+
+ThumbnailRef ThumbnailLoader::cachedAt(const QString& key) const
+{
+    if (const ThumbnailRef* found = m_pictures.object(key))
+        return *found;
+    if (const QString* icon = m_iconKeys.object(key))
+        return m_icons.find(*icon);
+    return nullptr;
+}
+
 ThumbnailRef ThumbnailLoader::cachedThumbnail(const QString& path, double side) const
 {
-    if (const ThumbnailRef* found = m_cache.object(cacheKey(path, side)))
-        return *found;
+    if (ThumbnailRef found = cachedAt(cacheKey(path, side)))
+        return found;
     for (const int other : fallbackSides()) {
-        if (const ThumbnailRef* found = m_cache.object(cacheKey(path, other)))
-            return *found;
+        if (ThumbnailRef found = cachedAt(cacheKey(path, other)))
+            return found;
     }
     return nullptr;
 }
@@ -194,24 +250,32 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     QString path, FileKind kind, double side, LoadAbandoned abandoned)
 {
     const QString key = cacheKey(path, side);
-    if (const ThumbnailRef* found = m_cache.object(key))
-        co_return *found;
+    if (ThumbnailRef found = cachedAt(key))
+        co_return found;
     const int pixels = std::max(1, int(std::lround(side * m_scale)));
-    const auto work = [path, kind, pixels, abandoned] { return load(path, kind, pixels, abandoned); };
+    const auto work = [path, kind, pixels, abandoned, shelf = &m_icons] {
+        return load(path, kind, pixels, abandoned, *shelf);
+    };
     Loaded loaded = co_await QtConcurrent::run(&m_pool, work);
     if (loaded.abandoned)
         co_return ThumbnailRef();
     if (loaded.picture) {
         auto made = std::make_shared<const Thumbnail>(std::move(*loaded.picture));
-        m_cache.insert(key, new ThumbnailRef(made));
+        m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));
         co_return made;
+    }
+    const auto remember = [&] {
+        m_iconKeys.insert(key, new QString(loaded.icon.key), (key.size() + loaded.icon.key.size()) * 2);
+    };
+    if (loaded.iconIsThePicture) {
+        remember();
+        co_return loaded.icon.icon;
     }
     // An earlier load at another side is better than the icon; it is not stored under this key.
     if (ThumbnailRef other = cachedThumbnail(path, side))
         co_return other;
-    auto icon = std::make_shared<const Thumbnail>(std::move(loaded.icon));
     // A file that has gone gets its icon again next time, from the start.
     if (loaded.exists)
-        m_cache.insert(key, new ThumbnailRef(icon));
-    co_return icon;
+        remember();
+    co_return loaded.icon.icon;
 }

@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QThreadPool>
 #include <qcoro/qcorotask.h>
@@ -28,14 +29,20 @@ using ThumbnailRef = std::shared_ptr<const Thumbnail>;
 // Set by a view that no longer wants the picture it asked for, so queued work is skipped.
 using LoadAbandoned = std::shared_ptr<std::atomic_bool>;
 
-// The one loader of file pictures, with a cache of the last 400 keyed by path and side. Pictures
-// come from the file itself (QImageReader, scaled, turned upright), the desktop's thumbnail cache
-// when it holds a fresh one, the icon theme's icon of the file's type, and last the program's own
-// kind symbols, so there is always a picture. Decoding runs on a pool of its own; the cache is
-// used on the main thread only.
+// The one loader of file pictures. Pictures come from the file itself (QImageReader, scaled,
+// turned upright), the desktop's thumbnail cache when it holds a fresh one, the icon theme's icon
+// of the file's type, and last the program's own kind symbols, so there is always a picture.
+// Recent pictures are cached by path and side up to a number of bytes; an icon is made and kept
+// once per file type and side, however many files show it. Decoding runs on a pool of its own;
+// the picture cache is used on the main thread only.
 class ThumbnailLoader
 {
 public:
+    // What the caches may hold, in bytes of pixels. Pictures on screen are held by their views
+    // besides; these keep the ones just left, for views that come back to them.
+    static constexpr qsizetype pictureBudget = 48 * 1024 * 1024;
+    static constexpr qsizetype iconBudget = 12 * 1024 * 1024;
+
     static ThumbnailLoader& shared();
 
     // "<path>|<side>", the side truncated to whole points.
@@ -60,12 +67,32 @@ public:
     // Device pixels per point of the pictures made.
     double scale() const { return m_scale; }
     void setScale(double scale) { m_scale = scale; }
-    void clear() { m_cache.clear(); }
+    void clear();
+    // Bytes of pixels the picture cache holds now.
+    qsizetype cachedBytes() const { return m_pictures.totalCost(); }
+
+    // The icons of file types, one per type and side; safe on any thread.
+    class IconShelf
+    {
+    public:
+        ThumbnailRef find(const QString& key) const;
+        void insert(const QString& key, const ThumbnailRef& icon);
+        void clear();
+
+    private:
+        mutable QMutex m_mutex;
+        QCache<QString, ThumbnailRef> m_icons {iconBudget};
+    };
 
 private:
     ThumbnailLoader();
+    // The picture or icon cached under one key of cacheKey().
+    ThumbnailRef cachedAt(const QString& key) const;
 
-    QCache<QString, ThumbnailRef> m_cache;
+    QCache<QString, ThumbnailRef> m_pictures {pictureBudget};
+    // Which shelved icon a file shows at a side: a file's key and the icon's key, in bytes.
+    QCache<QString, QString> m_iconKeys {1024 * 1024};
+    IconShelf m_icons;
     QThreadPool m_pool;
     double m_scale = 1;
 };

@@ -488,27 +488,41 @@ std::optional<QString> OnboardingModel::projectFolderRefusal(
 
 void OnboardingModel::createProject()
 {
+    makeProject();
+}
+
+QCoro::Task<> OnboardingModel::makeProject()
+{
+    // Return pressed again while the folders are being made asks for nothing more.
+    if (m_isMakingProject)
+        co_return;
     Project project = m_project;
     project.name = trimmedName(project.name);
     setProject(project);
     if (!canCreateProject() || !m_app)
-        return;
+        co_return;
     const std::optional<QString> refusal
         = projectFolderRefusal(m_project, chosenFolders(), m_app->state().projects, QDir::homePath());
     if (refusal) {
         setProjectProblem(refusal);
         playProblemFeedback();
-        return;
+        co_return;
     }
-    if (m_app->saveProject(m_project)) {
+    const QPointer self(this);
+    const QPointer<AppModel> app = m_app;
+    m_isMakingProject = true;
+    const bool saved = co_await app->saveProject(m_project);
+    if (!self || !app)
+        co_return;
+    m_isMakingProject = false;
+    if (saved) {
         setProjectProblem(std::nullopt);
         playLandFeedback(std::nullopt, 0);
         next();
-        return;
+        co_return;
     }
-    setProjectProblem(
-        m_app->accessProblem().value_or(QStringLiteral("Couldn’t make the project’s folders.")));
-    m_app->setAccessProblem(std::nullopt);
+    setProjectProblem(app->accessProblem().value_or(QStringLiteral("Couldn’t make the project’s folders.")));
+    app->setAccessProblem(std::nullopt);
     playProblemFeedback();
 }
 

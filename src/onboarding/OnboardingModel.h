@@ -164,6 +164,9 @@ public:
     QCoro::Task<> chooseProjectFolderPath(QString path);
     Q_INVOKABLE void applyTemplate(const QString& layout);
     Q_INVOKABLE void createProject();
+    // What createProject does, to be awaited: the project is saved (and its folders made) off the
+    // main thread.
+    QCoro::Task<> makeProject();
 
     // Ends the first run with the switched-on folders, once: the clear sound, then the
     // application model takes the folders. Later calls do nothing.
@@ -206,5 +209,6 @@ private:
     RoleChipList* m_projectRoles;
     bool m_skipsProject = false;
     bool m_isFinished = false;
+    bool m_isMakingProject = false;
     quint64 m_folderGeneration = 0;
 };

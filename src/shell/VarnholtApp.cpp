@@ -20,6 +20,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace VarnholtApp {
 
 namespace {
@@ -41,8 +43,14 @@ void reportUnusableHome(const QString& folder, const QString& reason)
 
 } // namespace
 
+void tuneMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 int run(int argc, char** argv)
 {
+    tuneMemory();
     // Widgets for the tray icon; the windows are Qt Quick.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnholt"));

@@ -30,7 +30,7 @@ Item {
     }
 
     SequentialAnimation on phase {
-        running: !Theme.reduceMotion && glow.visible
+        running: !Theme.reduceMotion && Theme.canBeSeen(glow.visible, glow.Window.visibility)
         loops: Animation.Infinite
 
         NumberAnimation { from: 0.15; to: 0.5; duration: 1200; easing.type: Easing.InOutQuad }

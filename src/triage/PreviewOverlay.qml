@@ -145,6 +145,7 @@ Item {
             BusyIndicator {
                 anchors.centerIn: parent
                 running: preview.mode === FilePreview.Loading
+                    && Theme.canBeSeen(overlay.visible, overlay.Window.visibility)
                 visible: running
             }
 

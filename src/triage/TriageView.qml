@@ -304,11 +304,16 @@ FocusScope {
                 id: loadingState
 
                 Item {
+                    id: loading
+
+                    // Its spinner turns even while not running as long as it is visible: both
+                    // follow whether the window can be seen.
                     BusyIndicator {
                         anchors.centerIn: parent
                         width: 64
                         height: 64
-                        running: true
+                        running: Theme.canBeSeen(loading.visible, loading.Window.visibility)
+                        visible: running
                     }
                 }
             }

@@ -67,6 +67,13 @@ QtObject {
 
     readonly property bool reduceMotion: Motion.reduced
 
+    // Whether something drawn with this visibility (an item's `visible`) in a window of this
+    // visibility (its `Window.visibility`) can be seen. Endless animations run only while it can:
+    // a window left alone, minimised or waiting in the tray draws nothing and wakes no timer.
+    function canBeSeen(visible, windowVisibility) {
+        return visible && windowVisibility !== Window.Hidden && windowVisibility !== Window.Minimized;
+    }
+
     // Durations in milliseconds. Springs are eased curves of their response time.
     readonly property int noticeSpring: 350
     readonly property int shellSpring: 400

@@ -108,3 +108,38 @@ TEST_F(ThumbnailLoaderTest, IconsForIconKindsAndForFilesWithoutAPicture)
     EXPECT_TRUE(clear->isTransparent);
     EXPECT_FALSE(clear->isIcon);
 }
+
+TEST_F(ThumbnailLoaderTest, OneIconPerTypeAndSide)
+{
+    auto& loader = ThumbnailLoader::shared();
+    const QString first = writeFile(environment.root() + "/first.zip", "PK");
+    const QString second = writeFile(environment.root() + "/second.zip", "PK");
+    const ThumbnailRef icon = load(first, FileKind::archive, 220);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(load(second, FileKind::archive, 220), icon);
+    EXPECT_EQ(loader.cachedThumbnail(second, 220), icon);
+    EXPECT_NE(load(second, FileKind::archive, 64), icon);
+    // Icons are kept apart from the pictures' bytes.
+    EXPECT_EQ(loader.cachedBytes(), 0);
+}
+
+TEST_F(ThumbnailLoaderTest, PicturesAreKeptWithinTheirBudget)
+{
+    auto& loader = ThumbnailLoader::shared();
+    QImage image(1200, 800, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 200));
+    QStringList paths;
+    qsizetype loaded = 0;
+    while (loaded <= ThumbnailLoader::pictureBudget + ThumbnailLoader::pictureBudget / 4) {
+        const QString path = environment.root() + QStringLiteral("/photo %1.jpg").arg(paths.size());
+        ASSERT_TRUE(image.save(path));
+        const ThumbnailRef picture = load(path, FileKind::image, 560);
+        ASSERT_TRUE(picture);
+        loaded += picture->image.sizeInBytes() + picture->backdrop.sizeInBytes();
+        paths.append(path);
+    }
+    EXPECT_LE(loader.cachedBytes(), ThumbnailLoader::pictureBudget);
+    EXPECT_GT(loader.cachedBytes(), ThumbnailLoader::pictureBudget / 2);
+    EXPECT_NE(loader.cachedThumbnail(paths.last(), 560), nullptr);
+    EXPECT_EQ(loader.cachedThumbnail(paths.first(), 560), nullptr); // the oldest made room
+}

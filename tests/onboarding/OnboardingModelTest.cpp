@@ -313,14 +313,14 @@ TEST_F(OnboardingModelTest, CreatingTrimsRefusesWithASoundAndSavesOnce)
     model.setProjectName("   ");
     awaitTask(model.chooseProjectFolderPath(downloads));
     model.setProjectName(" \t ");
-    model.createProject();
+    awaitTask(model.makeProject());
     EXPECT_EQ(model.projectName(), "");
     EXPECT_EQ(model.projectProblem(), "") << "a blank name is refused without a word";
     EXPECT_TRUE(feedback.played().isEmpty());
 
     model.setProjectName("  Brand refresh  ");
     model.applyTemplate("standard");
-    model.createProject();
+    awaitTask(model.makeProject());
     EXPECT_EQ(model.projectName(), "Brand refresh");
     EXPECT_EQ(model.projectProblem(), "You chose to sort this folder, so pick another folder.");
     EXPECT_EQ(feedback.played(), QStringList {"problem"});
@@ -332,7 +332,7 @@ TEST_F(OnboardingModelTest, CreatingTrimsRefusesWithASoundAndSavesOnce)
     if (!QFileInfo(readOnly).isWritable()) {
         awaitTask(model.chooseProjectFolderPath(readOnly + "/Brand"));
         EXPECT_EQ(model.projectProblem(), "") << "choosing a folder clears the problem";
-        model.createProject();
+        awaitTask(model.makeProject());
         EXPECT_FALSE(model.projectProblem().isEmpty());
         EXPECT_EQ(application->accessProblem(), std::nullopt);
         EXPECT_EQ(model.step(), OnboardingModel::ProjectPage);
@@ -342,7 +342,7 @@ TEST_F(OnboardingModelTest, CreatingTrimsRefusesWithASoundAndSavesOnce)
     feedback.clear();
     const QString brand = environment.root() + "/Work/Brand";
     awaitTask(model.chooseProjectFolderPath(brand));
-    model.createProject();
+    awaitTask(model.makeProject());
     EXPECT_EQ(model.projectProblem(), "");
     EXPECT_EQ(model.step(), OnboardingModel::Practice);
     EXPECT_EQ(feedback.played(), QStringList {"note 2"});

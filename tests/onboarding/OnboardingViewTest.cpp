@@ -116,7 +116,7 @@ TEST_F(OnboardingViewTest, WalksEveryPageWithoutWarnings)
     model->setColorIndex(4);
     awaitTask(model->chooseProjectFolderPath(downloads));
     model->applyTemplate("none");
-    model->createProject();
+    awaitTask(model->makeProject());
     save("onboarding-project-problem");
     EXPECT_EQ(model->step(), OnboardingModel::ProjectPage);
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -17,6 +18,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The animations under `item` that are running, with what holds each.
+QStringList runningAnimations(QQuickItem* item)
+{
+    QStringList running;
+    QList<QObject*> objects {item};
+    objects += item->findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+    for (QObject* object : std::as_const(objects)) {
+        if (object->inherits("QQuickAbstractAnimation") && object->property("running").toBool())
+            running.append(QString::fromLatin1(object->metaObject()->className()) + " in "
+                + QString::fromLatin1(item->metaObject()->className()));
+    }
+    for (QQuickItem* child : item->childItems())
+        running += runningAnimations(child);
+    return running;
+}
 
 Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
 {
@@ -159,6 +176,54 @@ TEST_F(TriageViewTest, ShowsTheEmptyStateOfANewSource)
     EXPECT_EQ(item("subtitle")->property("text").toString(), "0 to sort");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
     save("empty");
+}
+
+TEST_F(TriageViewTest, NothingMovesOnAScreenLeftAlone)
+{
+    addFiles({"brief.pdf", "hero.png", "notes.txt"});
+    ASSERT_TRUE(show());
+    // Once the entrances have played, no animation runs: the deck, the grid, the cleared folder.
+    const auto still = [&] {
+        return QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).isEmpty(); }, 3000);
+    };
+    EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
+    model->toggleGrid();
+    EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
+    for (const QString& name : QDir(downloads.path).entryList(QDir::Files))
+        QFile::remove(downloads.path + "/" + name);
+    model->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("subtitle")->property("text").toString() == "0 to sort"; }));
+    EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
+}
+
+TEST(EndlessAnimations, RunOnlyWhileTheyCanBeSeen)
+{
+    if (Motion::shared().reduced())
+        GTEST_SKIP() << "motion is reduced here, so nothing breathes or pulses";
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QmlWarnings warnings(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Varnholt\n"
+                      "Window {\n"
+                      "    width: 240; height: 120\n"
+                      "    BreathingGlow { width: 100; height: 60 }\n"
+                      "    DropSlot { visible: false }\n"
+                      "}\n",
+        QUrl("glow.qml"));
+    const std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    // Not shown yet: nothing runs; shown: the glow breathes, the hidden drop tile rests.
+    EXPECT_EQ(runningAnimations(window->contentItem()), QStringList());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(runningAnimations(window->contentItem()).size(), 1);
+    // In the tray the window is hidden, and the glow stops until it is shown again.
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).isEmpty(); }, 1000));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).size() == 1; }, 1000));
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
 TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
