@@ -1,6 +1,7 @@
 // A source of 10,000 cards must show its deck within a second, and 30 cards flying to their slot
 // at once must keep every frame within 16.7 ms. Runs on a real (virtual) X display.
 #include "BenchSupport.h"
+#include "TestSupport.h"
 #include "app/AppModel.h"
 #include "cards/FrameStore.h"
 #include "cards/ThumbnailLoader.h"
@@ -72,19 +73,7 @@ double percentile(std::vector<double> values, double fraction)
 int main(int argc, char** argv)
 {
     QTemporaryDir root;
-    const std::pair<const char*, QString> environment[] = {
-        {"VARNHOLT_HOME", root.path() + "/varnholt-home"},
-        {"HOME", root.path() + "/home"},
-        {"XDG_DATA_HOME", root.path() + "/home/.local/share"},
-        {"XDG_CONFIG_HOME", root.path() + "/home/.config"},
-        {"XDG_CACHE_HOME", root.path() + "/home/.cache"},
-        {"XDG_RUNTIME_DIR", root.path() + "/runtime"},
-    };
-    for (const auto& [name, value] : environment) {
-        qputenv(name, QFile::encodeName(value));
-        QDir().mkpath(value);
-    }
-    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const TestEnvironment home; // the program's home, settings and caches in a folder of its own
     // Frames as fast as they can be drawn, so their time is the work of one frame.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
