@@ -57,12 +57,13 @@ void DirectoryWatcher::drain()
         for (ssize_t offset = 0; offset + ssize_t(sizeof(inotify_event)) <= count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+            // Lost events, and the folder itself moved, deleted, unmounted or with new
+            // attributes (perhaps no longer readable).
+            if (event->len == 0
+                || event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
                 changes.needsRescan = true;
                 continue;
             }
-            if (event->len == 0)
-                continue; // the folder's own attributes
             const QByteArray name(event->name, qsizetype(::strnlen(event->name, event->len)));
             if (!seen.contains(name)) {
                 seen.insert(name);

@@ -17,7 +17,8 @@ struct DirectoryChanges
     // attributes changed: bytes as the system gives them, each once, in the order first reported.
     QList<QByteArray> names;
     // The names can't tell what changed: events were lost (the queue overflowed), or the folder
-    // itself was moved, deleted or unmounted. The folder must be read again as a whole.
+    // itself was moved, deleted, unmounted or had its attributes changed. The folder must be read
+    // again as a whole.
     bool needsRescan = false;
 };
 

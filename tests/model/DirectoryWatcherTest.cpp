@@ -100,7 +100,7 @@ TEST(DirectoryWatcher, ReportsChangesToTheFolderOnTheMainThread)
     EXPECT_FALSE(counter.offMainThread);
 }
 
-TEST(DirectoryWatcher, ReportsTheFolderItselfGoingAway)
+TEST(DirectoryWatcher, AsksForAWholeScanWhenTheFolderItselfChanges)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/Downloads";
@@ -109,6 +109,12 @@ TEST(DirectoryWatcher, ReportsTheFolderItselfGoingAway)
     const auto watcher = DirectoryWatcher::create(folder, counter.callback());
     ASSERT_TRUE(watcher);
 
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_TRUE(counter.waitForCall()) << "its permissions";
+    EXPECT_TRUE(counter.needsRescan) << "its permissions";
+    EXPECT_TRUE(counter.names.isEmpty());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    counter.settle();
     ASSERT_TRUE(QDir().rename(folder, dir.path() + "/Renamed"));
     EXPECT_TRUE(counter.waitForCall()) << "rename";
     EXPECT_TRUE(counter.needsRescan) << "rename";
