@@ -26,24 +26,28 @@ public:
 
     void setItems(const QList<T>& items)
     {
-        if (!hasUniqueKeys(m_items) || !hasUniqueKeys(items)) {
+        if (m_items.size() == items.size() && m_items.constData() == items.constData())
+            return; // the same list
+        QHash<QString, qsizetype> target;
+        target.reserve(items.size());
+        for (qsizetype index = 0; index < items.size(); ++index)
+            target.insert(keyOf(items[index]), index);
+        // Every key of the rows now; those of the new list that it holds are the rows that stay.
+        QSet<QString> present;
+        present.reserve(m_items.size());
+        for (const T& item : std::as_const(m_items))
+            present.insert(keyOf(item));
+        if (target.size() != items.size() || present.size() != m_items.size()) {
             beginResetModel();
             m_items = items;
             endResetModel();
             return;
         }
-        QHash<QString, qsizetype> target;
-        target.reserve(items.size());
-        for (qsizetype index = 0; index < items.size(); ++index)
-            target.insert(keyOf(items[index]), index);
 
         removeRowsMissingFrom(target);
         moveStrayRowsToTheEnd(target);
 
         // Rows that stayed are now in order, followed by the strays in their new order.
-        QSet<QString> present;
-        for (const T& item : std::as_const(m_items))
-            present.insert(keyOf(item));
         for (qsizetype index = 0; index < items.size(); ++index) {
             const QString key = keyOf(items[index]);
             if (!present.contains(key)) {
@@ -72,6 +76,39 @@ public:
         }
     }
 
+    // Edits of a few rows, each told to views as it is made.
+    void removeItem(qsizetype row)
+    {
+        beginRemoveRows({}, int(row), int(row));
+        m_items.remove(row);
+        endRemoveRows();
+    }
+
+    void insertItems(qsizetype row, const QList<T>& items)
+    {
+        if (items.isEmpty())
+            return;
+        beginInsertRows({}, int(row), int(row + items.size() - 1));
+        if (row == 0) {
+            for (qsizetype index = items.size() - 1; index >= 0; --index)
+                m_items.prepend(items[index]);
+        } else {
+            m_items.insert(row, items.size(), T());
+            std::copy(items.cbegin(), items.cend(), m_items.begin() + row);
+        }
+        endInsertRows();
+    }
+
+    void moveItem(qsizetype from, qsizetype to)
+    {
+        if (from == to)
+            return;
+        beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+        T item = m_items.takeAt(from); // cheap at the front, unlike a rotation
+        m_items.insert(to, std::move(item));
+        endMoveRows();
+    }
+
 protected:
     virtual QString keyOf(const T& item) const = 0;
 
@@ -83,19 +120,6 @@ protected:
     }
 
 private:
-    bool hasUniqueKeys(const QList<T>& items) const
-    {
-        QSet<QString> keys;
-        keys.reserve(items.size());
-        for (const T& item : items) {
-            const QString key = keyOf(item);
-            if (keys.contains(key))
-                return false;
-            keys.insert(key);
-        }
-        return true;
-    }
-
     void removeRowsMissingFrom(const QHash<QString, qsizetype>& target)
     {
         for (qsizetype last = m_items.size() - 1; last >= 0; --last) {

@@ -120,11 +120,73 @@ void sortNewestFirst(QList<FileItem>& items)
 
 ScanResult scan(const QString& folder, bool groupRelatedFiles, Batching batching, bool compareContents)
 {
+    return cards(list(folder), groupRelatedFiles, batching, compareContents);
+}
+
+QList<FolderEntry> list(const QString& folder)
+{
     QList<QByteArray> partialCopies;
-    const QList<FolderEntry> entries = listFolder(folder, &partialCopies);
+    QList<FolderEntry> entries = listFolder(folder, &partialCopies);
     for (const QByteArray& name : std::as_const(partialCopies))
         removeStalePartial(folder + u'/' + pathFromNative(name));
-    return cards(entries, groupRelatedFiles, batching, compareContents);
+    return entries;
+}
+
+Listing::Listing(const QList<FolderEntry>& entries)
+{
+    m_slots.reserve(entries.size());
+    m_index.reserve(entries.size());
+    for (const FolderEntry& entry : entries) {
+        if (m_index.contains(entry.path))
+            continue;
+        m_index.insert(entry.path, m_slots.size());
+        m_slots.append(entry);
+    }
+}
+
+bool Listing::update(const QString& path, const std::optional<FolderEntry>& entry)
+{
+    const auto found = m_index.constFind(path);
+    if (found == m_index.constEnd()) {
+        if (!entry)
+            return false;
+        m_index.insert(path, m_slots.size());
+        m_slots.append(entry);
+        return true;
+    }
+    std::optional<FolderEntry>& slot = m_slots[*found];
+    if (entry) {
+        if (slot == entry)
+            return false;
+        slot = entry;
+        return true;
+    }
+    slot.reset();
+    m_index.erase(found);
+    // Emptied slots are let go once they are as many as the entries.
+    if (m_slots.size() > 2 * m_index.size() + 64) {
+        QList<std::optional<FolderEntry>> compacted;
+        compacted.reserve(m_index.size());
+        for (std::optional<FolderEntry>& kept : m_slots) {
+            if (kept) {
+                m_index[kept->path] = compacted.size();
+                compacted.append(std::move(kept));
+            }
+        }
+        m_slots = std::move(compacted);
+    }
+    return true;
+}
+
+QList<FolderEntry> Listing::entries() const
+{
+    QList<FolderEntry> result;
+    result.reserve(m_index.size());
+    for (const std::optional<FolderEntry>& slot : m_slots) {
+        if (slot)
+            result.append(*slot);
+    }
+    return result;
 }
 
 ScanResult cards(

@@ -6,6 +6,7 @@
 #include "model/FileItem.h"
 #include "platform/FolderListing.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,9 +32,30 @@ struct ScanResult
 // the process-wide duplicate verdicts, a function of the folder and its arguments; blocking, safe
 // on any thread. Throws SystemError when the folder cannot be listed.
 ScanResult scan(const QString& folder, bool groupRelatedFiles, Batching batching, bool compareContents);
-// The same from a listing already made.
+// The listing that `scan` makes its cards from, stale partial copies removed on the way.
+QList<FolderEntry> list(const QString& folder);
+// The same from a listing already made. Reads only the files of copy-names, to compare them.
 ScanResult cards(
     const QList<FolderEntry>& entries, bool groupRelatedFiles, Batching batching, bool compareContents);
+
+// A folder's listing kept up to date entry by entry, so that a change to a few names costs a look
+// at those names only.
+class Listing
+{
+public:
+    Listing() = default;
+    explicit Listing(const QList<FolderEntry>& entries);
+
+    // Puts `entry` in place of what is listed at `path`; none removes it. Whether anything changed.
+    bool update(const QString& path, const std::optional<FolderEntry>& entry);
+    // In the order first listed, newcomers last.
+    QList<FolderEntry> entries() const;
+    qsizetype size() const { return m_index.size(); }
+
+private:
+    QList<std::optional<FolderEntry>> m_slots;
+    QHash<QString, qsizetype> m_index; // path → slot
+};
 
 // The suffix of the program's own partial copies.
 inline constexpr QStringView partialCopySuffix = u".varnholt-partial";

@@ -88,10 +88,12 @@ void TriageModel::undo()
         history.removeLast();
         setHistory(history);
         setPendingProjectID(std::nullopt);
-        QList<FileItem> queue = m_queue;
-        const FileItem card = queue.takeAt(*queueIndex(entry.item));
-        queue.prepend(card);
-        setQueue(queue);
+        const qsizetype index = *queueIndex(entry.item);
+        const FileItem card = queue()[index];
+        if (index != 0) {
+            moveCard(index, 0);
+            queueEdited();
+        }
         setToast(Toast::make(
             QStringLiteral("Brought back ") + card.title(), QStringLiteral("arrow.uturn.backward"), false));
         return;
@@ -105,20 +107,16 @@ void TriageModel::undo()
 
 std::optional<qsizetype> TriageModel::queueIndex(const FileItem& card) const
 {
-    for (qsizetype index = 0; index < m_queue.size(); ++index) {
-        if (m_queue[index].url == card.url)
-            return index;
+    if (const auto index = m_deck.indexOf(card.url))
+        return index;
+    // The first card that holds one of its files.
+    std::optional<qsizetype> first;
+    for (const FileItem& member : card.members()) {
+        const auto index = m_deck.indexHolding(member.url);
+        if (index && (!first || *index < *first))
+            first = index;
     }
-    QSet<QString> files;
-    for (const FileItem& member : card.members())
-        files.insert(member.url);
-    for (qsizetype index = 0; index < m_queue.size(); ++index) {
-        for (const FileItem& member : m_queue[index].members()) {
-            if (files.contains(member.url))
-                return index;
-        }
-    }
-    return std::nullopt;
+    return first;
 }
 
 QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
@@ -224,18 +222,22 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
         self->setTrashedCount(self->m_trashedCount - int(members.size()));
 
     // A rescan may already have queued some of the files; they join the card instead.
-    QList<FileItem> queue;
-    for (const FileItem& queued : std::as_const(self->m_queue)) {
+    for (const QString& url : returned) {
+        const auto index = self->m_deck.indexHolding(url);
+        if (!index)
+            continue;
+        const FileItem queued = self->queue()[*index];
         QSet<QString> others;
         for (const FileItem& member : queued.members()) {
             if (!returned.contains(member.url))
                 others.insert(member.url);
         }
+        self->removeCardAt(*index);
         if (const auto reduced = queued.keeping(others))
-            queue.append(*reduced);
+            self->insertCards(*index, {*reduced});
     }
-    queue.prepend(*card);
-    self->setQueue(queue);
+    self->insertCards(0, {*card});
+    self->queueEdited();
     QSet<QString> returning = self->m_returningIDs;
     returning.insert(card->url);
     self->setReturningIDs(returning);
@@ -269,8 +271,8 @@ void TriageModel::toggleGrid()
     const bool grid = !m_isGrid;
     setGrid(grid);
     setPendingProjectID(std::nullopt);
-    if (grid && !m_queue.isEmpty())
-        setSelection({m_queue.first().url});
+    if (grid && !queue().isEmpty())
+        setSelection({queue().first().url});
     else
         setSelection({});
 }

@@ -137,7 +137,7 @@ void TriageModel::resolveConflict(ConflictPrompt prompt, ConflictChoice choice)
     setConflict(std::nullopt);
     stopChecking(prompt.item.url);
     if (choice == ConflictChoice::skip) {
-        if (!m_queue.isEmpty() && m_queue.first().url == prompt.item.url)
+        if (!queue().isEmpty() && queue().first().url == prompt.item.url)
             skip();
     } else {
         noteStreak();

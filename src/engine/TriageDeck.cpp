@@ -7,13 +7,12 @@
 
 void TriageModel::skip()
 {
-    if (m_isGrid || m_queue.size() < 2)
+    if (m_isGrid || queue().size() < 2)
         return;
     setPendingProjectID(std::nullopt);
-    QList<FileItem> queue = m_queue;
-    const FileItem front = queue.takeFirst();
-    queue.append(front);
-    setQueue(queue);
+    const FileItem front = queue().first();
+    moveCard(0, queue().size() - 1);
+    queueEdited();
     const QString summary = QStringLiteral("Skipped ") + front.title();
     pushHistory({MoveRecord {QUuid::createUuid(), m_timing.now(), summary, {}}, front, FlightAnchor::deck(),
         false, true, {}, std::nullopt, {}});
@@ -33,7 +32,6 @@ void TriageModel::split(const std::optional<QList<FileItem>>& cards)
     }
     setPendingProjectID(std::nullopt);
 
-    QList<FileItem> queue = m_queue;
     QSet<QString> selection = m_selection;
     int pieceCount = 0;
     int batches = 0;
@@ -42,13 +40,9 @@ void TriageModel::split(const std::optional<QList<FileItem>>& cards)
         QSet<QString>& remembered = group.isBatch ? m_unbatchedIDs : m_splitIDs;
         for (const FileItem& member : group.members())
             remembered.insert(member.url);
-        const auto found = std::find_if(
-            queue.cbegin(), queue.cend(), [&](const FileItem& queued) { return queued.url == group.url; });
-        if (found != queue.cend()) {
-            const qsizetype position = found - queue.cbegin();
-            queue.remove(position);
-            for (qsizetype index = 0; index < pieces.size(); ++index)
-                queue.insert(position + index, pieces[index]);
+        if (const auto position = m_deck.indexOf(group.url)) {
+            removeCardAt(*position);
+            insertCards(*position, pieces);
         }
         if (m_isGrid) {
             for (const FileItem& piece : pieces)
@@ -57,7 +51,7 @@ void TriageModel::split(const std::optional<QList<FileItem>>& cards)
         pieceCount += int(pieces.size());
         batches += group.isBatch ? 1 : 0;
     }
-    setQueue(queue);
+    queueEdited();
     setSelection(selection);
     bump(FlightAnchor::deck());
     if (m_app)
@@ -74,18 +68,12 @@ void TriageModel::splitCard(const QString& url)
 void TriageModel::extendSelection(const QString& url, bool range)
 {
     QSet<QString> selection = m_selection;
-    const auto position = [&](const QString& wanted) -> qsizetype {
-        for (qsizetype index = 0; index < m_queue.size(); ++index) {
-            if (m_queue[index].url == wanted)
-                return index;
-        }
-        return -1;
-    };
+    const auto position = [&](const QString& wanted) { return m_deck.indexOf(wanted).value_or(-1); };
     const qsizetype from = range && m_anchorForSelection ? position(*m_anchorForSelection) : -1;
     const qsizetype to = from >= 0 ? position(url) : -1;
     if (from >= 0 && to >= 0) {
         for (qsizetype index = std::min(from, to); index <= std::max(from, to); ++index)
-            selection.insert(m_queue[index].url);
+            selection.insert(queue()[index].url);
     } else if (!selection.remove(url)) {
         selection.insert(url);
     }
@@ -98,7 +86,7 @@ void TriageModel::selectAll()
     if (!m_isGrid)
         return;
     QSet<QString> all;
-    for (const FileItem& card : std::as_const(m_queue))
+    for (const FileItem& card : queue())
         all.insert(card.url);
     setSelection(all);
 }
@@ -109,12 +97,20 @@ void TriageModel::togglePreview()
         setPreviewURL(std::nullopt);
         return;
     }
-    for (const FileItem& card : std::as_const(m_queue)) {
-        if (!m_isGrid || m_selection.contains(card.url)) {
-            openPreview(card);
-            return;
-        }
+    if (!m_isGrid) {
+        if (!queue().isEmpty())
+            openPreview(queue().first());
+        return;
     }
+    // The selected card nearest the front.
+    std::optional<qsizetype> first;
+    for (const QString& url : m_selection) {
+        const auto index = m_deck.indexOf(url);
+        if (index && (!first || *index < *first))
+            first = index;
+    }
+    if (first)
+        openPreview(queue()[*first]);
 }
 
 void TriageModel::openPreview(const FileItem& card)

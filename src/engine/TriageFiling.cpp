@@ -111,9 +111,9 @@ bool TriageModel::pressLetter(const QString& key)
 
 void TriageModel::fileDraggedCard(const Project& project, const QRectF& frame)
 {
-    if (m_queue.isEmpty())
+    if (queue().isEmpty())
         return;
-    file({m_queue.first()}, project, std::nullopt, frame);
+    file({queue().first()}, project, std::nullopt, frame);
 }
 
 void TriageModel::fileDraggedCard(const QString& projectID, const QRectF& frame)

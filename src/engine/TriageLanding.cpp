@@ -54,7 +54,7 @@ void TriageModel::land(const QUuid& flightID)
 
 void TriageModel::finishSittingIfClear()
 {
-    if (!m_queue.isEmpty() || !m_movingIDs.isEmpty() || !flights().isEmpty() || handledCount() <= 0)
+    if (!queue().isEmpty() || !m_movingIDs.isEmpty() || !flights().isEmpty() || handledCount() <= 0)
         return;
     QList<SittingSummary::Entry> entries;
     for (const HistoryEntry& entry : std::as_const(m_history)) {
@@ -97,15 +97,9 @@ void TriageModel::moveFailed(const FileItem& item, const Failure& failure)
 
     // A rescan may have queued the file already, alone or inside a group or batch; showing it twice
     // would let one file be filed twice.
-    const bool queued = std::any_of(m_queue.cbegin(), m_queue.cend(), [&](const FileItem& card) {
-        const QList<FileItem> members = card.members();
-        return std::any_of(
-            members.cbegin(), members.cend(), [&](const FileItem& member) { return member.url == item.url; });
-    });
-    if (!queued && itemExists(item.url)) {
-        QList<FileItem> queue = m_queue;
-        queue.prepend(item);
-        setQueue(queue);
+    if (!m_deck.indexHolding(item.url) && itemExists(item.url)) {
+        insertCards(0, {item});
+        queueEdited();
     }
     playProblemFeedback();
     setToast(Toast::make(failure.message(), QStringLiteral("exclamationmark.triangle"), true));

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
 #include "engine/FlightListModel.h"
+#include "engine/SourceScanner.h"
 #include "model/DirectoryWatcher.h"
 #include "model/StoredForm.h"
 
@@ -67,10 +68,33 @@ void TriageModel::setTiming(Timing timing)
 
 void TriageModel::setQueue(const QList<FileItem>& queue)
 {
-    if (m_queue == queue)
+    if (m_deck.cards() == queue)
         return;
-    m_queue = queue;
+    m_deck.reset(queue);
     m_cards->setItems(queue);
+    queueEdited();
+}
+
+void TriageModel::removeCardAt(qsizetype index)
+{
+    m_deck.removeAt(index);
+    m_cards->removeItem(index);
+}
+
+void TriageModel::insertCards(qsizetype index, const QList<FileItem>& cards)
+{
+    m_deck.insert(index, cards);
+    m_cards->insertItems(index, cards);
+}
+
+void TriageModel::moveCard(qsizetype from, qsizetype to)
+{
+    m_deck.move(from, to);
+    m_cards->moveItem(from, to);
+}
+
+void TriageModel::queueEdited()
+{
     emit queueChanged();
     refreshDerived();
 }
@@ -251,6 +275,15 @@ void TriageModel::setConflict(const std::optional<ConflictPrompt>& conflict)
 
 void TriageModel::setMovingIDs(const QSet<QString>& ids)
 {
+    // A file whose move ended and that no card holds again (as one that failed to move is) has
+    // left the folder: the listing lets it go now, so that the watcher's report of it changes
+    // nothing and no card is made for it meanwhile.
+    if (m_listing) {
+        for (const QString& url : std::as_const(m_movingIDs)) {
+            if (!ids.contains(url) && !m_deck.indexHolding(url))
+                m_listing->update(url, std::nullopt);
+        }
+    }
     if (!assign(m_movingIDs, ids))
         return;
     emit movingIDsChanged();
@@ -308,9 +341,10 @@ void TriageModel::noteStreak()
 
 void TriageModel::beginMoving(FileItem card)
 {
-    QList<FileItem> queue = m_queue;
-    queue.removeIf([&](const FileItem& queued) { return queued.url == card.url; });
-    setQueue(queue);
+    if (const auto index = m_deck.indexOf(card.url)) {
+        removeCardAt(*index);
+        queueEdited();
+    }
 
     QSet<QString> selection = m_selection;
     selection.remove(card.url);
@@ -324,16 +358,14 @@ void TriageModel::beginMoving(FileItem card)
 
 void TriageModel::replaceCard(FileItem card, QList<FileItem> replacement)
 {
-    const auto found = std::find_if(
-        m_queue.cbegin(), m_queue.cend(), [&](const FileItem& queued) { return queued.url == card.url; });
-    if (found == m_queue.cend())
+    const auto position = m_deck.indexOf(card.url);
+    if (!position)
         return;
-    const qsizetype position = found - m_queue.cbegin();
-    QList<FileItem> queue = m_queue;
-    queue.remove(position);
-    for (qsizetype index = 0; index < replacement.size(); ++index)
-        queue.insert(position + index, replacement[index]);
-    setQueue(queue);
+    if (replacement.size() == 1 && m_deck.cards()[*position] == replacement.first())
+        return;
+    removeCardAt(*position);
+    insertCards(*position, replacement);
+    queueEdited();
 }
 
 void TriageModel::launch(const Flight& flight)
@@ -368,11 +400,8 @@ void TriageModel::dismissToast(const QString& id)
 
 std::optional<FileItem> TriageModel::queuedCard(const QString& url) const
 {
-    for (const FileItem& card : m_queue) {
-        if (card.url == url)
-            return card;
-    }
-    return std::nullopt;
+    const auto index = m_deck.indexOf(url);
+    return index ? std::optional(m_deck.cards()[*index]) : std::nullopt;
 }
 
 QVariantMap TriageModel::bumpsMap() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppRecords.h"
+#include "engine/DeckIndex.h"
 #include "engine/SittingSummary.h"
 #include "engine/TriageRecords.h"
 #include "model/FileItem.h"
@@ -29,6 +30,10 @@
 class AppModel;
 class CardListModel;
 class DirectoryWatcher;
+struct DirectoryChanges;
+namespace SourceScanner {
+class Listing;
+}
 class Failure;
 class FlightListModel;
 
@@ -101,7 +106,7 @@ public:
     AppModel* app() const { return m_app; }
 
     // Observed fields. Setters notify only when the value changes.
-    const QList<FileItem>& queue() const { return m_queue; }
+    const QList<FileItem>& queue() const { return m_deck.cards(); }
     void setQueue(const QList<FileItem>& queue);
     QAbstractListModel* queueModel() const;
     bool isLoading() const { return m_isLoading; }
@@ -182,6 +187,9 @@ public:
     QCoro::Task<> rescan(bool resetBatches);
     // A rescan shortly after the last of a burst of folder changes.
     void scheduleRescan();
+    // What the watcher reported: shortly after the last of a burst, only the names it gave are
+    // read again, and the cards are made again only when one of them changes the deck.
+    void folderChanged(const DirectoryChanges& changes);
     void applyScan(const QList<FileItem>& cards, bool resetBatches);
     QList<FileItem> applySplits(const FileItem& card) const;
     QList<FileItem> unseenItems() const;
@@ -334,7 +342,16 @@ private:
     QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
     QCoro::Task<> runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice);
     QCoro::Task<> runRescan(bool resetBatches, std::optional<quint64> debounce);
+    QCoro::Task<> runUpdate(quint64 ticket);
+    // Makes the cards again from the listing and merges them into the deck while `current` holds.
+    QCoro::Task<bool> remakeCards(std::function<bool()> current);
     void refreshDerived();
+    // Edits of a few cards of the deck, told to views as they are made; `queueEdited` follows
+    // them once, to tell the rest.
+    void removeCardAt(qsizetype index);
+    void insertCards(qsizetype index, const QList<FileItem>& cards);
+    void moveCard(qsizetype from, qsizetype to);
+    void queueEdited();
     std::optional<Project> projectWithID(const QString& projectID) const;
     void removeMoving(const QList<FileItem>& files);
     void stopChecking(const QString& url);
@@ -344,7 +361,7 @@ private:
     AppModel* m_app;
     Timing m_timing;
 
-    QList<FileItem> m_queue;
+    DeckIndex m_deck;
     CardListModel* m_cards;
     bool m_isLoading = true;
     bool m_isScanning = false;
@@ -377,6 +394,13 @@ private:
     std::unique_ptr<DirectoryWatcher> m_watcher;
     QTimer m_rescanDelay;
     quint64 m_rescanTicket = 0; // raised by each folder change; a debounced scan of an older one is dropped
+    // The folder as the last scan listed it, kept up to date by the watcher's names; none until a
+    // scan has listed it, and after a failed one.
+    std::unique_ptr<SourceScanner::Listing> m_listing;
+    QSet<QByteArray> m_changedNames; // reported, not read yet
+    bool m_needsFullRescan = false; // the watcher's names can't tell what changed
+    bool m_deckBehindListing = false; // a change to the listing is not in the deck yet
+    int m_fullScans = 0; // under way
     std::optional<QString> m_anchorForSelection;
     QSet<QString> m_splitIDs;
     QSet<QString> m_unbatchedIDs;

@@ -10,16 +10,23 @@ QList<FileItem> TriageModel::targets() const
     if (m_scanError)
         return {};
     if (m_isGrid) {
-        QList<FileItem> selected;
-        for (const FileItem& card : m_queue) {
-            if (m_selection.contains(card.url))
-                selected.append(card);
+        // In deck order.
+        QList<qsizetype> rows;
+        rows.reserve(m_selection.size());
+        for (const QString& url : m_selection) {
+            if (const auto row = m_deck.indexOf(url))
+                rows.append(*row);
         }
+        std::sort(rows.begin(), rows.end());
+        QList<FileItem> selected;
+        selected.reserve(rows.size());
+        for (const qsizetype row : std::as_const(rows))
+            selected.append(queue()[row]);
         return selected;
     }
-    if (m_queue.isEmpty())
+    if (queue().isEmpty())
         return {};
-    return {m_queue.first()};
+    return {queue().first()};
 }
 
 std::optional<Suggestion> TriageModel::suggestion(const FileItem& card) const
@@ -87,10 +94,7 @@ std::optional<Project> TriageModel::pendingProject() const
 
 int TriageModel::fileCount() const
 {
-    int count = 0;
-    for (const FileItem& card : m_queue)
-        count += int(card.members().size());
-    return count;
+    return m_deck.fileCount();
 }
 
 int TriageModel::handledCount() const

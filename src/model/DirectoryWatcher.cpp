@@ -2,15 +2,17 @@
 
 #include "platform/NativePath.h"
 
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 std::unique_ptr<DirectoryWatcher> DirectoryWatcher::create(
-    const QString& folder, std::function<void()> onChange)
+    const QString& folder, std::function<void(const DirectoryChanges&)> onChange)
 {
     const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor < 0)
@@ -24,7 +26,7 @@ std::unique_ptr<DirectoryWatcher> DirectoryWatcher::create(
     return std::unique_ptr<DirectoryWatcher>(new DirectoryWatcher(descriptor, std::move(onChange)));
 }
 
-DirectoryWatcher::DirectoryWatcher(int descriptor, std::function<void()> onChange)
+DirectoryWatcher::DirectoryWatcher(int descriptor, std::function<void(const DirectoryChanges&)> onChange)
     : m_descriptor(descriptor)
     , m_onChange(std::move(onChange))
     , m_notifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, &m_context))
@@ -41,20 +43,37 @@ DirectoryWatcher::~DirectoryWatcher()
 
 void DirectoryWatcher::drain()
 {
-    // The events' details don't matter (a queue overflow is a change too): the folder is read again.
     alignas(inotify_event) char buffer[4096];
+    DirectoryChanges changes;
+    QSet<QByteArray> seen;
     bool changed = false;
     for (;;) {
         const ssize_t count = ::read(m_descriptor, buffer, sizeof buffer);
-        if (count > 0) {
-            changed = true;
-            continue;
-        }
         if (count < 0 && errno == EINTR)
             continue;
-        break;
+        if (count <= 0)
+            break;
+        changed = true;
+        for (ssize_t offset = 0; offset + ssize_t(sizeof(inotify_event)) <= count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            // Lost events, and the folder itself moved, deleted, unmounted or with new
+            // attributes (perhaps no longer readable).
+            if (event->len == 0
+                || event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                changes.needsRescan = true;
+                continue;
+            }
+            const QByteArray name(event->name, qsizetype(::strnlen(event->name, event->len)));
+            if (!seen.contains(name)) {
+                seen.insert(name);
+                changes.names.append(name);
+            }
+        }
     }
     // Posted rather than called, so a callback that drops this watcher doesn't do so mid-drain.
-    if (changed)
-        QMetaObject::invokeMethod(&m_context, m_onChange, Qt::QueuedConnection);
+    if (changed) {
+        QMetaObject::invokeMethod(
+            &m_context, [onChange = m_onChange, changes] { onChange(changes); }, Qt::QueuedConnection);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -8,13 +10,27 @@
 
 class QSocketNotifier;
 
-// Says that a folder changed: entries added, removed or renamed, a file finished writing, or
-// attributes changed, of the folder or of an entry. Nothing below its subfolders is watched.
-class DirectoryWatcher {
+// What a watched folder reported since the last report.
+struct DirectoryChanges
+{
+    // The names of the entries that were added, removed, renamed, finished writing or had their
+    // attributes changed: bytes as the system gives them, each once, in the order first reported.
+    QList<QByteArray> names;
+    // The names can't tell what changed: events were lost (the queue overflowed), or the folder
+    // itself was moved, deleted, unmounted or had its attributes changed. The folder must be read
+    // again as a whole.
+    bool needsRescan = false;
+};
+
+// Says that a folder changed and which of its entries did. Nothing below its subfolders is
+// watched.
+class DirectoryWatcher
+{
 public:
-    // Create on the main thread: `onChange` runs there, after the event that caused it. None when
+    // Create on the main thread: `onChange` runs there, after the events that caused it. None when
     // the folder cannot be watched (missing, not a folder, no permission, no inotify instance left).
-    static std::unique_ptr<DirectoryWatcher> create(const QString& folder, std::function<void()> onChange);
+    static std::unique_ptr<DirectoryWatcher> create(
+        const QString& folder, std::function<void(const DirectoryChanges&)> onChange);
 
     // Stops watching and closes the descriptor; no callback arrives afterwards.
     ~DirectoryWatcher();
@@ -23,11 +39,11 @@ public:
     DirectoryWatcher& operator=(const DirectoryWatcher&) = delete;
 
 private:
-    DirectoryWatcher(int descriptor, std::function<void()> onChange);
+    DirectoryWatcher(int descriptor, std::function<void(const DirectoryChanges&)> onChange);
     void drain();
 
     int m_descriptor;
-    std::function<void()> m_onChange;
+    std::function<void(const DirectoryChanges&)> m_onChange;
     // Callbacks are posted to this object, so the ones still queued go with the watcher.
     QObject m_context;
     QSocketNotifier* m_notifier;

@@ -40,17 +40,70 @@ std::optional<QDateTime> arrivalDate(const struct statx& status)
     return QDateTime::fromMSecsSinceEpoch(time->tv_sec * 1000 + time->tv_nsec / 1000000, Qt::UTC);
 }
 
-} // namespace
-
-QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies)
+// The entry `name` of the folder whose path is `prefix` (ending in "/"), open as `descriptor` (or
+// AT_FDCWD); none when it is gone. `entryPath` holds the folder's native path with its "/", and is
+// given back so.
+std::optional<FolderEntry> readEntry(
+    int descriptor, const char* name, const QString& prefix, std::string& entryPath)
 {
-    if (folder.isEmpty())
-        throwListingError(folder, ENOENT);
+    const size_t prefixSize = entryPath.size();
+    entryPath.append(name);
+    struct statx status = {};
+    const int statted = ::statx(descriptor, descriptor == AT_FDCWD ? entryPath.c_str() : name,
+        AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_CTIME | STATX_BTIME, &status);
+    if (statted != 0 && errno == ENOENT) {
+        entryPath.resize(prefixSize);
+        return std::nullopt;
+    }
+    FolderEntry listed;
+    // The prefix ends in "/", so no byte sequence runs across it into the name.
+    listed.path = prefix + pathFromNative(name);
+    listed.nameStart = prefix.size();
+    if (statted == 0) {
+        listed.hasStatus = true;
+        listed.isDirectory = S_ISDIR(status.stx_mode);
+        listed.isRegularFile = S_ISREG(status.stx_mode);
+        listed.size = qint64(status.stx_size);
+        listed.arrivalDate = arrivalDate(status);
+    }
+    listed.originHost = downloadOrigin::host(entryPath.c_str());
+    entryPath.resize(prefixSize);
+    return listed;
+}
+
+// The folder's path with one "/" at its end.
+QString folderPrefix(const QString& folder)
+{
     QString prefix = folder;
     while (prefix.size() > 1 && prefix.endsWith(u'/'))
         prefix.chop(1);
     if (prefix != u"/")
         prefix.append(u'/');
+    return prefix;
+}
+
+} // namespace
+
+std::optional<FolderEntry> readFolderEntry(const QString& folder, QByteArrayView name)
+{
+    const QByteArray nativeName = name.toByteArray();
+    if (nativeName.isEmpty() || nativeName.startsWith('.') || nativeName.contains('/'))
+        return std::nullopt; // hidden, or no name of an entry
+    const QString prefix = folderPrefix(folder);
+    std::string entryPath = nativePath(prefix).toStdString();
+    return readEntry(AT_FDCWD, nativeName.constData(), prefix, entryPath);
+}
+
+QString folderEntryPath(const QString& folder, QByteArrayView name)
+{
+    return folderPrefix(folder) + pathFromNative(name);
+}
+
+QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies)
+{
+    if (folder.isEmpty())
+        throwListingError(folder, ENOENT);
+    const QString prefix = folderPrefix(folder);
     const QByteArray nativePrefix = nativePath(prefix);
 
     const int descriptor = ::open(nativePrefix.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -79,26 +132,8 @@ QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialC
             continue; // hidden, and "." and ".."
         }
 
-        struct statx status = {};
-        const int statted = ::statx(descriptor, entry->d_name, AT_SYMLINK_NOFOLLOW,
-            STATX_TYPE | STATX_SIZE | STATX_CTIME | STATX_BTIME, &status);
-        if (statted != 0 && errno == ENOENT)
-            continue;
-        entryPath.resize(size_t(nativePrefix.size()));
-        entryPath.append(entry->d_name);
-
-        FolderEntry& listed = entries.emplace_back();
-        // The prefix ends in "/", so no byte sequence runs across it into the name.
-        listed.path = prefix + pathFromNative(entry->d_name);
-        listed.nameStart = prefix.size();
-        if (statted == 0) {
-            listed.hasStatus = true;
-            listed.isDirectory = S_ISDIR(status.stx_mode);
-            listed.isRegularFile = S_ISREG(status.stx_mode);
-            listed.size = qint64(status.stx_size);
-            listed.arrivalDate = arrivalDate(status);
-        }
-        listed.originHost = downloadOrigin::host(entryPath.c_str());
+        if (std::optional<FolderEntry> listed = readEntry(descriptor, entry->d_name, prefix, entryPath))
+            entries.append(std::move(*listed));
     }
     return entries;
 }

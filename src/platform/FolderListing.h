@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ struct FolderEntry
     std::optional<QString> originHost; // see downloadOrigin::host
 
     QStringView name() const { return QStringView(path).mid(nameStart); }
+
+    friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 
 // Lists `folder` without descending, leaving out hidden names, in the order the file system
@@ -28,3 +31,9 @@ struct FolderEntry
 // partial copies (hidden too) go to `partialCopies` when it is given. Throws SystemError when the
 // folder cannot be listed.
 QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies = nullptr);
+
+// The entry of `folder` named by the bytes `name`, as listFolder gives it; none when it is gone,
+// hidden or no entry's name.
+std::optional<FolderEntry> readFolderEntry(const QString& folder, QByteArrayView name);
+// The path listFolder gives the entry of `folder` named by the bytes `name`.
+QString folderEntryPath(const QString& folder, QByteArrayView name);

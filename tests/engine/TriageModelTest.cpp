@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRandomGenerator>
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include <limits>
 
 using namespace cardFixtures;
 
@@ -844,4 +847,69 @@ TEST_F(TriageModelTest, ViewsReadTheModelInQml)
     EXPECT_EQ(row(0)->property("project").toString(), "Acme");
     EXPECT_EQ(row(2)->property("title").toString(), "b.pdf");
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+// A keystroke costs the same with 500 cards waiting as with 50,000: skipping, taking the front card
+// off, bringing a skipped card back and looking cards up tell views of the rows they change only,
+// and take about as long in either deck (a cost that grows with the deck is a hundred times more).
+TEST_F(TriageModelTest, AKeystrokeCostsTheSameWhateverTheDeckHolds)
+{
+    const auto timeFor = [&](int size) {
+        TriageModel deck(Source {QUuid::createUuid(), "Downloads", "/home/me/Downloads", "folder"}, &app);
+        // Made from one card, as classifying 50,000 names would take longer than the test.
+        const FileItem note = card({"note.txt", 0});
+        QList<FileItem> cards;
+        cards.reserve(size);
+        for (int index = 0; index < size; ++index) {
+            FileItem made = note;
+            made.url = QStringLiteral("/home/me/Downloads/note %1.txt").arg(index);
+            made.addedDate = baseTime().addSecs(size - index);
+            if (index % 10 == 0) {
+                FileItem companion = made;
+                companion.url = QStringLiteral("/home/me/Downloads/note %1.md").arg(index);
+                made = *FileItem::group({made, companion});
+            }
+            cards.append(made);
+        }
+        deck.applyScan(cards, false);
+        QAbstractItemModel* rows = deck.queueModel();
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(rows, &QAbstractItemModel::layoutChanged);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int rounds = 200;
+        for (int round = 0; round < rounds; ++round) {
+            deck.skip();
+            deck.undo(); // brings the skipped card back to the front
+            deck.skip();
+            const FileItem& middle = deck.queue()[deck.queue().size() / 2];
+            EXPECT_EQ(deck.queuedCard(middle.url), middle);
+            EXPECT_EQ(deck.queueIndex(middle), deck.queue().size() / 2);
+            deck.beginMoving(deck.queue().first());
+        }
+        const qint64 elapsed = clock.nsecsElapsed();
+
+        EXPECT_EQ(deck.queue().size(), size - rounds);
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(layouts.size(), 0);
+        EXPECT_EQ(removed.size(), rounds);
+        EXPECT_EQ(moved.size(), 3 * rounds);
+        int files = 0;
+        for (const FileItem& left : deck.queue())
+            files += int(left.members().size());
+        EXPECT_EQ(deck.fileCount(), files);
+        return elapsed;
+    };
+    // The best of three runs each, so that a busy machine doesn't decide.
+    qint64 small = std::numeric_limits<qint64>::max();
+    qint64 large = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        small = std::min(small, timeFor(500));
+        large = std::min(large, timeFor(50'000));
+    }
+    EXPECT_LT(large, small * 4) << "500 cards: " << small / 1000 << " µs, 50,000 cards: " << large / 1000
+                                << " µs";
 }

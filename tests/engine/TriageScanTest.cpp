@@ -2,10 +2,13 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
+#include "platform/FolderListing.h"
+#include "platform/NativePath.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -424,4 +427,64 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         QTest::qWait(100);
         EXPECT_TRUE(task.isReady());
     }
+}
+
+// Files added, removed and renamed by others show up on exactly one card each, read name by name:
+// a stale partial copy, which only a scan of the whole folder clears away, outlives those changes.
+// When the watcher's events overflow, the whole folder is read again.
+TEST_F(TriageScanTest, FolderChangesAreReadByNameAndLostEventsByAWholeScan)
+{
+    const auto filesOnCards = [&] {
+        QStringList files;
+        for (const FileItem& card : model->queue()) {
+            for (const FileItem& member : card.members())
+                files.append(member.url);
+        }
+        files.sort();
+        return files;
+    };
+    const auto filesInFolder = [&] {
+        QStringList files;
+        for (const FolderEntry& entry : listFolder(folder()))
+            files.append(entry.path);
+        files.sort();
+        return files;
+    };
+    const auto settled = [&] {
+        return QTest::qWaitFor(
+            [&] { return !model->isScanning() && filesOnCards() == filesInFolder(); }, 10'000);
+    };
+
+    arrive({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});
+    awaitTask(model->start());
+    setRescanDelay(30ms);
+    const QString stale = folder() + "/." + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + ".varnholt-partial";
+    writeFile(stale, "half a copy");
+
+    tick();
+    write("new.pdf");
+    remove("b.pdf");
+    ASSERT_TRUE(QFile::rename(folder() + "/c.pdf", folder() + "/renamed.pdf"));
+    const QString foreign = pathFromNative(nativePath(folder()) + "/caf\xe9.pdf");
+    writeFile(foreign, "bytes of another encoding");
+    ASSERT_TRUE(settled()) << filesOnCards().join(", ").toStdString();
+    EXPECT_EQ(model->fileCount(), 5);
+    EXPECT_TRUE(filesOnCards().contains(foreign));
+    EXPECT_EQ(model->queue().first().name(), "d.pdf") << "the front card stays";
+    EXPECT_TRUE(QFileInfo::exists(stale)) << "no whole scan for a few names";
+
+    // More events than the watcher's queue holds (two for each file), while the program is busy
+    // elsewhere.
+    bool read = false;
+    const int limit
+        = QString::fromLatin1(readFile("/proc/sys/fs/inotify/max_queued_events")).trimmed().toInt(&read);
+    if (!read || limit > 100'000)
+        GTEST_SKIP() << "the watcher's queue holds too many events to overflow here";
+    const int bulk = limit / 2 + 500;
+    for (int index = 0; index < bulk; ++index)
+        writeFile(folder() + QStringLiteral("/bulk %1.txt").arg(index), "x");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->fileCount(), 5 + bulk);
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "the whole folder was read";
 }

@@ -1,5 +1,6 @@
 #include "model/DirectoryWatcher.h"
 #include "TestSupport.h"
+#include "platform/NativePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,14 +21,19 @@ int openDescriptors()
         QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
-struct Counter {
+struct Counter
+{
     int calls = 0;
     bool offMainThread = false;
+    QSet<QByteArray> names;
+    bool needsRescan = false;
 
-    std::function<void()> callback()
+    std::function<void(const DirectoryChanges&)> callback()
     {
-        return [this] {
+        return [this](const DirectoryChanges& changes) {
             ++calls;
+            names.unite(QSet<QByteArray>(changes.names.cbegin(), changes.names.cend()));
+            needsRescan = needsRescan || changes.needsRescan;
             offMainThread
                 = offMainThread || QThread::currentThread() != QCoreApplication::instance()->thread();
         };
@@ -43,6 +49,8 @@ struct Counter {
     {
         QTest::qWait(50);
         calls = 0;
+        names.clear();
+        needsRescan = false;
     }
 };
 
@@ -61,27 +69,38 @@ TEST(DirectoryWatcher, ReportsChangesToTheFolderOnTheMainThread)
     const auto watcher = DirectoryWatcher::create(folder, counter.callback());
     ASSERT_TRUE(watcher);
 
-    const struct {
+    // A name that is not UTF-8 comes as its bytes.
+    const QByteArray latin1Name("caf\xe9.txt");
+    const struct
+    {
         const char* change;
         std::function<void()> make;
-        bool noticed;
+        QSet<QByteArray> names; // none: not noticed
     } cases[] = {
-        {"create", [&] { writeFile(folder + "/new.txt", "x"); }, true},
-        {"rename", [&] { QFile::rename(folder + "/old name.txt", folder + "/new name.txt"); }, true},
-        {"delete", [&] { QFile::remove(folder + "/doomed.txt"); }, true},
-        {"attribute change", [&] { QFile::setPermissions(folder + "/report.pdf", QFile::ReadOwner); }, true},
-        {"a write that finishes", [&] { writeFile(folder + "/new.txt", "longer"); }, true},
-        {"a change inside a subfolder", [&] { writeFile(folder + "/Subfolder/more.txt", "x"); }, false},
+        {"create", [&] { writeFile(folder + "/new.txt", "x"); }, {"new.txt"}},
+        {"rename", [&] { QFile::rename(folder + "/old name.txt", folder + "/new name.txt"); },
+            {"old name.txt", "new name.txt"}},
+        {"delete", [&] { QFile::remove(folder + "/doomed.txt"); }, {"doomed.txt"}},
+        {"attribute change", [&] { QFile::setPermissions(folder + "/report.pdf", QFile::ReadOwner); },
+            {"report.pdf"}},
+        {"a write that finishes", [&] { writeFile(folder + "/new.txt", "longer"); }, {"new.txt"}},
+        {"a name in another encoding",
+            [&] { writeFile(pathFromNative(nativePath(folder) + '/' + latin1Name), "x"); }, {latin1Name}},
+        {"a change inside a subfolder", [&] { writeFile(folder + "/Subfolder/more.txt", "x"); }, {}},
     };
     for (const auto& c : cases) {
         counter.settle();
         c.make();
-        EXPECT_EQ(counter.waitForCall(c.noticed ? 2000 : 300), c.noticed) << c.change;
+        const bool noticed = !c.names.isEmpty();
+        EXPECT_EQ(counter.waitForCall(noticed ? 2000 : 300), noticed) << c.change;
+        QTest::qWait(30); // the rest of the change's events
+        EXPECT_EQ(counter.names, c.names) << c.change;
+        EXPECT_FALSE(counter.needsRescan) << c.change;
     }
     EXPECT_FALSE(counter.offMainThread);
 }
 
-TEST(DirectoryWatcher, ReportsTheFolderItselfGoingAway)
+TEST(DirectoryWatcher, AsksForAWholeScanWhenTheFolderItselfChanges)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/Downloads";
@@ -90,11 +109,19 @@ TEST(DirectoryWatcher, ReportsTheFolderItselfGoingAway)
     const auto watcher = DirectoryWatcher::create(folder, counter.callback());
     ASSERT_TRUE(watcher);
 
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_TRUE(counter.waitForCall()) << "its permissions";
+    EXPECT_TRUE(counter.needsRescan) << "its permissions";
+    EXPECT_TRUE(counter.names.isEmpty());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    counter.settle();
     ASSERT_TRUE(QDir().rename(folder, dir.path() + "/Renamed"));
     EXPECT_TRUE(counter.waitForCall()) << "rename";
+    EXPECT_TRUE(counter.needsRescan) << "rename";
     counter.settle();
     ASSERT_TRUE(QDir(dir.path() + "/Renamed").removeRecursively());
     EXPECT_TRUE(counter.waitForCall()) << "delete";
+    EXPECT_TRUE(counter.needsRescan) << "delete";
 }
 
 TEST(DirectoryWatcher, StopsAndClosesItsDescriptorWhenDropped)
@@ -116,6 +143,6 @@ TEST(DirectoryWatcher, GivesNoWatcherForWhatCannotBeWatched)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/file.txt");
-    EXPECT_FALSE(DirectoryWatcher::create(dir.path() + "/missing", [] {}));
-    EXPECT_FALSE(DirectoryWatcher::create(dir.path() + "/file.txt", [] {}));
+    EXPECT_FALSE(DirectoryWatcher::create(dir.path() + "/missing", [](const DirectoryChanges&) {}));
+    EXPECT_FALSE(DirectoryWatcher::create(dir.path() + "/file.txt", [](const DirectoryChanges&) {}));
 }
