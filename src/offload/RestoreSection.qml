@@ -1,0 +1,74 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Varnholt.Core
+
+// The offloads of this launch that can be undone, one row per project in the projects' order.
+ColumnLayout {
+    id: section
+
+    required property OffloadPage page
+    required property OffloadModel offloadModel
+
+    spacing: 10
+
+    Label {
+        text: "Restore to this computer"
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodySize
+        font.bold: true
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Label {
+        Layout.fillWidth: true
+        text: "Undo restores the original paths and keeps the verified copy on the drive. Reconnect the same drive if needed."
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.captionSize
+        color: Theme.secondaryText
+        wrapMode: Text.Wrap
+    }
+    Repeater {
+        model: section.page.restores
+
+        RowLayout {
+            id: restoreRow
+
+            required property string projectID
+            required property string name
+            required property string failure
+            required property bool isRestoring
+
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Label {
+                    Layout.fillWidth: true
+                    text: restoreRow.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+                Label {
+                    visible: restoreRow.failure !== ""
+                    Layout.fillWidth: true
+                    text: restoreRow.failure
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.destructive
+                    wrapMode: Text.Wrap
+                }
+            }
+            Button {
+                text: restoreRow.isRestoring ? "Restoring…" : "Undo Offload"
+                enabled: !section.offloadModel.isRunning && section.offloadModel.restoring === ""
+                Accessible.name: text + " " + restoreRow.name
+                onClicked: section.page.undoOffload(restoreRow.projectID)
+            }
+        }
+    }
+}

@@ -1,0 +1,262 @@
+#include "LoopDrive.h"
+#include "QmlWarnings.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "model/AppState.h"
+#include "model/StoredForm.h"
+#include "offload/OffloadEngine.h"
+#include "offload/OffloadModel.h"
+#include "offload/OffloadPage.h"
+
+#include <QCryptographicHash>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(OffloadPageTexts, StatusBarAndDestination)
+{
+    using Phase = OffloadProgress::Phase;
+    const struct {
+        OffloadProgress progress;
+        QString status;
+        double fraction;
+    } cases[] = {
+        {{Phase::preparing, 0, 0, std::nullopt}, "Getting ready\u2026", 0},
+        {{Phase::copying, 25, 100, QString("still.png")}, "Copying and verifying still.png", 0.25},
+        {{Phase::copying, 0, 100, std::nullopt}, "Copying and verifying ", 0},
+        {{Phase::cleaningUp, 100, 100, QString("still.png")}, "Verified. Clearing space on this computer\u2026", 1},
+        {{Phase::cleaningUp, 0, 0, std::nullopt}, "Verified. Clearing space on this computer\u2026", 0},
+        {{Phase::done, 0, 0, std::nullopt}, "Done", 1},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(offloadStatusText(each.progress), each.status);
+        EXPECT_DOUBLE_EQ(offloadFraction(each.progress), each.fraction) << each.status.toStdString();
+    }
+
+    const Volume drive {"1234", "Backup", "/media/alice/Backup", 0, 0, true};
+    EXPECT_EQ(destinationLabel("/media/alice/Backup/Projects", drive), "Backup/Projects");
+    EXPECT_EQ(destinationLabel("/media/alice/Backup", drive), "Backup/");
+    EXPECT_EQ(destinationLabel("/media/alice/Backup2/Projects", drive), "/media/alice/Backup2/Projects");
+}
+
+namespace {
+
+class OffloadPageTest : public ::testing::Test
+{
+protected:
+    TestEnvironment environment;
+    QTemporaryDir computer;
+    std::unique_ptr<AppModel> app;
+    std::unique_ptr<OffloadPage> page;
+
+    Project project(const QString& name, const QByteArray& contents = "brief")
+    {
+        const QString root = computer.path() + "/" + name;
+        QDir().mkpath(root);
+        if (!contents.isEmpty()) {
+            writeFile(root + "/brief.pdf", contents);
+            writeFile(root + "/Renders/still.png", QByteArray(100 * 1024, 'r'));
+        }
+        return {QUuid::createUuid(), name, root, 0, {}, true, std::nullopt, std::nullopt};
+    }
+
+    // A project on a drive that isn't plugged in.
+    Project away(const QString& name)
+    {
+        Project result = project(name);
+        result.rootPath = "/media/alice/Elsewhere/" + name;
+        result.drive = ProjectDrive {"0000-AWAY", "Elsewhere", name};
+        return result;
+    }
+
+    OffloadModel& start(const QList<Project>& projects)
+    {
+        AppState state;
+        state.projects = projects;
+        state.onboarded = true;
+        app = std::make_unique<AppModel>(state);
+        app->volumes().refresh();
+        page = std::make_unique<OffloadPage>();
+        page->setOffloadModel(&OffloadModel::of(*app));
+        return OffloadModel::of(*app);
+    }
+
+    const CandidateRow& row(const Project& project) const
+    {
+        for (const CandidateRow& each : page->candidateRows()) {
+            if (each.id == project.id)
+                return each;
+        }
+        throw std::runtime_error("no such row");
+    }
+
+    void waitForSizes() const { ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isMeasuring(); }, 10000)); }
+};
+
+QByteArray sha256(const QString& path)
+{
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+TEST_F(OffloadPageTest, ChoosesTheFirstDriveAndHoldsOffloadUntilEverySizeIsKnown)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    const Project acme = project("Acme");
+    const Project empty = project("Empty", {});
+    const Project gone = away("Gone");
+    OffloadModel& offload = start({acme, empty, gone});
+
+    EXPECT_EQ(offload.volumeID(), drive.id());
+    EXPECT_EQ(offload.destination(), drive.path("Projects"));
+    EXPECT_EQ(page->destinationText(), "Backup/Projects");
+    ASSERT_EQ(page->driveRows().size(), 1);
+    EXPECT_TRUE(page->driveRows().first().isSelected);
+
+    // Nothing measured yet: an unknown size is not nothing.
+    page->toggleSelection(stored::uuidText(acme.id));
+    EXPECT_EQ(row(acme).sizeText, "\u2026");
+    EXPECT_TRUE(row(acme).isSelected);
+    EXPECT_FALSE(page->canOffload());
+    EXPECT_TRUE(page->shortageText().isEmpty());
+
+    waitForSizes();
+    EXPECT_GT(offload.sizes().value(acme.id), 0);
+    EXPECT_EQ(row(empty).sizeText, "Empty");
+    EXPECT_EQ(row(gone).sizeText, "\u2013");
+    EXPECT_EQ(row(gone).missingDrive, "Elsewhere");
+    EXPECT_FALSE(offload.sizes().contains(gone.id)) << "never measured while its drive is away";
+    EXPECT_TRUE(page->canOffload());
+    EXPECT_TRUE(page->summaryText().startsWith("1 project · ")) << page->summaryText().toStdString();
+    EXPECT_TRUE(page->summaryText().endsWith(" → Backup"));
+
+    page->toggleSelection(stored::uuidText(empty.id));
+    EXPECT_TRUE(page->summaryText().startsWith("2 projects · "));
+
+    // Exactly the free space does not fit.
+    const qint64 free = page->driveRows().first().volume.availableBytes;
+    offload.setSizes({{acme.id, free}, {empty.id, 0}});
+    EXPECT_FALSE(page->canOffload());
+    EXPECT_TRUE(page->shortageText().startsWith("Not enough space: ")) << page->shortageText().toStdString();
+    offload.setSizes({{acme.id, free - 1}, {empty.id, 0}});
+    EXPECT_TRUE(page->canOffload());
+    EXPECT_TRUE(page->shortageText().isEmpty());
+
+    // A project whose drive is away can be let go but not taken.
+    offload.setSelected({gone.id});
+    EXPECT_FALSE(page->canOffload()) << "its size can't be known";
+    page->toggleSelection(stored::uuidText(gone.id));
+    EXPECT_TRUE(offload.selected().isEmpty());
+    page->toggleSelection(stored::uuidText(gone.id));
+    EXPECT_TRUE(offload.selected().isEmpty());
+}
+
+TEST_F(OffloadPageTest, OffloadsAndRestoresAProjectThroughThePage)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    const Project acme = project("Acme");
+    QDir().mkpath(acme.rootPath + "/Empty folder");
+    ASSERT_EQ(::link(QFile::encodeName(acme.rootPath + "/brief.pdf").constData(),
+                  QFile::encodeName(acme.rootPath + "/brief link.pdf").constData()),
+        0);
+    const QByteArray stillHash = sha256(acme.rootPath + "/Renders/still.png");
+    OffloadModel& offload = start({acme});
+    waitForSizes();
+    page->toggleSelection(stored::uuidText(acme.id));
+    ASSERT_TRUE(page->canOffload());
+
+    // Grown since it was measured: the run measures again before it starts.
+    writeFile(acme.rootPath + "/late.txt", QByteArray(64 * 1024, 'l'));
+    const qint64 before = offload.sizes().value(acme.id);
+    page->startOffload();
+    EXPECT_FALSE(page->canOffload());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offload.isRunning(); }, 10000));
+    EXPECT_GT(offload.sizes().value(acme.id, before), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.isRunning(); }, 20000));
+
+    const QString copy = drive.path("Projects/Acme");
+    EXPECT_EQ(sha256(copy + "/Renders/still.png"), stillHash);
+    EXPECT_EQ(readFile(copy + "/late.txt").size(), 64 * 1024);
+    EXPECT_TRUE(QFileInfo(copy + "/Empty folder").isDir());
+    EXPECT_EQ(readFile(copy + "/brief link.pdf"), readFile(copy + "/brief.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(acme.rootPath));
+    EXPECT_TRUE(page->candidateRows().isEmpty());
+    EXPECT_TRUE(page->hasRestores());
+    EXPECT_TRUE(page->freedText().startsWith("Freed ")) << page->freedText().toStdString();
+    EXPECT_TRUE(page->freedText().endsWith(" on this computer"));
+    bool logged = false;
+    for (const MoveRecord& line : journalRecords())
+        logged |= line.summary.startsWith("Offloaded Acme");
+    EXPECT_TRUE(logged);
+
+    page->undoOffload(stored::uuidText(acme.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.restoring() && !page->hasRestores(); }, 20000));
+    EXPECT_EQ(sha256(acme.rootPath + "/Renders/still.png"), stillHash);
+    ASSERT_EQ(page->candidateRows().size(), 1);
+}
+
+TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QmlWarnings warnings(engine);
+    QQuickWindow* window = nullptr;
+    const auto show = [&](const char* state) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isMeasuring(); }, 10000));
+        QTest::qWait(300);
+        window->grabWindow().save(artefactFolder() + "/offload-" + state + ".png");
+        EXPECT_TRUE(warnings.messages().isEmpty()) << state << ": " << warnings.messages().join('\n').toStdString();
+    };
+    const auto load = [&] {
+        engine.rootContext()->setContextProperty("offloadUnderTest", &OffloadModel::of(*app));
+        engine.loadData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Varnholt
+            ApplicationWindow {
+                width: 1000; height: 720; visible: true
+                OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
+            }
+        )");
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    };
+
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    drive.unplug();
+    const Project acme = project("Acme");
+    const Project beta = project("Beta");
+    start({acme, beta, away("Gone")});
+    load();
+    ASSERT_TRUE(window);
+    show("no-drive");
+
+    ASSERT_TRUE(drive.plugIn());
+    app->volumes().refresh();
+    ASSERT_TRUE(page->hasDrives());
+    page->toggleSelection(stored::uuidText(acme.id));
+    show("drive");
+
+    // Held after copying, so the run is on screen.
+    QSemaphore held;
+    setOffloadEngineHooks({.afterCopying = [&] { held.acquire(); }});
+    page->startOffload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OffloadModel::of(*app).isRunning(); }, 10000));
+    QTest::qWait(500);
+    show("running");
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OffloadModel::of(*app).isRunning(); }, 20000));
+    setOffloadEngineHooks({});
+    show("done");
+}
