@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -977,6 +978,8 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     start();
     QSemaphore gate;
     setFileOperationHooks({.beforeRenaming = [&gate](const QString&) { gate.acquire(); }});
+    // A failed check must not leave the move waiting for good.
+    const auto opened = qScopeGuard([&gate] { gate.release(); });
     QSignalSpy counts(&RunningFileTasks::shared(), &RunningFileTasks::countChanged);
 
     model->pressDigit(1);
@@ -984,10 +987,16 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     EXPECT_EQ(RunningFileTasks::shared().count(), 1);
     app->removeSource(sourceID);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(model.isNull());
+    // The move still records its undo step in the model, so the model goes only once it ends.
+    EXPECT_FALSE(model.isNull());
 
     gate.release();
     finishFileWork();
+    landAll(); // what its view would do as it goes
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return model.isNull();
+    }));
     EXPECT_TRUE(exists(links() + "/brief.pdf"));
     EXPECT_EQ(summaries(journal()), (QStringList {"brief.pdf → Acme/Links"}));
     app->waitForSaves();
