@@ -16,9 +16,6 @@ TEST(FirstRun, FromAnEmptyHomeToSortingDownloadsByKeyboard)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
-#ifdef VARNHOLT_SANITIZE
-    GTEST_SKIP() << "the window doesn't come up in time under the sanitizers";
-#endif
     TestEnvironment environment;
     const QString downloads = QDir::homePath() + "/Downloads";
     writeFile(downloads + "/report.pdf", "report");
