@@ -2,6 +2,7 @@
 // same folder does as 50,000 single cards. Each case runs in a process of its own (this program,
 // started again with the case's name), so neither inherits the other's caches or memory.
 #include "BenchSupport.h"
+#include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/Batching.h"
 #include "engine/SourceScanner.h"
@@ -103,9 +104,8 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication application(argc, argv);
-    QTemporaryDir root;
-    useBenchHome(root.path());
-    const QString downloads = root.path() + "/Downloads";
+    const TestEnvironment home; // the program's home, settings and caches in a folder of its own
+    const QString downloads = home.root() + "/Downloads";
     makeFiles(downloads);
     // Once untimed, so that both cases find the folder's entries cached.
     static_cast<void>(SourceScanner::scan(downloads, true, Batching::off, false));

@@ -66,23 +66,6 @@ bool writeNoise(const QString& path, qint64 size, quint64 seed)
     return true;
 }
 
-void useBenchHome(const QString& root)
-{
-    const std::pair<const char*, QString> environment[] = {
-        {"VARNHOLT_HOME", root + "/varnholt-home"},
-        {"HOME", root + "/home"},
-        {"XDG_DATA_HOME", root + "/home/.local/share"},
-        {"XDG_CONFIG_HOME", root + "/home/.config"},
-        {"XDG_CACHE_HOME", root + "/home/.cache"},
-        {"XDG_RUNTIME_DIR", root + "/runtime"},
-    };
-    for (const auto& [name, value] : environment) {
-        qputenv(name, QFile::encodeName(value));
-        QDir().mkpath(value);
-    }
-    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 AppState benchState(const QString& folder)
 {
     AppState state;

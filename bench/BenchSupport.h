@@ -25,10 +25,6 @@ double commandMilliseconds(const QString& program, const QStringList& arguments)
 // Writes `size` bytes of incompressible contents, quickly; false when the file can't be written.
 bool writeNoise(const QString& path, qint64 size, quint64 seed = 0x9E3779B97F4A7C15ull);
 
-// Points the program's home, HOME and the XDG folders into `root`, so a bench never touches the
-// user's own files.
-void useBenchHome(const QString& root);
-
 // A state with one project, "Acme" in `folder`, past the first run.
 AppState benchState(const QString& folder);
 

@@ -2,6 +2,7 @@
 // at once must keep every frame within 16.7 ms. Runs on a real (virtual) X display.
 #include "BenchSupport.h"
 #include "ProgramSupport.h"
+#include "TestSupport.h"
 #include "app/AppModel.h"
 #include "cards/FrameStore.h"
 #include "cards/ThumbnailLoader.h"
@@ -71,17 +72,16 @@ double percentile(std::vector<double> values, double fraction)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    useBenchHome(root.path());
+    const TestEnvironment home; // the program's home, settings and caches in a folder of its own
     // Frames as fast as they can be drawn, so their time is the work of one frame.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
     QApplication application(argc, argv);
 
-    const QString downloads = root.path() + "/Downloads";
+    const QString downloads = home.root() + "/Downloads";
     const QList<FileItem> cards = makeCards(downloads);
-    AppModel app(benchState(root.path() + "/Acme"));
+    AppModel app(benchState(home.root() + "/Acme"));
     const Project project = app.state().projects.first();
     TriageModel model(Source {QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}, &app);
     DeckWindow deck;

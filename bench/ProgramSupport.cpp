@@ -23,21 +23,8 @@
 
 ProgramHome::ProgramHome()
 {
-    const std::pair<const char*, QString> environment[] = {
-        {"VARNHOLT_HOME", m_root.path() + "/varnholt-home"},
-        {"HOME", m_root.path() + "/home"},
-        {"XDG_DATA_HOME", m_root.path() + "/home/.local/share"},
-        {"XDG_CONFIG_HOME", m_root.path() + "/home/.config"},
-        {"XDG_CACHE_HOME", m_root.path() + "/home/.cache"},
-        {"XDG_RUNTIME_DIR", m_root.path() + "/runtime"},
-    };
-    for (const auto& [name, value] : environment) {
-        qputenv(name, QFile::encodeName(value));
-        QDir().mkpath(value);
-    }
-    QFile::setPermissions(m_root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(m_root.path() + "/home/.config/Varnholt");
-    QFile settings(m_root.path() + "/home/.config/Varnholt/Varnholt.ini");
+    QDir().mkpath(m_environment.root() + "/home/.config/Varnholt");
+    QFile settings(m_environment.root() + "/home/.config/Varnholt/Varnholt.ini");
     if (settings.open(QIODevice::WriteOnly))
         settings.write("[General]\nbatchDownloads=off\n");
 }

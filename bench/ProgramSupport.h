@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include "TestSupport.h"
+
 #include <QTemporaryDir>
 
 #include <functional>
@@ -20,15 +22,15 @@ class ProgramHome
 public:
     ProgramHome();
 
-    QString downloads() const { return m_root.path() + "/Downloads"; }
-    QString projectFolder() const { return m_root.path() + "/Projects/Acme"; }
+    QString downloads() const { return m_environment.root() + "/Downloads"; }
+    QString projectFolder() const { return m_environment.root() + "/Projects/Acme"; }
 
     // Fills Downloads with `pictures` pictures (1200×800) and then `notes` small text files, and
     // saves a state with that one source and one project, Acme, in slot 1.
     void fill(int pictures, int notes) const;
 
 private:
-    QTemporaryDir m_root;
+    TestEnvironment m_environment;
 };
 
 // The program as `varnholt` runs it, in this process: the application model, the engine and the
