@@ -81,21 +81,20 @@ FilePreview::Content FilePreview::load(const QString& path, int pictureSide)
     return content.value_or(Content {});
 }
 
-QVariantMap FilePreview::detailsOf(const QString& path)
+FileDetails FilePreview::detailsOf(const QString& path)
 {
     const auto info = targetAttributes(path);
     const bool folder = info && S_ISDIR(info->st_mode);
     const FileKind kind = fileKind::classify(path, folder);
-    const QLocale locale;
-    QVariantMap details {{"name", displayText(path.section(u'/', -1))}, {"kind", fileKind::rawValue(kind)},
-        {"kindName", fileKind::displayName(kind)}, {"symbol", fileKind::symbol(kind)}, {"size", QString()},
-        {"date", QString()}};
+    FileDetails details {displayText(path.section(u'/', -1)), fileKind::rawValue(kind),
+        fileKind::displayName(kind), fileKind::symbol(kind), {}, {}};
     if (info) {
+        const QLocale locale;
         if (!folder)
-            details.insert("size", locale.formattedDataSize(info->st_size, 1, QLocale::DataSizeSIFormat));
+            details.size = locale.formattedDataSize(info->st_size, 1, QLocale::DataSizeSIFormat);
         const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
             qint64(info->st_mtim.tv_sec) * 1000 + info->st_mtim.tv_nsec / 1000000);
-        details.insert("date", locale.toString(modified, QLocale::LongFormat));
+        details.date = locale.toString(modified, QLocale::LongFormat);
     }
     return details;
 }
@@ -111,8 +110,11 @@ void FilePreview::setPath(const QString& path)
     if (m_path == path)
         return;
     m_path = path;
-    m_details = path.isEmpty() ? QVariantMap() : detailsOf(path);
+    // The name is known without the disk; the rest arrives with the content.
+    m_details = FileDetails {};
+    m_details.name = path.isEmpty() ? QString() : displayText(path.section(u'/', -1));
     emit pathChanged();
+    emit detailsChanged();
     reload();
 }
 
@@ -138,10 +140,14 @@ void FilePreview::reload()
 
 QCoro::Task<> FilePreview::loadInto(QPointer<FilePreview> self, quint64 generation, QString path, int side)
 {
-    const auto work = [path, side] { return load(path, side); };
-    Content content = co_await inBackground(work);
+    const auto work = [path, side] { return std::pair(detailsOf(path), load(path, side)); };
+    auto [details, content] = co_await inBackground(work);
     if (!self || self->m_generation != generation)
         co_return;
+    if (self->m_details != details) {
+        self->m_details = std::move(details);
+        emit self->detailsChanged();
+    }
     self->m_content = std::move(content);
     emit self->contentChanged();
     self->update();

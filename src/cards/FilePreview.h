@@ -3,9 +3,32 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
+
+// Name, kind, size and modification time of a previewed file, as the preview lists them. Size and
+// date are empty until the file has been read, and for a file that is gone.
+struct FileDetails
+{
+    Q_GADGET
+    QML_VALUE_TYPE(fileDetails)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString kindName MEMBER kindName CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    Q_PROPERTY(QString size MEMBER size CONSTANT)
+    Q_PROPERTY(QString date MEMBER date CONSTANT)
+
+public:
+    QString name;
+    QString kind = QStringLiteral("other");
+    QString kindName;
+    QString symbol = QStringLiteral("doc");
+    QString size;
+    QString date;
+
+    friend bool operator==(const FileDetails&, const FileDetails&) = default;
+};
 
 // The in-window preview of one file: a picture (an image, or a PDF's first page), the start of a
 // text file, or, for anything else, only the file's details. Files are read here, off the main
@@ -20,7 +43,7 @@ class FilePreview : public QQuickPaintedItem
     Q_PROPERTY(bool isTruncated READ isTruncated NOTIFY contentChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY contentChanged)
     Q_PROPERTY(QSizeF pictureSize READ pictureSize NOTIFY contentChanged)
-    Q_PROPERTY(QVariantMap details READ details NOTIFY pathChanged)
+    Q_PROPERTY(FileDetails details READ details NOTIFY detailsChanged)
     // The longest side a picture is decoded at, in pixels.
     Q_PROPERTY(int pictureSide READ pictureSide WRITE setPictureSide NOTIFY pictureSideChanged)
 
@@ -39,8 +62,8 @@ public:
     };
     static constexpr qint64 textCap = 64 * 1024;
     static Content load(const QString& path, int pictureSide);
-    // Name, kind, size and modification time as the preview lists them.
-    static QVariantMap detailsOf(const QString& path);
+    // Reads the file's attributes; blocks and may run on any thread.
+    static FileDetails detailsOf(const QString& path);
 
     explicit FilePreview(QQuickItem* parent = nullptr);
 
@@ -51,7 +74,7 @@ public:
     bool isTruncated() const { return m_content.isTruncated; }
     int pageCount() const { return m_content.pageCount; }
     QSizeF pictureSize() const { return m_content.picture.size(); }
-    QVariantMap details() const { return m_details; }
+    FileDetails details() const { return m_details; }
     int pictureSide() const { return m_pictureSide; }
     void setPictureSide(int side);
 
@@ -59,6 +82,7 @@ public:
 
 signals:
     void pathChanged();
+    void detailsChanged();
     void contentChanged();
     void pictureSideChanged();
 
@@ -69,6 +93,6 @@ private:
     QString m_path;
     int m_pictureSide = 2048;
     Content m_content;
-    QVariantMap m_details;
+    FileDetails m_details;
     quint64 m_generation = 0;
 };

@@ -66,14 +66,14 @@ Item {
 
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: preview.details.symbol ?? "doc" // qmllint disable type
+                    name: preview.details.symbol
                     size: 16
-                    color: Theme.kindTint(preview.details.kind ?? "other") // qmllint disable type
+                    color: Theme.kindTint(preview.details.kind)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24 - pager.width
-                    text: preview.details.name ?? "" // qmllint disable type
+                    text: preview.details.name
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: Theme.bodySize
@@ -175,14 +175,14 @@ Item {
 
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: preview.details.symbol ?? "doc" // qmllint disable type
+                    name: preview.details.symbol
                     size: 72
-                    color: Theme.kindTint(preview.details.kind ?? "other") // qmllint disable type
+                    color: Theme.kindTint(preview.details.kind)
                 }
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: preview.details.name ?? "" // qmllint disable type
+                    text: preview.details.name
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 3
@@ -193,7 +193,7 @@ Item {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: [preview.details.kindName, preview.details.size].filter(part => part).join(" · ") // qmllint disable type
+                    text: preview.details.size ? preview.details.kindName + " · " + preview.details.size : preview.details.kindName
                     font.pixelSize: Theme.bodySize
                     color: Theme.secondaryText
                 }
@@ -201,7 +201,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     visible: text !== ""
-                    text: preview.details.date ? "Modified " + preview.details.date : "" // qmllint disable type
+                    text: preview.details.date ? "Modified " + preview.details.date : ""
                     font.pixelSize: Theme.calloutSize
                     color: Theme.tertiaryText
                 }

@@ -1,10 +1,12 @@
 #include "cards/FilePreview.h"
 #include "TestSupport.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,5 +75,38 @@ TEST(FilePreview, ShowsPicturesPagesAndTextWithinTheirCaps)
         if (c.mode == Mode::Text) {
             EXPECT_LE(content.text.size(), FilePreview::textCap) << c.name;
         }
+    }
+}
+
+// The preview names the file at once and reads its attributes with its content, off the main
+// thread; a name that is not UTF-8 still shows, and a file that is gone has no size or date.
+TEST(FilePreview, DetailsArriveWithTheContent)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    writeFile(root + "/notes.md", QByteArray(1500, 'a'));
+    const QString latin1 = root + "/" + pathFromNative(QByteArray("caf\xe9.txt"));
+    writeFile(latin1, "x");
+
+    const struct
+    {
+        QString path;
+        QString name;
+        bool hasSize;
+    } cases[] = {
+        {root + "/notes.md", "notes.md", true},
+        {latin1, displayText(latin1.section(u'/', -1)), true},
+        {root + "/missing.pdf", "missing.pdf", false},
+    };
+    for (const auto& c : cases) {
+        FilePreview preview;
+        preview.setPath(c.path);
+        EXPECT_EQ(preview.details().name, c.name);
+        EXPECT_TRUE(preview.details().size.isEmpty()) << "read on the main thread: " << c.name.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mode() != FilePreview::Mode::Loading; }));
+        EXPECT_EQ(preview.details().name, c.name);
+        EXPECT_FALSE(preview.details().kindName.isEmpty()) << c.name.toStdString();
+        EXPECT_EQ(!preview.details().size.isEmpty(), c.hasSize) << c.name.toStdString();
+        EXPECT_EQ(!preview.details().date.isEmpty(), c.hasSize) << c.name.toStdString();
     }
 }

@@ -11,7 +11,7 @@ Pane {
     // The kinds that are on, as kind numbers.
     property var accepts: []
     // Every kind with its name, symbol and tint, in kind order.
-    property var kinds: []
+    property list<kindChoice> kinds
 
     signal toggled(int kind)
 
@@ -42,7 +42,7 @@ Pane {
                 delegate: AbstractButton {
                     id: toggle
 
-                    required property var modelData
+                    required property kindChoice modelData
                     readonly property bool isOn: picker.accepts.indexOf(modelData.kind) >= 0
                     readonly property color tint: modelData.tint
 

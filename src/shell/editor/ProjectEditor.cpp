@@ -203,25 +203,16 @@ QStringList ProjectEditor::templateNames()
     return names;
 }
 
-QVariantList ProjectEditor::palette()
+QList<QColor> ProjectEditor::palette()
 {
-    QVariantList colors;
-    for (const QColor& color : design::projectPalette())
-        colors.append(color);
-    return colors;
+    return design::projectPalette();
 }
 
-QVariantList ProjectEditor::kinds()
+QList<KindChoice> ProjectEditor::kinds()
 {
-    QVariantList kinds;
-    for (FileKind kind : fileKind::all()) {
-        kinds.append(QVariantMap {
-            {QStringLiteral("kind"), static_cast<int>(kind)},
-            {QStringLiteral("name"), fileKind::displayName(kind)},
-            {QStringLiteral("symbol"), fileKind::symbol(kind)},
-            {QStringLiteral("tint"), design::kindTint(kind)},
-        });
-    }
+    QList<KindChoice> kinds;
+    for (FileKind kind : fileKind::all())
+        kinds.append({static_cast<int>(kind), fileKind::displayName(kind), fileKind::symbol(kind), design::kindTint(kind)});
     return kinds;
 }
 

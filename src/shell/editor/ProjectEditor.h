@@ -5,10 +5,11 @@
 #include "model/Source.h"
 #include "shell/editor/ProjectRoleList.h"
 
+#include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,31 @@
 #include <optional>
 
 class AppModel;
+
+// A file kind as the editor's kind toggles show it.
+struct KindChoice
+{
+    Q_GADGET
+    QML_VALUE_TYPE(kindChoice)
+    Q_PROPERTY(int kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    Q_PROPERTY(QColor tint MEMBER tint CONSTANT)
+
+public:
+    int kind = 0;
+    QString name;
+    QString symbol;
+    QColor tint;
+};
+
+struct KindChoiceList
+{
+    Q_GADGET
+    QML_FOREIGN(QList<KindChoice>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(KindChoice)
+};
 
 // The project editor sheet's logic. It follows the application model's project draft: while a
 // draft is set it holds a private working copy of the draft's project, and nothing reaches the
@@ -38,8 +64,8 @@ class ProjectEditor : public QObject
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
     Q_PROPERTY(ProjectRoleList* roles READ roles CONSTANT)
     Q_PROPERTY(QStringList templateNames READ templateNames CONSTANT)
-    Q_PROPERTY(QVariantList palette READ palette CONSTANT)
-    Q_PROPERTY(QVariantList kinds READ kinds CONSTANT)
+    Q_PROPERTY(QList<QColor> palette READ palette CONSTANT)
+    Q_PROPERTY(QList<KindChoice> kinds READ kinds CONSTANT)
 
 public:
     explicit ProjectEditor(QObject* parent = nullptr);
@@ -63,8 +89,8 @@ public:
     QString problem() const { return m_problem; }
     ProjectRoleList* roles() const { return m_roles; }
     static QStringList templateNames();
-    static QVariantList palette();
-    static QVariantList kinds();
+    static QList<QColor> palette();
+    static QList<KindChoice> kinds(); // indexed by kind number
 
     Q_INVOKABLE void chooseFolder(const QUrl& folder);
     Q_INVOKABLE void addSubfolder();

@@ -145,6 +145,7 @@ Popup {
                                 implicitHeight: 20
                                 scale: chosen ? 1.15 : 1.0
                                 Accessible.role: Accessible.RadioButton
+                                Accessible.name: "Colour " + (index + 1)
                                 Accessible.checked: chosen
                                 onClicked: sheet.editor.colorIndex = index
 

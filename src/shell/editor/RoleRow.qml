@@ -17,7 +17,7 @@ Control {
     property var shownKinds: []
     property string moreKinds
     // Every kind with its name, symbol and tint, in kind order.
-    property var kinds: []
+    property list<kindChoice> kinds
     property bool showsSeparator: false
 
     signal keyEdited(string text)
