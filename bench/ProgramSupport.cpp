@@ -79,7 +79,7 @@ RunningProgram::~RunningProgram()
 
 TriageModel* RunningProgram::triage() const
 {
-    return m_model->activeTriageModel();
+    return m_model->sources().activeTriageModel();
 }
 
 QQuickWindow* RunningProgram::mainWindow() const

@@ -1,6 +1,8 @@
 // Folders dropped on the sidebar or the slot bar become projects where they lie; the last drop
 // can be taken back.
 #include "app/AppModel.h"
+#include "app/Drives.h"
+#include "app/Projects.h"
 
 #include "model/FileOperations.h"
 #include "model/StoredForm.h"
@@ -16,7 +18,7 @@
 
 #include <unistd.h>
 
-struct AppModel::FolderDropResult
+struct Projects::FolderDropResult
 {
     enum class Kind { made, needsEditor, refused };
 
@@ -28,7 +30,7 @@ struct AppModel::FolderDropResult
 };
 
 // What a dropped folder is on disk, read off the main thread.
-struct AppModel::DroppedFolder
+struct Projects::DroppedFolder
 {
     QString folder; // as dropped, cleaned
     bool isFolder = false;
@@ -47,7 +49,7 @@ bool holds(const QString& a, const QString& b)
 
 } // namespace
 
-QCoro::Task<AppModel::FolderDropResult> AppModel::projectFromFolder(
+QCoro::Task<Projects::FolderDropResult> Projects::projectFromFolder(
     DroppedFolder dropped, QHash<QString, QString> resolved)
 {
     const auto refused = [](const QString& message) {
@@ -64,7 +66,7 @@ QCoro::Task<AppModel::FolderDropResult> AppModel::projectFromFolder(
 
     const QString& path = dropped.path;
     const auto resolvedOf = [&](const QString& folder) { return resolved.value(folder, folder); };
-    for (const Project& project : std::as_const(m_state.projects)) {
+    for (const Project& project : std::as_const(m_app.m_state.projects)) {
         const QString other = resolvedOf(project.rootPath);
         if (path == other)
             co_return refused(project.name + QStringLiteral(" is already a project"));
@@ -76,7 +78,7 @@ QCoro::Task<AppModel::FolderDropResult> AppModel::projectFromFolder(
     const QString sortedFrom = name + QStringLiteral(" is a folder you sort from");
     if (path == QLatin1StringView("/") || path == resolvedOf(QDir::homePath()))
         co_return refused(sortedFrom);
-    for (const Source& source : std::as_const(m_state.sources)) {
+    for (const Source& source : std::as_const(m_app.m_state.sources)) {
         const QString sourcePath = resolvedOf(source.path);
         if (sourcePath == path || holds(path, sourcePath))
             co_return refused(sortedFrom);
@@ -96,8 +98,8 @@ QCoro::Task<AppModel::FolderDropResult> AppModel::projectFromFolder(
     if (!co_await saveProject(project)) {
         QString message = QStringLiteral("Couldn’t make %1 a project").arg(name);
         if (self) {
-            message = self->m_accessProblem.value_or(message);
-            self->setAccessProblem(std::nullopt);
+            message = self->m_app.m_accessProblem.value_or(message);
+            self->m_app.setAccessProblem(std::nullopt);
         }
         co_return refused(message);
     }
@@ -109,7 +111,7 @@ QCoro::Task<AppModel::FolderDropResult> AppModel::projectFromFolder(
     co_return result;
 }
 
-std::optional<QString> AppModel::offloadRefusal(const Project& project) const
+std::optional<QString> Drives::offloadRefusal(const Project& project) const
 {
     const QString path = resolvedFolder(project.rootPath);
     const QString ownFiles = resolvedFolder(homeFolder());
@@ -117,29 +119,29 @@ std::optional<QString> AppModel::offloadRefusal(const Project& project) const
         return project.name + QStringLiteral(" is a folder you sort from");
     if (path == ownFiles || holds(path, ownFiles))
         return project.name + QStringLiteral(" holds Varnholt’s own files");
-    for (const Source& source : std::as_const(m_state.sources)) {
+    for (const Source& source : std::as_const(m_app.m_state.sources)) {
         const QString sourcePath = resolvedFolder(source.path);
         if (sourcePath == path || holds(path, sourcePath))
             return project.name + QStringLiteral(" is a folder you sort from");
         if (holds(sourcePath, path))
             return project.name + QStringLiteral(" is inside ") + source.name;
     }
-    for (const Project& other : std::as_const(m_state.projects)) {
+    for (const Project& other : std::as_const(m_app.m_state.projects)) {
         if (other.id != project.id && !other.offloaded && holds(path, resolvedFolder(other.rootPath)))
             return project.name + QStringLiteral(" holds other projects");
     }
     return std::nullopt;
 }
 
-QCoro::Task<QList<Project>> AppModel::makeProjects(QStringList folders, int insertAt, bool atEnd)
+QCoro::Task<QList<Project>> Projects::makeProjects(QStringList folders, int insertAt, bool atEnd)
 {
     const QPointer self(this);
     // Everything the checks read from the disk, in one pass off the main thread: the dropped
     // folders, and the folders of the projects and sources they are compared with.
     QStringList compared {QDir::homePath()};
-    for (const Project& project : std::as_const(m_state.projects))
+    for (const Project& project : std::as_const(m_app.m_state.projects))
         compared.append(project.rootPath);
-    for (const Source& source : std::as_const(m_state.sources))
+    for (const Source& source : std::as_const(m_app.m_state.sources))
         compared.append(source.path);
     const auto look = [folders, compared] {
         std::pair<QList<DroppedFolder>, QHash<QString, QString>> found;
@@ -170,7 +172,7 @@ QCoro::Task<QList<Project>> AppModel::makeProjects(QStringList folders, int inse
         co_return {};
 
     // The steps of the drop change the state several times; it is saved once, at the end.
-    ++m_savesHeld;
+    ++m_app.m_savesHeld;
     QList<Project> made;
     QStringList created;
     bool adopted = false;
@@ -198,17 +200,17 @@ QCoro::Task<QList<Project>> AppModel::makeProjects(QStringList folders, int inse
     }
 
     if (!atEnd && !made.isEmpty()) {
-        const int start = int(m_state.projects.size() - made.size());
+        const int start = int(m_app.m_state.projects.size() - made.size());
         if (insertAt < start) {
             QList<int> block;
-            for (int offset = start; offset < m_state.projects.size(); ++offset)
+            for (int offset = start; offset < m_app.m_state.projects.size(); ++offset)
                 block.append(offset);
             moveProjects(block, std::min(insertAt, start));
         }
     }
-    --m_savesHeld;
-    if (m_unsaved)
-        save();
+    --m_app.m_savesHeld;
+    if (m_app.m_unsaved)
+        m_app.save();
 
     if (!needEditor.isEmpty() && !m_projectDraft)
         setProjectDraft(ProjectDraft {needEditor.first(), true});
@@ -238,7 +240,7 @@ QCoro::Task<QList<Project>> AppModel::makeProjects(QStringList folders, int inse
     co_return {};
 }
 
-QString AppModel::projectNoticeText(const QList<Project>& made, bool adopted, int skipped, bool notPinned)
+QString Projects::projectNoticeText(const QList<Project>& made, bool adopted, int skipped, bool notPinned)
 {
     QStringList parts;
     if (made.size() == 1) {
@@ -255,7 +257,7 @@ QString AppModel::projectNoticeText(const QList<Project>& made, bool adopted, in
     return parts.join(QStringLiteral(" · "));
 }
 
-void AppModel::undoLastCreation()
+void Projects::undoLastCreation()
 {
     if (!m_lastCreation)
         return;
@@ -268,7 +270,7 @@ void AppModel::undoLastCreation()
 
     QList<Project> found;
     for (const QUuid& id : creation.projectIDs) {
-        for (const Project& project : std::as_const(m_state.projects)) {
+        for (const Project& project : std::as_const(m_app.m_state.projects)) {
             if (project.id == id) {
                 found.append(project);
                 break;
@@ -277,7 +279,7 @@ void AppModel::undoLastCreation()
     }
     // One change, so the state file is written once however many folders the drop made.
     if (!found.isEmpty()) {
-        changeState([&](AppState& state) {
+        m_app.changeState([&](AppState& state) {
             state.projects.removeIf([&](const Project& p) { return creation.projectIDs.contains(p.id); });
         });
     }
@@ -289,7 +291,7 @@ void AppModel::undoLastCreation()
     playUndoFeedback(std::nullopt);
 }
 
-void AppModel::forgetLastCreation()
+void Projects::forgetLastCreation()
 {
     if (!m_lastCreation)
         return;

@@ -15,12 +15,12 @@ ProjectNoticeBanner::ProjectNoticeBanner(
     , m_app(app)
     , m_delay(std::move(delay))
 {
-    if (!app || !app->projectNotice())
+    if (!app || !app->projects().projectNotice())
         return;
-    m_notice = *app->projectNotice();
+    m_notice = *app->projects().projectNotice();
     m_hasNotice = true;
     connect(app, &AppModel::stateChanged, this, &ProjectNoticeBanner::updateButtons);
-    connect(app, &AppModel::lastCreationChanged, this, &ProjectNoticeBanner::updateButtons);
+    connect(&app->projects(), &Projects::lastCreationChanged, this, &ProjectNoticeBanner::updateButtons);
     updateButtons();
     restartWait();
 }
@@ -42,7 +42,7 @@ void ProjectNoticeBanner::updateButtons()
         && std::any_of(projects.cbegin(), projects.cend(),
             [&](const Project& project) { return project.id == *m_notice.projectID; });
     const bool canUndo
-        = m_notice.creationID && m_app->lastCreation() && m_app->lastCreation()->id == *m_notice.creationID;
+        = m_notice.creationID && m_app->projects().lastCreation() && m_app->projects().lastCreation()->id == *m_notice.creationID;
     if (canEdit != m_canEdit) {
         m_canEdit = canEdit;
         emit canEditChanged();
@@ -75,8 +75,8 @@ void ProjectNoticeBanner::dismiss()
     if (m_isHovering || !m_app)
         return;
     // A newer notice has replaced this one: it is not this banner's to clear.
-    if (m_app->projectNotice() && m_app->projectNotice()->id == m_notice.id)
-        m_app->setProjectNotice(std::nullopt);
+    if (m_app->projects().projectNotice() && m_app->projects().projectNotice()->id == m_notice.id)
+        m_app->projects().setProjectNotice(std::nullopt);
 }
 
 void ProjectNoticeBanner::edit()
@@ -85,7 +85,7 @@ void ProjectNoticeBanner::edit()
         return;
     for (const Project& project : m_app->state().projects) {
         if (project.id == *m_notice.projectID) {
-            m_app->setProjectDraft(ProjectDraft {project, false});
+            m_app->projects().setProjectDraft(ProjectDraft {project, false});
             return;
         }
     }
@@ -95,5 +95,5 @@ void ProjectNoticeBanner::undo()
 {
     updateButtons();
     if (m_app && m_canUndo)
-        m_app->undoLastCreation();
+        m_app->projects().undoLastCreation();
 }

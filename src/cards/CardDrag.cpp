@@ -33,7 +33,7 @@ QString CardDrag::hitTest(const QPointF& location)
         return {};
     QList<cards::SlotFrame> slotFrames;
     if (m_model && m_model->app()) {
-        for (const Project& project : m_model->app()->slotProjects())
+        for (const Project& project : m_model->app()->projects().slotProjects())
             slotFrames.append({project.id, m_frames->frame(QStringLiteral("slot:") + stored::uuidText(project.id))});
     }
     return cards::dragTarget(location, slotFrames, m_frames->frame(QStringLiteral("trash")));

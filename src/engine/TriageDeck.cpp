@@ -55,7 +55,7 @@ void TriageModel::split(const std::optional<QList<FileItem>>& cards)
     setSelection(selection);
     bump(FlightAnchor::deck());
     if (m_app)
-        m_app->noteBatchesHandled(batches);
+        m_app->projects().noteBatchesHandled(batches);
     setToast(Toast::make(QStringLiteral("Split into %1 cards").arg(pieceCount), symbol, false));
 }
 

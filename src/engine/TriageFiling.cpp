@@ -49,7 +49,7 @@ std::optional<Project> TriageModel::projectWithID(const QString& projectID) cons
 
 void TriageModel::pressDigit(int slotNumber)
 {
-    const QList<Project> slotted = m_app ? m_app->slotProjects() : QList<Project>();
+    const QList<Project> slotted = m_app ? m_app->projects().slotProjects() : QList<Project>();
     if (slotNumber >= 1 && slotNumber <= slotted.size()) {
         pressSlot(slotted[slotNumber - 1]);
         return;
@@ -126,7 +126,7 @@ bool TriageModel::checkDrive(const Project& project)
 {
     const MountedTable mounted = m_app ? m_app->volumes().mounted() : MountedTable();
     const ProjectLocation location = projectLocation(project, mounted);
-    if (location.isAvailable() && !(m_app && m_app->isOffloading(project.id)))
+    if (location.isAvailable() && !(m_app && m_app->drives().isOffloading(project.id)))
         return true;
     setPendingProjectID(std::nullopt);
     // Its originals are being freed: a file filed now would keep its folder from being removed.
@@ -194,7 +194,7 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
 
     noteStreak();
     if (m_app) {
-        m_app->noteBatchesFiled(int(
+        m_app->projects().noteBatchesFiled(int(
             std::count_if(cards.cbegin(), cards.cend(), [](const FileItem& card) { return card.isBatch; })));
     }
     const bool leaning = !m_isGrid && !dragFrame && m_pendingProjectID == project.id;
@@ -432,7 +432,7 @@ QCoro::Task<> TriageModel::runFiling(FileItem card, Project project, QHash<QStri
         self->addFiled(project.id, int(members.size()));
     // One save for the whole card, with the batch counted when it was filed.
     if (app)
-        app->learnHints(members, project.id);
+        app->projects().learnHints(members, project.id);
     if (self)
         self->finishSittingIfClear();
 }

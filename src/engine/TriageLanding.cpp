@@ -79,7 +79,7 @@ std::optional<int> TriageModel::slotNumber(const FlightAnchor& anchor) const
 {
     if (anchor.kind != FlightAnchor::Kind::slot || !m_app)
         return std::nullopt;
-    const QList<Project> slotted = m_app->slotProjects();
+    const QList<Project> slotted = m_app->projects().slotProjects();
     for (qsizetype index = 0; index < slotted.size(); ++index) {
         if (slotted[index].id == anchor.projectID)
             return int(index) + 1;

@@ -319,7 +319,7 @@ void TriageModel::setHistory(const QList<HistoryEntry>& history)
     const bool grew = history.size() > m_history.size();
     m_history = history;
     if (grew && m_app)
-        m_app->forgetLastCreation();
+        m_app->projects().forgetLastCreation();
 }
 
 void TriageModel::pushHistory(const HistoryEntry& entry)

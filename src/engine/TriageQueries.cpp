@@ -53,7 +53,7 @@ std::optional<Suggestion> TriageModel::suggestion(const FileItem& card) const
         return *best;
     }
     for (const FileItem& member : card.members()) {
-        if (auto suggested = m_app->suggestion(member))
+        if (auto suggested = m_app->projects().suggestion(member))
             return suggested;
     }
     return std::nullopt;

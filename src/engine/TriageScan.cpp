@@ -360,7 +360,7 @@ QList<FileItem> TriageModel::unseenItems() const
 {
     if (m_scanError || !m_app)
         return {};
-    const QDateTime seen = m_app->lastSeen(m_source.id);
+    const QDateTime seen = m_app->sources().lastSeen(m_source.id);
     const std::optional<qint64> newest = m_deck.newestAddedDate();
     if (!newest || *newest <= seen.toMSecsSinceEpoch())
         return {}; // the usual answer, found without going through the deck

@@ -240,7 +240,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
                 location.driveName() + QStringLiteral(" isn't connected. Plug it in to offload this project."));
             continue;
         }
-        std::optional<QString> refusal = app().offloadRefusal(project);
+        std::optional<QString> refusal = app().drives().offloadRefusal(project);
         if (!onDrive)
             refusal = QStringLiteral("Choose a folder on ") + drive.name + u'.';
         if (refusal) {
@@ -279,7 +279,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
             .record = journalSteps(actionID, summary),
         };
         const OriginalsPolicy policy = m_originals;
-        app().setOffloading(project.id, true);
+        app().drives().setOffloading(project.id, true);
         std::optional<OffloadResult> result;
         std::shared_ptr<const Failure> failure;
         try {
@@ -289,7 +289,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         }
         if (!self)
             co_return;
-        app().setOffloading(project.id, false);
+        app().drives().setOffloading(project.id, false);
         m_progressRun.reset();
 
         if (result) {
@@ -303,7 +303,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
                 emit selectedChanged();
                 emit incomingBytesChanged();
             }
-            app().markOffloaded(project.id,
+            app().drives().markOffloaded(project.id,
                 OffloadNote {drive.name, drive.id, result->destination, QDateTime::currentDateTimeUtc()});
             playLandFeedback(std::nullopt, 0);
             continue;
@@ -409,7 +409,7 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
         emit finishedChanged();
     setFreedBytes(0);
     const bool wasPinned = m_previousPins.contains(projectID) ? m_previousPins.take(projectID) : true;
-    app().restoreOffloaded(projectID, wasPinned);
+    app().drives().restoreOffloaded(projectID, wasPinned);
     app().volumes().refresh();
     setRestoring(std::nullopt);
 }

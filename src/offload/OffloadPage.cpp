@@ -354,7 +354,7 @@ void OffloadPage::selectDrive(const QString& volumeID)
     for (const Volume& volume : app->volumes().volumes()) {
         if (volume.id == volumeID) {
             m_model->setVolumeID(volume.id);
-            m_model->setDestination(app->offloadDestination(volume));
+            m_model->setDestination(app->drives().offloadDestination(volume));
             return;
         }
     }
@@ -397,7 +397,7 @@ QCoro::Task<> OffloadPage::takeDestination(Volume drive, QString path)
         co_return;
     }
     m_model->setDestination(path);
-    app()->setOffloadDestination(path, drive);
+    app()->drives().setOffloadDestination(path, drive);
 }
 
 void OffloadPage::startOffload()
@@ -451,7 +451,7 @@ QCoro::Task<> OffloadPage::checkBack(QUuid projectID, QString folder, QString na
 void OffloadPage::confirmBack(const QString& projectID)
 {
     if (AppModel* app = this->app())
-        app->clearOffloaded(stored::uuidFromText(projectID));
+        app->drives().clearOffloaded(stored::uuidFromText(projectID));
 }
 
 void OffloadPage::remeasure()

@@ -108,7 +108,7 @@ OnboardingModel::OnboardingModel(AppModel* app, QObject* parent)
                 folders.append({source, true, std::nullopt, false, std::nullopt});
         }
         projects = app->state().projects;
-        m_skipsProject = !app->slotProjects().isEmpty();
+        m_skipsProject = !app->projects().slotProjects().isEmpty();
     }
     for (const Source& source : Source::defaults()) {
         if (!known(source))
@@ -511,7 +511,7 @@ QCoro::Task<> OnboardingModel::makeProject()
     const QPointer self(this);
     const QPointer<AppModel> app = m_app;
     m_isMakingProject = true;
-    const bool saved = co_await app->saveProject(m_project);
+    const bool saved = co_await app->projects().saveProject(m_project);
     if (!self || !app)
         co_return;
     m_isMakingProject = false;
@@ -541,7 +541,7 @@ void OnboardingModel::playTap()
 Project OnboardingModel::practiceProject() const
 {
     if (m_app) {
-        const QList<Project> slotted = m_app->slotProjects();
+        const QList<Project> slotted = m_app->projects().slotProjects();
         if (!slotted.isEmpty())
             return slotted.first();
     }

@@ -23,7 +23,7 @@ RootState::RootState(AppModel* app, QObject* parent)
         return;
     connect(app, &AppModel::selectionChanged, this, &RootState::updateDetail);
     connect(app, &AppModel::stateChanged, this, &RootState::updateDetail);
-    connect(app, &AppModel::projectNoticeChanged, this, &RootState::updateNotice);
+    connect(&app->projects(), &Projects::projectNoticeChanged, this, &RootState::updateNotice);
     updateDetail();
     updateNotice();
 }
@@ -42,7 +42,7 @@ void RootState::updateDetail()
 {
     const std::optional<SidebarItem>& selection = m_app->selection();
     TriageModel* model = selection && selection->kind == SidebarItem::Kind::source
-        ? m_app->triageModel(selection->sourceID)
+        ? m_app->sources().triageModel(selection->sourceID)
         : nullptr;
     const Detail detail = detailFor(selection, model != nullptr);
     const QString key = detail == Detail::Triage ? stored::uuidText(selection->sourceID) : QString();
@@ -56,7 +56,7 @@ void RootState::updateDetail()
 
 void RootState::updateNotice()
 {
-    const std::optional<ProjectNotice>& notice = m_app->projectNotice();
+    const std::optional<ProjectNotice>& notice = m_app->projects().projectNotice();
     const QString key = notice ? stored::uuidText(notice->id) : QString();
     if (key == m_noticeKey)
         return;
@@ -68,5 +68,5 @@ void RootState::chooseFolder(const QUrl& folder)
 {
     const QString path = chosenFolderPath(folder);
     if (m_app && !path.isEmpty())
-        m_app->addSource(path);
+        m_app->sources().addSource(path);
 }

@@ -86,7 +86,7 @@ int run(int argc, char** argv)
     const int status = QApplication::exec();
     // However the loop ended, moves in flight are finished and recorded before the process ends.
     scenes.closeAll();
-    QCoro::waitFor(model.untilSortingIdle());
+    QCoro::waitFor(model.sources().untilSortingIdle());
     return status;
 }
 

@@ -96,8 +96,10 @@ void TriageScreen::setModel(TriageModel* model)
                 updatePending();
                 updateNextAction();
             });
-            onApp(&AppModel::projectDraftChanged, &TriageScreen::updateEditorOpen);
-            onApp(&AppModel::offloadingChanged, &TriageScreen::updateSlots);
+            m_connections.append(connect(
+                &app->projects(), &Projects::projectDraftChanged, this, &TriageScreen::updateEditorOpen));
+            m_connections.append(
+                connect(&app->drives(), &Drives::offloadingChanged, this, &TriageScreen::updateSlots));
             m_connections.append(
                 connect(&app->volumes(), &VolumeMonitor::mountedChanged, this, &TriageScreen::updateSlots));
         }
@@ -158,7 +160,7 @@ void TriageScreen::setBatching(const QString& batching)
         return;
     Preferences::shared().setValue(batchingKey, batching);
     if (AppModel* app = this->app())
-        app->rescanAll();
+        app->sources().rescanAll();
 }
 
 // The open card closes when the view moves on: another mode, an unreadable folder, a new front
@@ -184,7 +186,7 @@ void TriageScreen::queueChanged()
 void TriageScreen::markSeenIfLooking()
 {
     if (m_isWindowActive && m_model && app() && !m_model->unseenItems().isEmpty())
-        app()->markSeen(m_model->source().id);
+        app()->sources().markSeen(m_model->source().id);
 }
 
 KeyState TriageScreen::keyState() const
@@ -299,7 +301,7 @@ void TriageScreen::pickRole(const QString& roleID)
 void TriageScreen::beginNewProject()
 {
     if (AppModel* app = this->app())
-        app->beginNewProject();
+        app->projects().beginNewProject();
 }
 
 void TriageScreen::editProject(const QString& projectID)
@@ -309,7 +311,7 @@ void TriageScreen::editProject(const QString& projectID)
         return;
     for (const Project& project : app->state().projects) {
         if (stored::uuidText(project.id) == projectID) {
-            app->setProjectDraft(ProjectDraft {project, false});
+            app->projects().setProjectDraft(ProjectDraft {project, false});
             return;
         }
     }
@@ -331,14 +333,14 @@ void TriageScreen::revealProject(const QString& projectID)
 void TriageScreen::unpinProject(const QString& projectID)
 {
     if (AppModel* app = this->app())
-        app->togglePinned(stored::uuidFromText(projectID));
+        app->projects().togglePinned(stored::uuidFromText(projectID));
 }
 
 void TriageScreen::makeProjects(const QList<QUrl>& folders)
 {
     AppModel* app = this->app();
     if (app && !folders.isEmpty())
-        app->makeProjects(droppedFolderPaths(folders), 0, true);
+        app->projects().makeProjects(droppedFolderPaths(folders), 0, true);
 }
 
 void TriageScreen::revealSource()
@@ -351,7 +353,7 @@ void TriageScreen::chooseSource(const QUrl& folder)
 {
     const QString path = chosenFolderPath(folder);
     if (AppModel* app = this->app(); app && !path.isEmpty())
-        app->addSource(path);
+        app->sources().addSource(path);
 }
 
 // Answers only the prompt whose sheet is shown; the model answers from its own copy of it.
@@ -453,16 +455,16 @@ void TriageScreen::updateSlots()
     QVariantList colors;
     if (app) {
         const MountedTable mounted = app->volumes().mounted();
-        const QList<Project> slotted = app->slotProjects();
+        const QList<Project> slotted = app->projects().slotProjects();
         for (qsizetype index = 0; index < slotted.size(); ++index) {
             const Project& project = slotted[index];
             const ProjectLocation location = projectLocation(project, mounted);
             entries.append({project.id, int(index) + 1, project.name, project.colorIndex, project.rootPath,
-                location.driveName(), app->isOffloading(project.id)});
+                location.driveName(), app->drives().isOffloading(project.id)});
             colors.append(design::projectColor(project.colorIndex));
         }
     }
-    const int nextColor = app ? app->nextColorIndex() : 0;
+    const int nextColor = app ? app->projects().nextColorIndex() : 0;
     const bool changed
         = entries != m_slots->items() || colors != m_slotColors || nextColor != m_nextColorIndex;
     m_slots->setItems(entries);
@@ -488,7 +490,7 @@ void TriageScreen::updateBreathing()
 
 void TriageScreen::updateEditorOpen()
 {
-    const bool open = app() && app()->projectDraft().has_value();
+    const bool open = app() && app()->projects().projectDraft().has_value();
     if (assign(m_editorOpen, open))
         emit editorOpenChanged();
 }

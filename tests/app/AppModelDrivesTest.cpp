@@ -81,17 +81,17 @@ TEST_F(AppModelDrivesTest, ProjectsOnADisconnectedDriveAreNeverSuggestedAndSaveW
     FileItem incoming;
     incoming.url = "/d/new.pdf";
     incoming.originDomain = "client.com";
-    ASSERT_TRUE(app.suggestion(incoming));
-    EXPECT_EQ(app.suggestion(incoming)->project.id, acme.id);
+    ASSERT_TRUE(app.projects().suggestion(incoming));
+    EXPECT_EQ(app.projects().suggestion(incoming)->project.id, acme.id);
 
     machine.unmount(machine.media("Work"));
     app.volumes().refresh();
-    ASSERT_TRUE(app.suggestion(incoming));
-    EXPECT_EQ(app.suggestion(incoming)->project.id, home.id) << "the reachable project with hints instead";
+    ASSERT_TRUE(app.projects().suggestion(incoming));
+    EXPECT_EQ(app.projects().suggestion(incoming)->project.id, home.id) << "the reachable project with hints instead";
 
     Project edited = app.state().projects[0];
     edited.roles = {{QUuid::createUuid(), "l", "Links", {}}};
-    EXPECT_TRUE(QCoro::waitFor(app.saveProject(edited)));
+    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(edited)));
     EXPECT_EQ(app.state().projects[0].roles.size(), 1);
     EXPECT_FALSE(QDir(edited.rootPath + "/Links").exists());
     EXPECT_EQ(app.accessProblem(), std::nullopt);
@@ -101,19 +101,19 @@ TEST_F(AppModelDrivesTest, SavingRecordsTheDriveOfANewOrMovedProject)
 {
     AppModel app(stateWith({}));
     Project acme = onDrive("Acme", "Acme");
-    ASSERT_TRUE(QCoro::waitFor(app.saveProject(acme)));
+    ASSERT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
     ASSERT_TRUE(app.state().projects[0].drive);
     EXPECT_EQ(app.state().projects[0].drive->path, "Acme");
 
     // A record given with an unchanged folder is kept as given.
     Project kept = app.state().projects[0];
     kept.drive->name = "Renamed by hand";
-    ASSERT_TRUE(QCoro::waitFor(app.saveProject(kept)));
+    ASSERT_TRUE(QCoro::waitFor(app.projects().saveProject(kept)));
     EXPECT_EQ(app.state().projects[0].drive->name, "Renamed by hand");
 
     Project moved = app.state().projects[0];
     moved.rootPath = machine.media("Work") + "/Elsewhere";
-    ASSERT_TRUE(QCoro::waitFor(app.saveProject(moved)));
+    ASSERT_TRUE(QCoro::waitFor(app.projects().saveProject(moved)));
     EXPECT_EQ(app.state().projects[0].drive->path, "Elsewhere");
     EXPECT_EQ(app.state().projects[0].drive->name, "Work");
 }

@@ -79,7 +79,7 @@ TEST_F(AppModelTest, FirstLaunchUsesTheDefaultsAndSavesThem)
     EXPECT_EQ(app.state().lastSeen->size(), 2);
     EXPECT_EQ(app.state().onboarded, std::nullopt);
     EXPECT_TRUE(app.isOnboarding());
-    EXPECT_FALSE(app.triageModel(app.state().sources[0].id)->isStarted())
+    EXPECT_FALSE(app.sources().triageModel(app.state().sources[0].id)->isStarted())
         << "nothing starts while onboarding";
     EXPECT_TRUE(savedState().contains("lastSeen"));
     EXPECT_EQ(app.updates(), nullptr);
@@ -99,12 +99,12 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     AppModel app(std::nullopt);
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
-    EXPECT_EQ(app.lastSeen(seen.id), earlier);
-    EXPECT_GE(app.lastSeen(fresh.id), before);
+    EXPECT_EQ(app.sources().lastSeen(seen.id), earlier);
+    EXPECT_GE(app.sources().lastSeen(fresh.id), before);
     EXPECT_EQ(savedState()["onboarded"].toBool(), true);
     // Sources start one after another: the next once the first scan of the one before has ended.
-    TriageModel* first = app.triageModel(seen.id);
-    TriageModel* second = app.triageModel(fresh.id);
+    TriageModel* first = app.sources().triageModel(seen.id);
+    TriageModel* second = app.sources().triageModel(fresh.id);
     EXPECT_TRUE(first->isStarted());
     EXPECT_FALSE(second->isStarted());
     bool firstDoneBeforeSecond = false;
@@ -138,7 +138,7 @@ TEST_F(AppModelTest, OnboardedFalseShowsTheFirstRunEvenWithProjects)
     state.save();
     AppModel app(std::nullopt);
     EXPECT_TRUE(app.isOnboarding());
-    EXPECT_EQ(app.activeTriageModel(), nullptr);
+    EXPECT_EQ(app.sources().activeTriageModel(), nullptr);
 }
 
 TEST_F(AppModelTest, AddingAndRemovingSources)
@@ -150,32 +150,32 @@ TEST_F(AppModelTest, AddingAndRemovingSources)
 
     // The same path text selects the existing source and saves nothing.
     const QByteArray before = readFile(AppState::filePath());
-    app.addSource(downloads.path);
+    app.sources().addSource(downloads.path);
     EXPECT_EQ(app.state().sources.size(), 1);
     EXPECT_EQ(readFile(AppState::filePath()), before);
 
     // A different form of the path counts as another folder.
-    app.addSource(downloads.path + "/");
+    app.sources().addSource(downloads.path + "/");
     EXPECT_EQ(app.state().sources.size(), 2);
 
     const QString projectsFolder = folder("Inbox Two");
-    app.addSource(projectsFolder);
+    app.sources().addSource(projectsFolder);
     ASSERT_EQ(app.state().sources.size(), 3);
     const Source added = app.state().sources.last();
     EXPECT_EQ(added.name, "Inbox Two");
     EXPECT_EQ(added.symbol, "folder");
     EXPECT_EQ(app.selection(), SidebarItem::source(added.id));
-    EXPECT_TRUE(app.triageModel(added.id)->isStarted());
+    EXPECT_TRUE(app.sources().triageModel(added.id)->isStarted());
     EXPECT_EQ(savedState()["sources"].toArray().size(), 3);
 
     // Removing the selected source selects the first remaining one; removing another keeps it.
-    app.removeSource(added.id);
+    app.sources().removeSource(added.id);
     EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
     EXPECT_FALSE(app.state().lastSeen->contains(stored::uuidText(added.id)));
-    EXPECT_EQ(app.triageModel(added.id), nullptr);
-    app.removeSource(app.state().sources[1].id);
+    EXPECT_EQ(app.sources().triageModel(added.id), nullptr);
+    app.sources().removeSource(app.state().sources[1].id);
     EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
-    app.removeSource(downloads.id);
+    app.sources().removeSource(downloads.id);
     EXPECT_EQ(app.selection(), std::nullopt);
     EXPECT_TRUE(savedState()["sources"].toArray().isEmpty());
 }
@@ -189,8 +189,8 @@ TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
     state.save();
     AppModel app(std::nullopt);
     ASSERT_TRUE(app.isOnboarding());
-    const QDateTime seenDownloads = app.lastSeen(downloads.id);
-    QPointer<TriageModel> desktopModel = app.triageModel(desktop.id);
+    const QDateTime seenDownloads = app.sources().lastSeen(downloads.id);
+    QPointer<TriageModel> desktopModel = app.sources().triageModel(desktop.id);
 
     Source chosen {QUuid::createUuid(), "Downloads again", downloads.path + "/", "x"};
     const Source other = source("Projects Inbox");
@@ -199,12 +199,12 @@ TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
     ASSERT_EQ(app.state().sources.size(), 2);
     EXPECT_EQ(app.state().sources[0], downloads);
     EXPECT_EQ(app.state().sources[1], other);
-    EXPECT_EQ(app.lastSeen(downloads.id), seenDownloads);
+    EXPECT_EQ(app.sources().lastSeen(downloads.id), seenDownloads);
     EXPECT_FALSE(app.state().lastSeen->contains(stored::uuidText(desktop.id)));
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
     EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.triageModel(other.id)->isStarted(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.sources().triageModel(other.id)->isStarted(); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(desktopModel.isNull());
 }
@@ -219,12 +219,12 @@ TEST_F(AppModelTest, SlotsAreTheFirstNinePinnedProjectsNotOffloaded)
     AppModel app(stateWith({}, projects));
 
     EXPECT_EQ(
-        names(app.slotProjects()), (QStringList {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11"}));
-    app.moveProjects({11}, 0);
+        names(app.projects().slotProjects()), (QStringList {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11"}));
+    app.projects().moveProjects({11}, 0);
     EXPECT_EQ(
-        names(app.slotProjects()), (QStringList {"P12", "P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10"}));
-    app.togglePinned(app.state().projects[0].id);
-    app.togglePinned(app.state().projects[0].id);
+        names(app.projects().slotProjects()), (QStringList {"P12", "P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10"}));
+    app.projects().togglePinned(app.state().projects[0].id);
+    app.projects().togglePinned(app.state().projects[0].id);
     EXPECT_TRUE(app.state().projects[0].isPinned);
 }
 
@@ -234,11 +234,11 @@ TEST_F(AppModelTest, MoveProjectsMovesABlockBeforeTheDestination)
     for (const char* name : {"A", "B", "C", "D", "E"})
         projects.append(project(name));
     AppModel app(stateWith({}, projects));
-    app.moveProjects({0, 1}, 4);
+    app.projects().moveProjects({0, 1}, 4);
     EXPECT_EQ(names(app.state().projects), (QStringList {"C", "D", "A", "B", "E"}));
-    app.moveProjects({4}, 1);
+    app.projects().moveProjects({4}, 1);
     EXPECT_EQ(names(app.state().projects), (QStringList {"C", "E", "D", "A", "B"}));
-    app.moveProjects({0}, 5);
+    app.projects().moveProjects({0}, 5);
     EXPECT_EQ(names(app.state().projects), (QStringList {"E", "D", "A", "B", "C"}));
 }
 
@@ -250,7 +250,7 @@ TEST_F(AppModelTest, NextColorIndex)
             projects.append(project(QString::number(projects.size())));
             projects.last().colorIndex = color;
         }
-        return AppModel(stateWith({}, projects)).nextColorIndex();
+        return AppModel(stateWith({}, projects)).projects().nextColorIndex();
     };
     EXPECT_EQ(withColors({}), 0);
     EXPECT_EQ(withColors({0, 1, 3}), 2);
@@ -262,16 +262,16 @@ TEST_F(AppModelTest, SavingAProjectCreatesItsSubfolders)
     const QString root = environment.root() + "/Work/Acme";
     AppModel app(stateWith({}));
     Project acme {QUuid::createUuid(), "Acme", root, 0, {}, true, std::nullopt, std::nullopt};
-    EXPECT_TRUE(QCoro::waitFor(app.saveProject(acme)));
+    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
     EXPECT_FALSE(QDir(root).exists()) << "a project without subfolders creates nothing";
 
     acme.roles
         = {{QUuid::createUuid(), "l", "Links", {}}, {QUuid::createUuid(), "r", "Renders/Final/4K", {}}};
-    EXPECT_TRUE(QCoro::waitFor(app.saveProject(acme)));
+    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
     EXPECT_TRUE(QDir(root + "/Links").exists());
     EXPECT_TRUE(QDir(root + "/Renders/Final/4K").exists());
     EXPECT_EQ(app.state().projects.size(), 1);
-    EXPECT_TRUE(QCoro::waitFor(app.saveProject(acme)));
+    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
     EXPECT_EQ(app.state().projects.size(), 1);
 }
 
@@ -282,7 +282,7 @@ TEST_F(AppModelTest, AFolderThatCannotBeCreatedReportsTheProblemAndChangesNothin
     Project acme {QUuid::createUuid(), "Acme", blocker, 0, {{QUuid::createUuid(), "l", "Links", {}}}, true,
         std::nullopt, std::nullopt};
     QSignalSpy problems(&app, &AppModel::accessProblemChanged);
-    EXPECT_FALSE(QCoro::waitFor(app.saveProject(acme)));
+    EXPECT_FALSE(QCoro::waitFor(app.projects().saveProject(acme)));
     EXPECT_TRUE(app.state().projects.isEmpty());
     ASSERT_TRUE(app.accessProblem());
     EXPECT_TRUE(app.accessProblem()->contains("file-not-folder")) << app.accessProblem()->toStdString();
@@ -294,21 +294,21 @@ TEST_F(AppModelTest, OffloadMarksAndBatchCounter)
     AppModel app(stateWith({}, {project("Acme")}));
     const QUuid id = app.state().projects[0].id;
     const OffloadNote note {"Archive", "UUID-1", "/media/Archive/Acme", QDateTime::currentDateTimeUtc()};
-    app.markOffloaded(id, note);
+    app.drives().markOffloaded(id, note);
     EXPECT_EQ(app.state().projects[0].offloaded, note);
     EXPECT_FALSE(app.state().projects[0].isPinned);
-    EXPECT_TRUE(app.slotProjects().isEmpty());
-    app.restoreOffloaded(id, true);
+    EXPECT_TRUE(app.projects().slotProjects().isEmpty());
+    app.drives().restoreOffloaded(id, true);
     EXPECT_EQ(app.state().projects[0].offloaded, std::nullopt);
     EXPECT_TRUE(app.state().projects[0].isPinned);
-    app.markOffloaded(id, note);
-    app.clearOffloaded(id);
+    app.drives().markOffloaded(id, note);
+    app.drives().clearOffloaded(id);
     EXPECT_FALSE(app.state().projects[0].isPinned);
 
-    app.noteBatchesHandled(0);
+    app.projects().noteBatchesHandled(0);
     EXPECT_EQ(app.state().batchesHandled, std::nullopt);
     for (int expected : {2, 4, 6, 6}) {
-        app.noteBatchesHandled(2);
+        app.projects().noteBatchesHandled(2);
         EXPECT_EQ(app.state().batchesHandled, expected);
     }
 }
@@ -323,7 +323,7 @@ TEST_F(AppModelTest, OneSavePerActionAndANotedChangeIsWrittenAtQuit)
         AppModel app(std::nullopt);
         id = app.state().projects[0].id;
         const int before = app.savesRequested();
-        app.togglePinned(id);
+        app.projects().togglePinned(id);
         EXPECT_EQ(app.savesRequested(), before + 1);
         QList<FileItem> filed;
         for (const char* name : {"alpha brief.pdf", "beta brief.pdf", "gamma brief.pdf"}) {
@@ -331,10 +331,10 @@ TEST_F(AppModelTest, OneSavePerActionAndANotedChangeIsWrittenAtQuit)
             file.url = folder("In") + "/" + name;
             filed.append(file);
         }
-        app.learnHints(filed, id);
+        app.projects().learnHints(filed, id);
         EXPECT_EQ(app.savesRequested(), before + 2);
         EXPECT_EQ(savedState()["projects"].toArray()[0].toObject()["isPinned"].toBool(), false);
-        app.noteBatchesFiled(1);
+        app.projects().noteBatchesFiled(1);
         EXPECT_EQ(app.savesRequested(), before + 2);
     }
     const AppState saved = AppState::load();
@@ -361,12 +361,12 @@ TEST_F(AppModelTest, SuggestionsComeFromHintsOfSlotProjects)
     incoming.url = "/d/x.mp3";
     incoming.kind = FileKind::audio;
     incoming.originDomain = "client.com";
-    const auto suggestion = app.suggestion(incoming);
+    const auto suggestion = app.projects().suggestion(incoming);
     ASSERT_TRUE(suggestion);
     EXPECT_EQ(suggestion->project.id, acme.id) << "unpinned projects are never suggested";
     EXPECT_EQ(suggestion->role.folder, "Links") << "no role takes audio: the first one";
     incoming.originDomain = "elsewhere.com";
-    EXPECT_EQ(app.suggestion(incoming), std::nullopt);
+    EXPECT_EQ(app.projects().suggestion(incoming), std::nullopt);
 }
 
 TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
@@ -376,7 +376,7 @@ TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
     bool idle = false;
     // The coroutine lambda must outlive its run: its captures live in the lambda object.
     const auto wait = [&]() -> QCoro::Task<> {
-        co_await app.untilSortingIdle();
+        co_await app.sources().untilSortingIdle();
         idle = true;
     };
     auto waiting = wait();

@@ -70,19 +70,19 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
         {folder("home/Downloads"), "Downloads is a folder you sort from"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(QCoro::waitFor(app.makeProjects({c.dropped}, 0, true)).isEmpty())
+        EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects({c.dropped}, 0, true)).isEmpty())
             << c.dropped.toStdString();
-        ASSERT_TRUE(app.projectNotice());
-        EXPECT_EQ(app.projectNotice()->text, c.notice);
-        EXPECT_TRUE(app.projectNotice()->isProblem);
-        EXPECT_EQ(app.projectNotice()->symbol, "exclamationmark.triangle");
-        EXPECT_EQ(app.lastCreation(), std::nullopt);
+        ASSERT_TRUE(app.projects().projectNotice());
+        EXPECT_EQ(app.projects().projectNotice()->text, c.notice);
+        EXPECT_TRUE(app.projects().projectNotice()->isProblem);
+        EXPECT_EQ(app.projects().projectNotice()->symbol, "exclamationmark.triangle");
+        EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
     }
     EXPECT_EQ(app.state().projects.size(), 1);
 
     // A folder beside a project whose name starts the same is fine, and so is one inside a source.
-    EXPECT_EQ(QCoro::waitFor(app.makeProjects({folder("Work")}, 0, true)).size(), 1u);
-    EXPECT_EQ(QCoro::waitFor(app.makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
+    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("Work")}, 0, true)).size(), 1u);
+    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
 }
 
 // A web link dropped alone is refused like any other non-folder, so the drop says why it made
@@ -94,16 +94,16 @@ TEST_F(FolderDropTest, DroppedWebLinksAreRefusedAsNotFolders)
     EXPECT_EQ(
         droppedFolderPaths({link, QUrl::fromLocalFile(root + "/Work/")}), (QStringList {"", root + "/Work"}));
 
-    EXPECT_TRUE(QCoro::waitFor(app.makeProjects(droppedFolderPaths({link}), 0, true)).isEmpty());
-    ASSERT_TRUE(app.projectNotice());
-    EXPECT_EQ(app.projectNotice()->text, "Only folders can become projects");
-    EXPECT_TRUE(app.projectNotice()->isProblem);
+    EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects(droppedFolderPaths({link}), 0, true)).isEmpty());
+    ASSERT_TRUE(app.projects().projectNotice());
+    EXPECT_EQ(app.projects().projectNotice()->text, "Only folders can become projects");
+    EXPECT_TRUE(app.projects().projectNotice()->isProblem);
 
     EXPECT_EQ(QCoro::waitFor(
-                  app.makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
+                  app.projects().makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
                   .size(),
         1);
-    EXPECT_EQ(app.projectNotice()->text, "Work is a project · 1 skipped");
+    EXPECT_EQ(app.projects().projectNotice()->text, "Work is a project · 1 skipped");
 }
 
 TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)
@@ -112,7 +112,7 @@ TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)
     writeFile(brand + "/readme.txt");
     AppModel app(state());
 
-    const QList<Project> made = QCoro::waitFor(app.makeProjects({brand, brand}, 0, true));
+    const QList<Project> made = QCoro::waitFor(app.projects().makeProjects({brand, brand}, 0, true));
     ASSERT_EQ(made.size(), 1);
     const Project& project = app.state().projects.first();
     EXPECT_EQ(project.name, "Brand");
@@ -121,11 +121,11 @@ TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)
     EXPECT_EQ(project.roles[0].folder, "Deliverables");
     EXPECT_EQ(project.roles[0].key, "d");
     EXPECT_TRUE(project.isPinned);
-    ASSERT_TRUE(app.projectNotice());
-    EXPECT_EQ(app.projectNotice()->text, "Brand is a project · 3 subfolders · 1 skipped");
-    EXPECT_EQ(app.projectNotice()->projectID, project.id);
-    EXPECT_EQ(app.projectNotice()->creationID, app.lastCreation()->id);
-    EXPECT_FALSE(app.projectNotice()->isProblem);
+    ASSERT_TRUE(app.projects().projectNotice());
+    EXPECT_EQ(app.projects().projectNotice()->text, "Brand is a project · 3 subfolders · 1 skipped");
+    EXPECT_EQ(app.projects().projectNotice()->projectID, project.id);
+    EXPECT_EQ(app.projects().projectNotice()->creationID, app.projects().lastCreation()->id);
+    EXPECT_FALSE(app.projects().projectNotice()->isProblem);
 }
 
 TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
@@ -136,18 +136,18 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
     AppModel app(state(projects));
 
     const QList<Project> made
-        = QCoro::waitFor(app.makeProjects({folder("New/One"), folder("New/Two")}, 0, false));
+        = QCoro::waitFor(app.projects().makeProjects({folder("New/One"), folder("New/Two")}, 0, false));
     ASSERT_EQ(made.size(), 2);
     EXPECT_EQ(app.state().projects[0].name, "One");
     EXPECT_EQ(app.state().projects[1].name, "Two");
     EXPECT_TRUE(app.state().projects[0].isPinned);
     EXPECT_FALSE(app.state().projects[1].isPinned);
-    EXPECT_EQ(app.projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
-    EXPECT_EQ(app.projectNotice()->projectID, std::nullopt);
+    EXPECT_EQ(app.projects().projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(app.projects().projectNotice()->projectID, std::nullopt);
 
-    QCoro::waitFor(app.makeProjects({folder("New/Three")}, 99, false));
+    QCoro::waitFor(app.projects().makeProjects({folder("New/Three")}, 99, false));
     EXPECT_EQ(app.state().projects.last().name, "Three");
-    EXPECT_EQ(app.projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(app.projects().projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
 }
 
 TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
@@ -156,59 +156,59 @@ TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
     for (int index = 1; index <= 12; ++index)
         twelve.append(QString::number(index));
     AppModel app(state());
-    EXPECT_EQ(QCoro::waitFor(app.makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(), 12);
+    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(), 12);
 
     const QString thirteen = folder("Thirteen", twelve + QStringList {"13"});
-    EXPECT_TRUE(QCoro::waitFor(app.makeProjects({thirteen}, 0, true)).isEmpty());
-    ASSERT_TRUE(app.projectDraft());
-    EXPECT_TRUE(app.projectDraft()->isNew);
-    EXPECT_EQ(app.projectDraft()->project.roles.size(), 13);
+    EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects({thirteen}, 0, true)).isEmpty());
+    ASSERT_TRUE(app.projects().projectDraft());
+    EXPECT_TRUE(app.projects().projectDraft()->isNew);
+    EXPECT_EQ(app.projects().projectDraft()->project.roles.size(), 13);
     EXPECT_EQ(app.state().projects.size(), 1);
-    EXPECT_EQ(app.lastCreation(), std::nullopt);
+    EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
 }
 
 TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
 {
     AppModel app(state());
-    QCoro::waitFor(app.makeProjects({folder("One"), folder("Two")}, 0, true));
-    ASSERT_TRUE(app.lastCreation());
-    app.undoLastCreation();
+    QCoro::waitFor(app.projects().makeProjects({folder("One"), folder("Two")}, 0, true));
+    ASSERT_TRUE(app.projects().lastCreation());
+    app.projects().undoLastCreation();
     EXPECT_TRUE(app.state().projects.isEmpty());
-    EXPECT_EQ(app.projectNotice()->text, "Those folders are no longer projects");
-    EXPECT_EQ(app.lastCreation(), std::nullopt);
+    EXPECT_EQ(app.projects().projectNotice()->text, "Those folders are no longer projects");
+    EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
     EXPECT_TRUE(QDir(root + "/One").exists()) << "project folders themselves are never touched";
 
-    QCoro::waitFor(app.makeProjects({folder("Solo")}, 0, true));
-    app.undoLastCreation();
-    EXPECT_EQ(app.projectNotice()->text, "Solo is no longer a project");
-    const auto notice = app.projectNotice();
-    app.undoLastCreation(); // nothing left to undo: nothing happens
-    EXPECT_EQ(app.projectNotice(), notice);
+    QCoro::waitFor(app.projects().makeProjects({folder("Solo")}, 0, true));
+    app.projects().undoLastCreation();
+    EXPECT_EQ(app.projects().projectNotice()->text, "Solo is no longer a project");
+    const auto notice = app.projects().projectNotice();
+    app.projects().undoLastCreation(); // nothing left to undo: nothing happens
+    EXPECT_EQ(app.projects().projectNotice(), notice);
 }
 
 TEST_F(FolderDropTest, ForgettingADropClearsOnlyItsOwnBanner)
 {
     AppModel app(state());
-    QCoro::waitFor(app.makeProjects({folder("One")}, 0, true));
-    app.forgetLastCreation();
-    EXPECT_EQ(app.lastCreation(), std::nullopt);
-    EXPECT_EQ(app.projectNotice(), std::nullopt);
+    QCoro::waitFor(app.projects().makeProjects({folder("One")}, 0, true));
+    app.projects().forgetLastCreation();
+    EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
+    EXPECT_EQ(app.projects().projectNotice(), std::nullopt);
 
-    QCoro::waitFor(app.makeProjects({folder("Two")}, 0, true));
+    QCoro::waitFor(app.projects().makeProjects({folder("Two")}, 0, true));
     QCoro::waitFor(
-        app.makeProjects({root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
-    EXPECT_EQ(app.lastCreation(), std::nullopt);
-    app.forgetLastCreation();
-    ASSERT_TRUE(app.projectNotice());
-    EXPECT_TRUE(app.projectNotice()->isProblem);
+        app.projects().makeProjects({root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
+    EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
+    app.projects().forgetLastCreation();
+    ASSERT_TRUE(app.projects().projectNotice());
+    EXPECT_TRUE(app.projects().projectNotice()->isProblem);
 }
 
 TEST(ProjectNoticeText, Parts)
 {
     const Project brand {
         QUuid::createUuid(), "Brand", "/x", 0, {{}, {}, {}}, true, std::nullopt, std::nullopt};
-    EXPECT_EQ(AppModel::projectNoticeText({brand}, true, 0, false), "Brand is a project · 3 subfolders");
-    EXPECT_EQ(AppModel::projectNoticeText({brand}, false, 0, false), "Brand is a project");
-    EXPECT_EQ(AppModel::projectNoticeText({brand, brand}, true, 2, true),
+    EXPECT_EQ(Projects::projectNoticeText({brand}, true, 0, false), "Brand is a project · 3 subfolders");
+    EXPECT_EQ(Projects::projectNoticeText({brand}, false, 0, false), "Brand is a project");
+    EXPECT_EQ(Projects::projectNoticeText({brand, brand}, true, 2, true),
         "Made 2 projects · slots are full, so it’s in the sidebar · 2 skipped");
 }

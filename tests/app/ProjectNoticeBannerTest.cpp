@@ -49,64 +49,64 @@ protected:
 TEST_F(ProjectNoticeBannerTest, AProblemLeavesAfterThreeSecondsAnythingElseAfterSix)
 {
     for (const bool problem : {true, false}) {
-        app.setProjectNotice(notice(problem));
+        app.projects().setProjectNotice(notice(problem));
         auto [view, delay] = banner();
         EXPECT_EQ(delay->delay, problem ? 3s : 6s);
         ASSERT_TRUE(delay->isPending());
         delay->fire();
-        EXPECT_FALSE(app.projectNotice()) << problem;
+        EXPECT_FALSE(app.projects().projectNotice()) << problem;
     }
 }
 
 TEST_F(ProjectNoticeBannerTest, HoveringHoldsTheBannerAndLeavingStartsTheFullWaitAgain)
 {
-    app.setProjectNotice(notice(false));
+    app.projects().setProjectNotice(notice(false));
     auto [view, delay] = banner();
     view->setHovering(true);
     // The wait that ends while the pointer rests on the banner changes nothing.
     delay->fire();
-    EXPECT_TRUE(app.projectNotice());
+    EXPECT_TRUE(app.projects().projectNotice());
 
     view->setHovering(false);
     EXPECT_EQ(delay->restarts, 2);
     EXPECT_EQ(delay->delay, 6s);
     delay->fire();
-    EXPECT_FALSE(app.projectNotice());
+    EXPECT_FALSE(app.projects().projectNotice());
 }
 
 TEST_F(ProjectNoticeBannerTest, ABannerNeverClearsTheNoticeThatReplacedIt)
 {
-    app.setProjectNotice(notice(true));
+    app.projects().setProjectNotice(notice(true));
     auto [view, delay] = banner();
     const ProjectNotice newer = notice(false);
-    app.setProjectNotice(newer);
+    app.projects().setProjectNotice(newer);
     delay->fire();
-    EXPECT_EQ(app.projectNotice(), newer);
+    EXPECT_EQ(app.projects().projectNotice(), newer);
 }
 
 TEST_F(ProjectNoticeBannerTest, EditAndUndoAreOfferedWhileTheyStillApply)
 {
-    QCoro::waitFor(app.makeProjects({folder("Work/Client")}, 0, true));
-    ASSERT_TRUE(app.projectNotice());
+    QCoro::waitFor(app.projects().makeProjects({folder("Work/Client")}, 0, true));
+    ASSERT_TRUE(app.projects().projectNotice());
     auto [one, delay] = banner();
     EXPECT_TRUE(one->canEdit());
     EXPECT_TRUE(one->canUndo());
 
     one->edit();
-    ASSERT_TRUE(app.projectDraft());
-    EXPECT_EQ(app.projectDraft()->project.name, "Client");
-    EXPECT_FALSE(app.projectDraft()->isNew);
-    app.setProjectDraft(std::nullopt);
+    ASSERT_TRUE(app.projects().projectDraft());
+    EXPECT_EQ(app.projects().projectDraft()->project.name, "Client");
+    EXPECT_FALSE(app.projects().projectDraft()->isNew);
+    app.projects().setProjectDraft(std::nullopt);
 
     // The project deleted meanwhile: no "Edit".
-    app.deleteProject(app.state().projects.first().id);
+    app.projects().deleteProject(app.state().projects.first().id);
     EXPECT_FALSE(one->canEdit());
 
-    app.forgetLastCreation();
+    app.projects().forgetLastCreation();
     EXPECT_FALSE(one->canUndo());
 
     // Several projects offer only "Undo"; the undo's own notice offers neither.
-    QCoro::waitFor(app.makeProjects({folder("Work/A"), folder("Work/B")}, 0, true));
+    QCoro::waitFor(app.projects().makeProjects({folder("Work/A"), folder("Work/B")}, 0, true));
     auto [several, severalDelay] = banner();
     EXPECT_FALSE(several->canEdit());
     EXPECT_TRUE(several->canUndo());

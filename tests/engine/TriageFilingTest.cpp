@@ -138,7 +138,7 @@ protected:
         state.hints = std::move(hints);
         state.save();
         app = std::make_unique<AppModel>(std::nullopt);
-        model = app->triageModel(sourceID);
+        model = app->sources().triageModel(sourceID);
         ASSERT_TRUE(model);
         TriageModel::Timing timing;
         timing.rescanDelay = 1h; // rescans only where a test asks
@@ -210,7 +210,7 @@ int fileAGroupAndDie()
             ::kill(::getpid(), SIGKILL);
     }});
     AppModel app(std::nullopt);
-    TriageModel* model = app.triageModel(app.state().sources.first().id);
+    TriageModel* model = app.sources().triageModel(app.state().sources.first().id);
     if (!model || !QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000))
         return 2;
     QList<FileItem> members;
@@ -985,7 +985,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     model->pressDigit(1);
     model->pressLetter("l");
     EXPECT_EQ(RunningFileTasks::shared().count(), 1);
-    app->removeSource(sourceID);
+    app->sources().removeSource(sourceID);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The move still records its undo step in the model, so the model goes only once it ends.
     EXPECT_FALSE(model.isNull());
@@ -1128,7 +1128,7 @@ TEST_F(TriageFilingTest, UndoWaitsForTheDriveItPutsAFileBackOnto)
     state.onboarded = true;
     state.save();
     app = std::make_unique<AppModel>(std::nullopt);
-    model = app->triageModel(sourceID);
+    model = app->sources().triageModel(sourceID);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
     model->pressDigit(1);
     model->pressLetter("l");
@@ -1199,14 +1199,14 @@ TEST_F(TriageFilingTest, NothingIsFiledIntoAProjectWhileItIsOffloaded)
 {
     arrive({{"notes.txt", "words"}});
     start();
-    app->setOffloading(beta.id, true);
+    app->drives().setOffloading(beta.id, true);
     model->pressDigit(2);
     EXPECT_EQ(toastText(), "Beta is being offloaded. File into it once that’s done.");
     EXPECT_TRUE(toastIsProblem());
     EXPECT_TRUE(model->flights().isEmpty());
     EXPECT_TRUE(exists(inSource("notes.txt")));
 
-    app->setOffloading(beta.id, false);
+    app->drives().setOffloading(beta.id, false);
     model->pressDigit(2);
     finishFileWork();
     EXPECT_FALSE(exists(inSource("notes.txt")));

@@ -612,19 +612,19 @@ TEST_F(TriageModelTest, ANewHistoryEntryEndsTheUndoOfAFolderDrop)
     const auto dropFolder = [&](const QString& name) {
         const QString folder = environment.root() + "/Dropped/" + name;
         QDir().mkpath(folder);
-        QCoro::waitFor(app.makeProjects({folder}, 0, true));
-        ASSERT_TRUE(app.lastCreation());
+        QCoro::waitFor(app.projects().makeProjects({folder}, 0, true));
+        ASSERT_TRUE(app.projects().lastCreation());
     };
     load({card({"p.pdf", 0}), card({"q.pdf", 0})});
     dropFolder("One");
     model.skip();
-    EXPECT_EQ(app.lastCreation(), std::nullopt);
+    EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
 
     dropFolder("Two");
     QList<HistoryEntry> shorter = model.history();
     shorter.removeLast();
     model.setHistory(shorter);
-    EXPECT_TRUE(app.lastCreation()) << "taking entries off (undo) keeps it";
+    EXPECT_TRUE(app.projects().lastCreation()) << "taking entries off (undo) keeps it";
 }
 
 TEST_F(TriageModelTest, SplitBreaksGroupsAndBatchesIntoTheirParts)

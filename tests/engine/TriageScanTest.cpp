@@ -380,7 +380,7 @@ TEST_F(TriageScanTest, UnseenCardsArrivedAfterTheSourceWasLastSeen)
     write("old.pdf");
     QThread::msleep(50);
     AppModel seenApp(state);
-    seenApp.markSeen(state.sources[0].id);
+    seenApp.sources().markSeen(state.sources[0].id);
     QThread::msleep(50);
     write("fresh.pdf");
     TriageModel seen(state.sources[0], &seenApp);
@@ -400,9 +400,9 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         AppState state = emptyState();
         state.sources = {source()};
         AppModel owner(state);
-        QPointer<TriageModel> scanning = owner.triageModel(state.sources[0].id);
+        QPointer<TriageModel> scanning = owner.sources().triageModel(state.sources[0].id);
         ASSERT_TRUE(scanning && scanning->isStarted());
-        owner.removeSource(state.sources[0].id);
+        owner.sources().removeSource(state.sources[0].id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(scanning.isNull());
         pool.drain();

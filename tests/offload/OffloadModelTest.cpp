@@ -87,7 +87,7 @@ TEST_F(OffloadModelTest, RunsAnOffloadAndItsUndoEndToEnd)
     bool blockedWhileFreeing = false;
     setOffloadEngineHooks({.beforeFreeing = [&](const QString& original) {
         if (original.startsWith(acme.rootPath + "/"))
-            blockedWhileFreeing = app->isOffloading(acme.id);
+            blockedWhileFreeing = app->drives().isOffloading(acme.id);
     }});
     offload.start(volumeOf(drive));
     EXPECT_TRUE(offload.isRunning());
@@ -95,7 +95,7 @@ TEST_F(OffloadModelTest, RunsAnOffloadAndItsUndoEndToEnd)
 
     const qint64 bytes = 13 + 100 * 1024; // each project's files
     EXPECT_TRUE(blockedWhileFreeing) << "nothing is filed into a project while its originals go";
-    EXPECT_FALSE(app->isOffloading(acme.id));
+    EXPECT_FALSE(app->drives().isOffloading(acme.id));
     EXPECT_EQ(offload.failures(), (QHash<QUuid, QString> {}));
     EXPECT_EQ(offload.finished(), (QSet<QUuid> {acme.id, beta.id}));
     EXPECT_EQ(offload.freedBytes(), 2 * bytes);
@@ -202,7 +202,7 @@ TEST_F(OffloadModelTest, AProjectEnteringOrLeavingTheCandidatesStartsAfresh)
     const Project staying = project("Staying");
     OffloadModel& offload = start({back, staying});
     offload.setSizes({{back.id, 10}, {staying.id, 20}});
-    app->clearOffloaded(back.id);
+    app->drives().clearOffloaded(back.id);
     EXPECT_EQ(offload.sizes(), (QHash<QUuid, qint64> {{staying.id, 20}}));
 }
 
@@ -235,7 +235,7 @@ TEST_F(OffloadModelTest, FoldersThatMustNeverBeOffloadedAreRefused)
         if (c.folder == acme.rootPath)
             candidate.id = acme.id;
         QDir().mkpath(c.folder);
-        EXPECT_EQ(app->offloadRefusal(candidate), c.refusal) << c.name;
+        EXPECT_EQ(app->drives().offloadRefusal(candidate), c.refusal) << c.name;
     }
 }
 
@@ -244,21 +244,21 @@ TEST_F(OffloadModelTest, TheDestinationFollowsItsDriveWhereverItIsMounted)
 {
     start({});
     const Volume drive {"SOME-UUID", "Drive", "/media/alice/Drive", 0, 0, true};
-    EXPECT_EQ(app->offloadDestination(drive), "/media/alice/Drive/Projects");
+    EXPECT_EQ(app->drives().offloadDestination(drive), "/media/alice/Drive/Projects");
 
-    app->setOffloadDestination("/media/alice/Drive/Archive/2024/", drive);
+    app->drives().setOffloadDestination("/media/alice/Drive/Archive/2024/", drive);
     EXPECT_EQ(app->state().driveDestinations.value("SOME-UUID"), "Archive/2024");
     Volume elsewhere = drive;
     elsewhere.url = "/run/media/alice/Drive1";
-    EXPECT_EQ(app->offloadDestination(elsewhere), "/run/media/alice/Drive1/Archive/2024");
+    EXPECT_EQ(app->drives().offloadDestination(elsewhere), "/run/media/alice/Drive1/Archive/2024");
 
     // A folder on another volume is not remembered for this one.
-    app->setOffloadDestination("/home/alice/Projects", drive);
+    app->drives().setOffloadDestination("/home/alice/Projects", drive);
     EXPECT_EQ(app->state().driveDestinations.value("SOME-UUID"), "Archive/2024");
 
     // One remembered as a full path by an earlier version stays as it was.
     AppState state = app->state();
     state.driveDestinations.insert("SOME-UUID", "/media/alice/Drive/Old");
     app->setState(state);
-    EXPECT_EQ(app->offloadDestination(drive), "/media/alice/Drive/Old");
+    EXPECT_EQ(app->drives().offloadDestination(drive), "/media/alice/Drive/Old");
 }

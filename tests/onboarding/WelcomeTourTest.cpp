@@ -32,7 +32,7 @@ TEST(WelcomeTour, KeepsASwitchedOffFoldersModelUntilItsFilesHaveMoved)
     state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, std::nullopt, std::nullopt}};
     state.save();
     AppModel app(std::nullopt);
-    QPointer<TriageModel> model = app.triageModel(downloadsSource.id);
+    QPointer<TriageModel> model = app.sources().triageModel(downloadsSource.id);
     ASSERT_TRUE(model);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return model->isStarted() && !model->isScanning() && !model->isLoading(); }, 5000));

@@ -123,16 +123,16 @@ TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
     auto* sheet = window->findChild<QObject*>("projectEditorSheet");
     ASSERT_NE(sheet, nullptr);
 
-    app->beginNewProject();
+    app->projects().beginNewProject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
     save("main-window-editor-sheet");
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->projectDraft(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->projects().projectDraft(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
 
-    app->beginNewProject();
+    app->projects().beginNewProject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
-    app->setProjectDraft(std::nullopt);
+    app->projects().setProjectDraft(std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
 }
 
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
 {
     ASSERT_TRUE(show(onboarded({source("Downloads")})));
     QDir().mkpath(environment.root() + "/Work/Client Proofs");
-    QCoro::waitFor(app->makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true));
+    QCoro::waitFor(app->projects().makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1; }));
     save("main-window-notice");
     QQuickItem* banner = banners().first();
@@ -148,12 +148,12 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
     EXPECT_NEAR(area.bottom(), window->height() - 116, 1.0);
     EXPECT_GT(area.left(), 240); // in the detail column, not over the sidebar
 
-    QCoro::waitFor(app->makeProjects({environment.root() + "/Work/missing"}, 0, true));
+    QCoro::waitFor(app->projects().makeProjects({environment.root() + "/Work/missing"}, 0, true));
     // The old banner leaves while the new one comes; then one is left.
     ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1 && banners().first() != banner; }));
     save("main-window-problem-notice");
 
-    app->setProjectNotice(std::nullopt);
+    app->projects().setProjectNotice(std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return banners().isEmpty(); }));
 }
 

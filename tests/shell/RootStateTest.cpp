@@ -57,11 +57,11 @@ TEST_F(RootStateTest, EachSourceGetsAScreenOfItsOwn)
     QSignalSpy changed(&root, &RootState::detailChanged);
 
     EXPECT_EQ(root.detail(), RootState::Detail::Triage);
-    EXPECT_EQ(root.triageModel(), app.triageModel(downloads.id));
+    EXPECT_EQ(root.triageModel(), app.sources().triageModel(downloads.id));
     const QString first = root.screenKey();
 
     app.setSelection(SidebarItem::source(desktop.id));
-    EXPECT_EQ(root.triageModel(), app.triageModel(desktop.id));
+    EXPECT_EQ(root.triageModel(), app.sources().triageModel(desktop.id));
     EXPECT_NE(root.screenKey(), first);
 
     app.setSelection(SidebarItem::offload());
@@ -88,13 +88,13 @@ TEST_F(RootStateTest, TheBannerFollowsItsNotice)
     RootState root(&app);
 
     EXPECT_EQ(root.noticeKey(), "");
-    QCoro::waitFor(app.makeProjects({environment.root() + "/not-there"}, 0, true));
-    ASSERT_TRUE(app.projectNotice());
+    QCoro::waitFor(app.projects().makeProjects({environment.root() + "/not-there"}, 0, true));
+    ASSERT_TRUE(app.projects().projectNotice());
     const QString notice = root.noticeKey();
     EXPECT_FALSE(notice.isEmpty());
-    QCoro::waitFor(app.makeProjects({environment.root() + "/also-not-there"}, 0, true));
+    QCoro::waitFor(app.projects().makeProjects({environment.root() + "/also-not-there"}, 0, true));
     EXPECT_NE(root.noticeKey(), notice);
-    app.setProjectNotice(std::nullopt);
+    app.projects().setProjectNotice(std::nullopt);
     EXPECT_EQ(root.noticeKey(), "");
 }
 

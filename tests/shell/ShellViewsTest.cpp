@@ -92,12 +92,12 @@ TEST_F(ViewTest, TheDropSlotPulsesUnlessMotionIsReduced)
 TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 {
     QDir().mkpath(environment.root() + "/Work/Client");
-    QCoro::waitFor(app.makeProjects({environment.root() + "/Work/Client"}, 0, true));
+    QCoro::waitFor(app.projects().makeProjects({environment.root() + "/Work/Client"}, 0, true));
     auto* view = qobject_cast<QQuickItem*>(show("ProjectNoticeView { id: view; anchors.centerIn: parent }"));
     ASSERT_NE(view, nullptr);
     QObject* banner = view->property("banner").value<QObject*>();
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->property("text").toString(), app.projectNotice()->text);
+    EXPECT_EQ(banner->property("text").toString(), app.projects().projectNotice()->text);
     EXPECT_TRUE(banner->property("canEdit").toBool());
     EXPECT_TRUE(banner->property("canUndo").toBool());
     save("project-notice");

@@ -115,11 +115,11 @@ TEST_F(TriageScreenTest, TheOpenCardClosesWhenTheDeckMovesOn)
 TEST_F(TriageScreenTest, TheEditorAndAConflictTakeEveryKey)
 {
     model.applyScan({card({"a.pdf", 0}), card({"b.pdf", 1})}, false);
-    app.setProjectDraft(ProjectDraft {acme, false});
+    app.projects().setProjectDraft(ProjectDraft {acme, false});
     EXPECT_FALSE(press(Qt::Key_1, "1"));
     EXPECT_FALSE(press(Qt::Key_S, "s"));
     EXPECT_FALSE(screen.claimsKey(Qt::Key_Backspace, 0, "\b"));
-    app.setProjectDraft(std::nullopt);
+    app.projects().setProjectDraft(std::nullopt);
 
     model.setConflict(ConflictPrompt {
         QUuid::createUuid(), model.queue().first(), acme.rootPath + "/a.pdf", acme, Role::topLevel()});

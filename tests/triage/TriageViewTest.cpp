@@ -99,7 +99,7 @@ protected:
             return false;
         scenes->launch(false);
         window = scenes->mainWindow();
-        model = app->triageModel(downloads.id);
+        model = app->sources().triageModel(downloads.id);
         return QTest::qWaitFor([&] { return window->isExposed() && !model->isLoading(); });
     }
 

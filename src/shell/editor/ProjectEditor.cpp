@@ -66,7 +66,7 @@ ProjectEditor::ProjectEditor(QObject* parent)
 {
     if (!m_app)
         return;
-    connect(m_app, &AppModel::projectDraftChanged, this, &ProjectEditor::followDraft);
+    connect(&m_app->projects(), &Projects::projectDraftChanged, this, &ProjectEditor::followDraft);
     // The stored project decides the rows' hints about files left behind.
     connect(m_app, &AppModel::stateChanged, this, [this] {
         if (m_hasDraft)
@@ -79,7 +79,7 @@ ProjectEditor::~ProjectEditor() = default;
 
 void ProjectEditor::followDraft()
 {
-    const std::optional<ProjectDraft>& draft = m_app->projectDraft();
+    const std::optional<ProjectDraft>& draft = m_app->projects().projectDraft();
     if (draft && draft != m_loadedDraft) {
         if (m_isNew != draft->isNew) {
             m_isNew = draft->isNew;
@@ -322,7 +322,7 @@ QCoro::Task<bool> ProjectEditor::save()
     const QPointer self(this);
     const QPointer<AppModel> app(m_app);
     m_isSaving = true;
-    const bool saved = co_await app->saveProject(m_project);
+    const bool saved = co_await app->projects().saveProject(m_project);
     if (!self)
         co_return saved;
     m_isSaving = false;
@@ -342,14 +342,14 @@ void ProjectEditor::remove()
 {
     if (!m_app || !m_hasDraft || m_isNew)
         return;
-    m_app->deleteProject(m_project.id);
+    m_app->projects().deleteProject(m_project.id);
     dismiss();
 }
 
 void ProjectEditor::dismiss()
 {
-    if (m_app && m_app->projectDraft())
-        m_app->setProjectDraft(std::nullopt);
+    if (m_app && m_app->projects().projectDraft())
+        m_app->projects().setProjectDraft(std::nullopt);
 }
 
 // Rules

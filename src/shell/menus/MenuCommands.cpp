@@ -58,9 +58,9 @@ MenuCommands::MenuCommands(AppModel* app, QObject* parent)
 {
     if (!app)
         return;
-    for (const auto signal : {&AppModel::isOnboardingChanged, &AppModel::projectDraftChanged,
-             &AppModel::selectionChanged, &AppModel::stateChanged})
+    for (const auto signal : {&AppModel::isOnboardingChanged, &AppModel::selectionChanged, &AppModel::stateChanged})
         connect(app, signal, this, &MenuCommands::update);
+    connect(&app->projects(), &Projects::projectDraftChanged, this, &MenuCommands::update);
     update();
 }
 
@@ -73,10 +73,10 @@ MenuInputs MenuCommands::inputs() const
 {
     if (!m_app)
         return {};
-    TriageModel* active = m_app->activeTriageModel();
+    TriageModel* active = m_app->sources().activeTriageModel();
     return MenuInputs {
         .isOnboarding = m_app->isOnboarding(),
-        .editorOpen = m_app->projectDraft().has_value(),
+        .editorOpen = m_app->projects().projectDraft().has_value(),
         .hasActiveModel = active != nullptr,
         .activeIsGrid = active && active->isGrid(),
     };
@@ -85,7 +85,7 @@ MenuInputs MenuCommands::inputs() const
 void MenuCommands::update()
 {
     // "Deselect All" follows the grid mode of whichever model is active.
-    TriageModel* active = m_app ? m_app->activeTriageModel() : nullptr;
+    TriageModel* active = m_app ? m_app->sources().activeTriageModel() : nullptr;
     if (active != m_watched) {
         if (m_watched)
             disconnect(m_watched, &TriageModel::isGridChanged, this, &MenuCommands::update);
@@ -109,12 +109,12 @@ bool MenuCommands::undo()
 {
     if (!m_app)
         return false;
-    TriageModel* active = m_app->activeTriageModel();
-    switch (undoTarget(m_app->projectDraft().has_value(), m_app->lastCreation().has_value(), active)) {
+    TriageModel* active = m_app->sources().activeTriageModel();
+    switch (undoTarget(m_app->projects().projectDraft().has_value(), m_app->projects().lastCreation().has_value(), active)) {
     case UndoTarget::FocusedField:
         return false;
     case UndoTarget::LastCreation:
-        m_app->undoLastCreation();
+        m_app->projects().undoLastCreation();
         return true;
     case UndoTarget::SortingModel:
         active->undo();
@@ -133,7 +133,7 @@ void MenuCommands::newProject()
 {
     update();
     if (m_enabling.newProject)
-        m_app->beginNewProject();
+        m_app->projects().beginNewProject();
 }
 
 void MenuCommands::welcomeTour()
@@ -147,28 +147,28 @@ void MenuCommands::moveToTrash()
 {
     update();
     if (m_enabling.moveToTrash)
-        m_app->activeTriageModel()->trash();
+        m_app->sources().activeTriageModel()->trash();
 }
 
 void MenuCommands::showInFileManager()
 {
     update();
     if (m_enabling.showInFileManager)
-        m_app->activeTriageModel()->revealInFinder();
+        m_app->sources().activeTriageModel()->revealInFinder();
 }
 
 void MenuCommands::deselectAll()
 {
     update();
     if (m_enabling.deselectAll)
-        m_app->activeTriageModel()->clearSelection();
+        m_app->sources().activeTriageModel()->clearSelection();
 }
 
 void MenuCommands::toggleGrid()
 {
     update();
     if (m_enabling.toggleGrid)
-        m_app->activeTriageModel()->toggleGrid();
+        m_app->sources().activeTriageModel()->toggleGrid();
 }
 
 void MenuCommands::addFolderToSort(const QUrl& folder)
@@ -176,7 +176,7 @@ void MenuCommands::addFolderToSort(const QUrl& folder)
     update();
     const QString path = chosenFolderPath(folder);
     if (m_enabling.addFolder && !path.isEmpty())
-        m_app->addSource(path);
+        m_app->sources().addSource(path);
 }
 
 void MenuCommands::showMovesLog()

@@ -131,7 +131,7 @@ bool SettingsKeys::groupRelatedFiles() const
 void SettingsKeys::setGroupRelatedFiles(bool grouped)
 {
     if (write(groupRelatedFilesKey, grouped) && m_app)
-        m_app->rescanAll();
+        m_app->sources().rescanAll();
 }
 
 QString SettingsKeys::batchDownloads() const
@@ -147,7 +147,7 @@ void SettingsKeys::setBatchDownloads(const QString& value)
     const QString before = batchDownloads();
     m_preferences.setValue(batchDownloadsKey, value);
     if (batchDownloads() != before && m_app)
-        m_app->rescanAll();
+        m_app->sources().rescanAll();
 }
 
 bool SettingsKeys::soundEffects() const

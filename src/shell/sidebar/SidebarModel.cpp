@@ -47,14 +47,14 @@ void SidebarModel::updateSources()
 
 void SidebarModel::updateProjects()
 {
-    const QList<Project> slotted = m_app->slotProjects();
+    const QList<Project> slotted = m_app->projects().slotProjects();
     const MountedTable& mounted = m_app->volumes().mounted();
     QList<ProjectRowData> rows;
     for (const Project& project : m_app->state().projects)
         rows.append(projectRowData(project, slotted, mounted));
     m_projects.setItems(rows);
 
-    const QColor next = design::projectColor(m_app->nextColorIndex());
+    const QColor next = design::projectColor(m_app->projects().nextColorIndex());
     if (next != m_nextProjectColor) {
         m_nextProjectColor = next;
         emit nextProjectColorChanged();
@@ -120,13 +120,13 @@ void SidebarModel::addSource(const QUrl& folder)
 {
     const QString path = chosenFolderPath(folder);
     if (m_app && !path.isEmpty())
-        m_app->addSource(path);
+        m_app->sources().addSource(path);
 }
 
 void SidebarModel::removeSource(const QString& sourceID)
 {
     if (const std::optional<Source> found = source(sourceID))
-        m_app->removeSource(found->id);
+        m_app->sources().removeSource(found->id);
 }
 
 void SidebarModel::showSourceInFileManager(const QString& sourceID)
@@ -138,19 +138,19 @@ void SidebarModel::showSourceInFileManager(const QString& sourceID)
 void SidebarModel::newProject()
 {
     if (m_app)
-        m_app->beginNewProject();
+        m_app->projects().beginNewProject();
 }
 
 void SidebarModel::editProject(const QString& projectID)
 {
     if (const std::optional<Project> found = project(projectID))
-        m_app->setProjectDraft(ProjectDraft {*found, false});
+        m_app->projects().setProjectDraft(ProjectDraft {*found, false});
 }
 
 void SidebarModel::togglePinned(const QString& projectID)
 {
     if (const std::optional<Project> found = project(projectID))
-        m_app->togglePinned(found->id);
+        m_app->projects().togglePinned(found->id);
 }
 
 void SidebarModel::showProjectInFileManager(const QString& projectID)
@@ -162,7 +162,7 @@ void SidebarModel::showProjectInFileManager(const QString& projectID)
 void SidebarModel::removeProject(const QString& projectID)
 {
     if (const std::optional<Project> found = project(projectID))
-        m_app->deleteProject(found->id);
+        m_app->projects().deleteProject(found->id);
 }
 
 void SidebarModel::moveProject(int from, int gap)
@@ -173,7 +173,7 @@ void SidebarModel::moveProject(int from, int gap)
     // Dropped on either side of itself, a row stays where it is.
     if (from < 0 || from >= count || gap < 0 || gap > count || gap == from || gap == from + 1)
         return;
-    m_app->moveProjects({from}, gap);
+    m_app->projects().moveProjects({from}, gap);
 }
 
 void SidebarModel::dropFolders(const QList<QUrl>& urls, int gap, bool atEnd)
@@ -182,5 +182,5 @@ void SidebarModel::dropFolders(const QList<QUrl>& urls, int gap, bool atEnd)
     if (!m_app || paths.isEmpty())
         return;
     const int count = int(m_app->state().projects.size());
-    m_app->makeProjects(paths, std::clamp(gap, 0, count), atEnd);
+    m_app->projects().makeProjects(paths, std::clamp(gap, 0, count), atEnd);
 }

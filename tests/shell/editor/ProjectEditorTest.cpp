@@ -202,7 +202,7 @@ TEST_F(ProjectEditorTest, CreatesANewProjectWithItsSubfolders)
     EXPECT_FALSE(editor.hasDraft());
 
     QSignalSpy opened(&editor, &ProjectEditor::hasDraftChanged);
-    app.beginNewProject();
+    app.projects().beginNewProject();
     EXPECT_EQ(opened.count(), 1);
     ASSERT_TRUE(editor.hasDraft());
     EXPECT_TRUE(editor.isNew());
@@ -232,7 +232,7 @@ TEST_F(ProjectEditorTest, CreatesANewProjectWithItsSubfolders)
 
     EXPECT_TRUE(QCoro::waitFor(editor.save()));
     EXPECT_FALSE(editor.hasDraft());
-    EXPECT_EQ(app.projectDraft(), std::nullopt);
+    EXPECT_EQ(app.projects().projectDraft(), std::nullopt);
     ASSERT_EQ(app.state().projects.size(), 1);
     const Project& saved = app.state().projects[0];
     EXPECT_EQ(saved.name, "Brand refresh");
@@ -246,7 +246,7 @@ TEST_F(ProjectEditorTest, CreatesANewProjectWithItsSubfolders)
 TEST_F(ProjectEditorTest, AFailedSaveKeepsTheTidyingAndShowsItsProblemUntilTheNextEdit)
 {
     AppModel app(stateWith({}));
-    app.beginNewProject();
+    app.projects().beginNewProject();
     ProjectEditor editor;
     ASSERT_TRUE(editor.hasDraft());
 
@@ -289,7 +289,7 @@ TEST_F(ProjectEditorTest, AFolderThatCannotBeCreatedShowsInTheSheetNotTheWindow)
 {
     const QString blocker = writeFile(environment.root() + "/Work/file-not-folder");
     AppModel app(stateWith({}));
-    app.beginNewProject();
+    app.projects().beginNewProject();
     ProjectEditor editor;
     editor.chooseFolder(QUrl::fromLocalFile(blocker));
     editor.addSubfolder();
@@ -306,7 +306,7 @@ TEST_F(ProjectEditorTest, SubfoldersFromExistingFoldersAndTemplates)
 {
     const QString root = folder("Work/Acme");
     AppModel app(stateWith({}));
-    app.beginNewProject();
+    app.projects().beginNewProject();
     ProjectEditor editor;
     QAbstractItemModelTester tester(editor.roles());
     editor.chooseFolder(QUrl::fromLocalFile(root));
@@ -355,7 +355,7 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
         = OffloadNote {"Archive", std::nullopt, "/Projects/Acme", QDateTime::currentDateTimeUtc()};
     AppModel app(stateWith({stored}));
     ProjectEditor editor;
-    app.setProjectDraft(ProjectDraft {stored, false});
+    app.projects().setProjectDraft(ProjectDraft {stored, false});
     ASSERT_TRUE(editor.hasDraft());
     EXPECT_FALSE(editor.isNew());
     EXPECT_TRUE(editor.isOffloaded());
@@ -379,7 +379,7 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
     EXPECT_TRUE(app.state().projects[0].offloaded);
 
     // The same draft opened again starts from the stored project.
-    app.setProjectDraft(ProjectDraft {stored, false});
+    app.projects().setProjectDraft(ProjectDraft {stored, false});
     EXPECT_EQ(editor.rootPath(), root);
     EXPECT_TRUE(editor.isOffloaded());
     editor.markBackOnComputer();
@@ -400,13 +400,13 @@ TEST_F(ProjectEditorTest, TheHintsLookAtTheDiskAgainWhenTheSheetOpensAgain)
     renamed.roles[0].folder = "Graphics";
     const auto hint = [&] { return editor.roles()->rows().first().hint; };
 
-    app.setProjectDraft(ProjectDraft {renamed, false});
+    app.projects().setProjectDraft(ProjectDraft {renamed, false});
     EXPECT_EQ(hint(), "Files already in Links stay there");
     editor.dismiss();
 
     // The same working copy again, but the old folder has gone in the meantime.
     ASSERT_TRUE(QDir(links).removeRecursively());
-    app.setProjectDraft(ProjectDraft {renamed, false});
+    app.projects().setProjectDraft(ProjectDraft {renamed, false});
     EXPECT_EQ(hint(), "");
 }
 
@@ -417,7 +417,7 @@ TEST_F(ProjectEditorTest, TheOffloadDateReadsAsDayMonthAndYearOfTheLocale)
         "Archive", std::nullopt, "/Projects/Acme", QDateTime(QDate(2024, 3, 12), QTime(12, 0), Qt::UTC)};
     AppModel app(stateWith({stored}));
     ProjectEditor editor;
-    app.setProjectDraft(ProjectDraft {stored, false});
+    app.projects().setProjectDraft(ProjectDraft {stored, false});
 
     const struct
     {
@@ -445,11 +445,11 @@ TEST_F(ProjectEditorTest, RemovingForgetsTheProjectAndKeepsItsFiles)
     AppModel app(stateWith({stored, other}));
     ProjectEditor editor;
 
-    app.beginNewProject();
+    app.projects().beginNewProject();
     editor.remove();
     EXPECT_TRUE(editor.hasDraft()) << "an unsaved project has nothing to remove";
 
-    app.setProjectDraft(ProjectDraft {stored, false});
+    app.projects().setProjectDraft(ProjectDraft {stored, false});
     editor.setName("Renamed, not saved");
     editor.remove();
     EXPECT_FALSE(editor.hasDraft());

@@ -130,7 +130,7 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     AppState state;
     state.onboarded = true;
     app = std::make_unique<AppModel>(state);
-    app->beginNewProject();
+    app->projects().beginNewProject();
     load();
     settle();
 
@@ -190,11 +190,11 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     QTest::keyClick(window, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(sheetSettles(false));
-    EXPECT_EQ(app->projectDraft(), std::nullopt);
+    EXPECT_EQ(app->projects().projectDraft(), std::nullopt);
     EXPECT_TRUE(app->state().projects.isEmpty());
 
     // Opening again starts afresh; Return saves.
-    app->beginNewProject();
+    app->projects().beginNewProject();
     settle();
     ASSERT_TRUE(sheetSettles(true));
     EXPECT_EQ(editor()->project().roles.size(), 0);
@@ -231,7 +231,7 @@ TEST_F(ProjectEditorViewTest, AnExistingProjectSheetShowsItsSubfoldersKindsAndOf
     load();
     EXPECT_TRUE(sheetSettles(false));
 
-    app->setProjectDraft(ProjectDraft {stored, false});
+    app->projects().setProjectDraft(ProjectDraft {stored, false});
     settle();
     ASSERT_TRUE(sheetSettles(true));
     EXPECT_EQ(text("save"), "Save");

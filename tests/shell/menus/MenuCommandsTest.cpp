@@ -102,10 +102,10 @@ TEST_F(MenuCommandsTest, EnabledStatesFollowTheModel)
     EXPECT_TRUE(commands.canMoveToTrash());
     EXPECT_FALSE(commands.hasUpdater());
 
-    app.beginNewProject();
+    app.projects().beginNewProject();
     EXPECT_FALSE(commands.canMoveToTrash());
     EXPECT_TRUE(commands.canToggleGrid());
-    app.setProjectDraft(std::nullopt);
+    app.projects().setProjectDraft(std::nullopt);
     EXPECT_TRUE(commands.canMoveToTrash());
 
     app.setSelection(SidebarItem::offload());
@@ -118,7 +118,7 @@ TEST_F(MenuCommandsTest, EnabledStatesFollowTheModel)
 
     // A command whose rule no longer holds does nothing.
     commands.newProject();
-    EXPECT_FALSE(app.projectDraft());
+    EXPECT_FALSE(app.projects().projectDraft());
 }
 
 TEST_F(MenuCommandsTest, DeselectAllFollowsTheActiveSourcesGridMode)
@@ -127,9 +127,9 @@ TEST_F(MenuCommandsTest, DeselectAllFollowsTheActiveSourcesGridMode)
     MenuCommands commands(&app);
     EXPECT_FALSE(commands.canDeselectAll());
     commands.toggleGrid();
-    EXPECT_TRUE(app.activeTriageModel()->isGrid());
+    EXPECT_TRUE(app.sources().activeTriageModel()->isGrid());
     EXPECT_TRUE(commands.canDeselectAll());
-    app.activeTriageModel()->toggleGrid();
+    app.sources().activeTriageModel()->toggleGrid();
     EXPECT_FALSE(commands.canDeselectAll());
 }
 
@@ -137,16 +137,16 @@ TEST_F(MenuCommandsTest, UndoTakesBackAFolderDropBeforeTheSource)
 {
     AppModel app(state());
     MenuCommands commands(&app);
-    QCoro::waitFor(app.makeProjects({folder("Work/Client")}, 0, true));
-    ASSERT_TRUE(app.lastCreation());
+    QCoro::waitFor(app.projects().makeProjects({folder("Work/Client")}, 0, true));
+    ASSERT_TRUE(app.projects().lastCreation());
     ASSERT_EQ(app.state().projects.size(), 1);
 
     EXPECT_TRUE(commands.undo());
     EXPECT_TRUE(app.state().projects.isEmpty());
-    EXPECT_FALSE(app.lastCreation());
+    EXPECT_FALSE(app.projects().lastCreation());
 
     // With the editor open the undo belongs to its text fields.
-    app.beginNewProject();
+    app.projects().beginNewProject();
     EXPECT_FALSE(commands.undo());
 }
 

@@ -108,7 +108,7 @@ protected:
     {
         QList<TriageModel*> models;
         for (const Source& source : app->state().sources)
-            models.append(app->triageModel(source.id));
+            models.append(app->sources().triageModel(source.id));
         const auto idle = [&] {
             return std::none_of(models.begin(), models.end(), [](TriageModel* m) { return m->isScanning(); });
         };

@@ -112,7 +112,7 @@ protected:
         }
         // The folders are looked at off the main thread; the drop has been handled once its notice
         // is up.
-        QSignalSpy handled(app.get(), &AppModel::projectNoticeChanged);
+        QSignalSpy handled(&app->projects(), &Projects::projectNoticeChanged);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
         if (drop.isAccepted() && handled.isEmpty())
@@ -214,7 +214,7 @@ TEST_F(SidebarTest, ClicksSelectSourcesAndTheOffloadPageButNeverProjects)
 
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("projectRow", "Acme")));
     EXPECT_EQ(app->selection()->sourceID, app->state().sources[1].id);
-    EXPECT_FALSE(app->projectDraft());
+    EXPECT_FALSE(app->projects().projectDraft());
 
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("offloadRow", "Offload")));
     EXPECT_EQ(app->selection(), SidebarItem::offload());
@@ -222,9 +222,9 @@ TEST_F(SidebarTest, ClicksSelectSourcesAndTheOffloadPageButNeverProjects)
 
     // A double click opens the project in the editor, offloaded ones too.
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("projectRow", "Old client")));
-    ASSERT_TRUE(app->projectDraft());
-    EXPECT_EQ(app->projectDraft()->project.name, "Old client");
-    EXPECT_FALSE(app->projectDraft()->isNew);
+    ASSERT_TRUE(app->projects().projectDraft());
+    EXPECT_EQ(app->projects().projectDraft()->project.name, "Old client");
+    EXPECT_FALSE(app->projects().projectDraft()->isNew);
 
     // "Add folder…" shows the folder chooser until it closes.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("addFolderRow", "Add folder…")));
@@ -240,11 +240,11 @@ TEST_F(SidebarTest, ClicksSelectSourcesAndTheOffloadPageButNeverProjects)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->property("addingSource").toBool(); }));
     EXPECT_EQ(app->state().sources.size(), 2);
 
-    app->setProjectDraft(std::nullopt);
+    app->projects().setProjectDraft(std::nullopt);
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("newProjectRow", "New project")));
-    ASSERT_TRUE(app->projectDraft());
-    EXPECT_TRUE(app->projectDraft()->isNew);
-    EXPECT_TRUE(app->projectDraft()->project.isPinned);
+    ASSERT_TRUE(app->projects().projectDraft());
+    EXPECT_TRUE(app->projects().projectDraft()->isNew);
+    EXPECT_TRUE(app->projects().projectDraft()->project.isPinned);
 }
 
 TEST_F(SidebarTest, DroppedFoldersBecomeProjectsAtTheGapTheyAreDroppedOn)
@@ -287,19 +287,19 @@ TEST_F(SidebarTest, DroppedFoldersBecomeProjectsAtTheGapTheyAreDroppedOn)
     const QString file = writeFile(environment.root() + "/Drops/notes.txt", "notes");
     ASSERT_TRUE(dropUrls({QUrl::fromLocalFile(file)}, between));
     EXPECT_EQ(projectNames().size(), 8);
-    ASSERT_TRUE(app->projectNotice());
-    EXPECT_TRUE(app->projectNotice()->isProblem);
-    EXPECT_EQ(app->projectNotice()->text, "Only folders can become projects");
+    ASSERT_TRUE(app->projects().projectNotice());
+    EXPECT_TRUE(app->projects().projectNotice()->isProblem);
+    EXPECT_EQ(app->projects().projectNotice()->text, "Only folders can become projects");
 
     // Nothing is taken on the sources or the drives. A web link is no folder either, and says so.
     EXPECT_FALSE(
         dropUrls({QUrl::fromLocalFile(folder("Drops/Else"))}, sceneCentre(row("sourceRow", "Desktop"))));
     EXPECT_FALSE(
         dropUrls({QUrl::fromLocalFile(folder("Drops/Else"))}, sceneCentre(row("volumeRow", "Work"))));
-    app->setProjectNotice(std::nullopt);
+    app->projects().setProjectNotice(std::nullopt);
     ASSERT_TRUE(dropUrls({QUrl("https://example.org/folder")}, between));
-    ASSERT_TRUE(app->projectNotice());
-    EXPECT_EQ(app->projectNotice()->text, "Only folders can become projects");
+    ASSERT_TRUE(app->projects().projectNotice());
+    EXPECT_EQ(app->projects().projectNotice()->text, "Only folders can become projects");
     EXPECT_EQ(projectNames().size(), 8);
 }
 
@@ -415,9 +415,9 @@ TEST_F(SidebarTest, ContextMenusOfferTheActionsOfTheirRow)
     EXPECT_EQ(keyCap(row("projectRow", "Travel plans")), "1");
 
     choose(openMenu(row("projectRow", "Brochure")), "Edit…");
-    ASSERT_TRUE(app->projectDraft());
-    EXPECT_EQ(app->projectDraft()->project.name, "Brochure");
-    app->setProjectDraft(std::nullopt);
+    ASSERT_TRUE(app->projects().projectDraft());
+    EXPECT_EQ(app->projects().projectDraft()->project.name, "Brochure");
+    app->projects().setProjectDraft(std::nullopt);
 
     choose(openMenu(row("projectRow", "Brochure")), "Remove from Varnholt");
     EXPECT_FALSE(projectNames().contains("Brochure"));
@@ -473,15 +473,15 @@ TEST(SidebarModel, OnlyTheFirstNinePinnedProjectsThatAreNotOffloadedHaveSlots)
 
     EXPECT_EQ(slotOf(8).toInt(), 9);
     EXPECT_EQ(slotOf(9).toInt(), 0);
-    app.togglePinned(state.projects[2].id);
+    app.projects().togglePinned(state.projects[2].id);
     EXPECT_EQ(slotOf(2).toInt(), 0);
     EXPECT_EQ(slotOf(9).toInt(), 9);
-    app.markOffloaded(
+    app.drives().markOffloaded(
         state.projects[0].id, OffloadNote {"Work", std::nullopt, "P0", QDateTime::currentDateTimeUtc()});
     EXPECT_EQ(slotOf(0).toInt(), 0);
     EXPECT_EQ(slotOf(1).toInt(), 1);
 
     // Rows keep their identity as the list moves.
-    app.moveProjects({2}, 0);
+    app.projects().moveProjects({2}, 0);
     EXPECT_EQ(sidebar.projects().data(sidebar.projects().index(0), ProjectListModel::NameRole), "P2");
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/Project.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <optional>
+
+class AppModel;
+struct Volume;
+
+// Projects and the drives they live on or were offloaded to: the drive records kept in step with
+// the mounts, where a drive receives offloaded projects, which folders may leave for a drive, and
+// which projects an offload is working on. Part of the application model, which owns it.
+class Drives : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Drives(AppModel& app);
+
+    void markOffloaded(const QUuid& projectID, const OffloadNote& note);
+    void clearOffloaded(const QUuid& projectID);
+    void restoreOffloaded(const QUuid& projectID, bool wasPinned);
+    // Brings the projects' drive records in step with the mounts, and saves when any changed.
+    void refreshProjectDrives();
+    // The same without saving; true when any changed.
+    bool refreshDrives();
+    // The folder on the volume that receives offloaded projects, wherever the volume is mounted now:
+    // the one remembered for it (kept relative to its root), else "Projects" at its root.
+    QString offloadDestination(const Volume& volume) const;
+    void setOffloadDestination(const QString& folder, const Volume& volume);
+    // Why the project's folder must never be offloaded (it is the root, the home folder or this
+    // program's, holds a source or another project, or lies inside a source); none when it may be.
+    std::optional<QString> offloadRefusal(const Project& project) const;
+    // Projects whose originals an offload is working on: nothing is filed into them meanwhile.
+    bool isOffloading(const QUuid& projectID) const { return m_offloading.contains(projectID); }
+    void setOffloading(const QUuid& projectID, bool offloading);
+
+signals:
+    void offloadingChanged();
+
+private:
+    AppModel& m_app;
+    QSet<QUuid> m_offloading;
+};
