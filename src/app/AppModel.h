@@ -3,6 +3,7 @@
 #include "app/AppRecords.h"
 #include "model/AppState.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -115,7 +116,11 @@ public:
     void setOffloadDestination(const QString& folder, const Volume& volume);
     // Why the project's folder must never be offloaded (it is the root, the home folder or this
     // program's, holds a source or another project, or lies inside a source); none when it may be.
-    std::optional<QString> offloadRefusal(const Project& project) const;
+    // Read off the main thread.
+    QCoro::Task<std::optional<QString>> offloadRefusal(Project project) const;
+    // The same with the folders resolved here (blocking), from these lists.
+    static std::optional<QString> offloadRefusalOn(const Project& project, const QList<Source>& sources,
+        const QList<Project>& projects, const QString& home, const QString& ownFolder);
     // Projects whose originals an offload is working on: nothing is filed into them meanwhile.
     bool isOffloading(const QUuid& projectID) const { return m_offloading.contains(projectID); }
     void setOffloading(const QUuid& projectID, bool offloading);
@@ -163,6 +168,7 @@ private:
     AppState m_state;
     bool m_persistsState = true;
     bool m_unsaved = false; // changed since the last save, to be written with the next
+    QFuture<void> m_folderRemoval; // the folders of an undone drop, being removed
     int m_savesHeld = 0; // while an action of several steps runs, its steps save once at its end
     std::unique_ptr<StateWriter> m_writer; // only when the state persists
     std::optional<QString> m_accessProblem;
