@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/Project.h"
+#include "model/Source.h"
 
 #include <QObject>
 #include <QSet>
 #include <QUuid>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -34,7 +36,11 @@ public:
     void setOffloadDestination(const QString& folder, const Volume& volume);
     // Why the project's folder must never be offloaded (it is the root, the home folder or this
     // program's, holds a source or another project, or lies inside a source); none when it may be.
-    std::optional<QString> offloadRefusal(const Project& project) const;
+    // Read off the main thread.
+    QCoro::Task<std::optional<QString>> offloadRefusal(Project project) const;
+    // The same with the folders resolved here (blocking), from these lists.
+    static std::optional<QString> offloadRefusalOn(const Project& project, const QList<Source>& sources,
+        const QList<Project>& projects, const QString& home, const QString& ownFolder);
     // Projects whose originals an offload is working on: nothing is filed into them meanwhile.
     bool isOffloading(const QUuid& projectID) const { return m_offloading.contains(projectID); }
     void setOffloading(const QUuid& projectID, bool offloading);

@@ -111,26 +111,37 @@ QCoro::Task<Projects::FolderDropResult> Projects::projectFromFolder(
     co_return result;
 }
 
-std::optional<QString> Drives::offloadRefusal(const Project& project) const
+std::optional<QString> Drives::offloadRefusalOn(const Project& project, const QList<Source>& sources,
+    const QList<Project>& projects, const QString& home, const QString& ownFolder)
 {
     const QString path = resolvedFolder(project.rootPath);
-    const QString ownFiles = resolvedFolder(homeFolder());
-    if (path == QLatin1StringView("/") || path == resolvedFolder(QDir::homePath()))
+    const QString ownFiles = resolvedFolder(ownFolder);
+    if (path == QLatin1StringView("/") || path == resolvedFolder(home))
         return project.name + QStringLiteral(" is a folder you sort from");
     if (path == ownFiles || holds(path, ownFiles))
         return project.name + QStringLiteral(" holds Varnholt’s own files");
-    for (const Source& source : std::as_const(m_app.m_state.sources)) {
+    for (const Source& source : sources) {
         const QString sourcePath = resolvedFolder(source.path);
         if (sourcePath == path || holds(path, sourcePath))
             return project.name + QStringLiteral(" is a folder you sort from");
         if (holds(sourcePath, path))
             return project.name + QStringLiteral(" is inside ") + source.name;
     }
-    for (const Project& other : std::as_const(m_app.m_state.projects)) {
+    for (const Project& other : projects) {
         if (other.id != project.id && !other.offloaded && holds(path, resolvedFolder(other.rootPath)))
             return project.name + QStringLiteral(" holds other projects");
     }
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> Drives::offloadRefusal(Project project) const
+{
+    // The folders are resolved off the main thread; the lists are taken as they are now.
+    const auto check = [project, sources = m_app.m_state.sources, projects = m_app.m_state.projects,
+                           home = QDir::homePath(), own = homeFolder()] {
+        return offloadRefusalOn(project, sources, projects, home, own);
+    };
+    co_return co_await inBackground(check);
 }
 
 QCoro::Task<QList<Project>> Projects::makeProjects(QStringList folders, int insertAt, bool atEnd)
@@ -143,6 +154,10 @@ QCoro::Task<QList<Project>> Projects::makeProjects(QStringList folders, int inse
         compared.append(project.rootPath);
     for (const Source& source : std::as_const(m_app.m_state.sources))
         compared.append(source.path);
+    // Folders a just undone drop made are removed first.
+    co_await m_folderRemoval;
+    if (!self)
+        co_return {};
     const auto look = [folders, compared] {
         std::pair<QList<DroppedFolder>, QHash<QString, QString>> found;
         for (const QString& dropped : folders) {
@@ -264,9 +279,14 @@ void Projects::undoLastCreation()
     const ProjectCreation creation = *m_lastCreation;
     setLastCreation(std::nullopt);
 
-    // Only folders that are still empty go; one that gained content stays.
-    for (auto folder = creation.createdFolders.crbegin(); folder != creation.createdFolders.crend(); ++folder)
-        ::rmdir(nativePath(*folder).constData());
+    // Only folders that are still empty go; one that gained content stays. Removed off the main
+    // thread; the next drop waits for it.
+    if (!creation.createdFolders.isEmpty()) {
+        m_folderRemoval = QtConcurrent::run([folders = creation.createdFolders] {
+            for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+                ::rmdir(nativePath(*folder).constData());
+        });
+    }
 
     QList<Project> found;
     for (const QUuid& id : creation.projectIDs) {

@@ -4,6 +4,7 @@
 #include "model/FileItem.h"
 #include "model/Project.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -70,4 +71,5 @@ private:
     std::optional<ProjectDraft> m_projectDraft;
     std::optional<ProjectCreation> m_lastCreation;
     std::optional<ProjectNotice> m_projectNotice;
+    QFuture<void> m_folderRemoval; // the folders of an undone drop, being removed
 };

@@ -54,15 +54,14 @@ QCoro::Task<> TriageModel::runTrash(FileItem card)
     const RunningFileTasks::Scope running;
     const QPointer self(this);
     const std::optional<Merge> merge = card.companions.isEmpty() ? duplicateMerge(card) : std::nullopt;
-    const std::function<QString(const FileItem&)> summary
-        = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
-    const std::function<std::optional<QString>(const FileItem&)> label
-        = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
+    MoveLabels labels;
+    labels.summary = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
+    labels.label = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
     const Operation operation = [](const FileItem& file, const StepRecorder& record) {
         return moveToTrashBlocking(file.url, record);
     };
     const FlightAnchor target = FlightAnchor::trash();
-    const std::optional<FileItem> kept = co_await runMoves(card, target, summary, label, merge, operation);
+    const std::optional<FileItem> kept = co_await runMoves(card, target, labels, merge, operation);
     if (!self)
         co_return;
     if (kept)
@@ -212,10 +211,7 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
     for (const FileItem& member : members)
         urls.append(member.url);
 
-    LandingTally tally = self->m_tally;
-    tally.takeBack(urls);
-    self->setTally(tally);
-    self->forgetRecentLandings(urls);
+    self->takeBackLandings(urls);
     if (entry.target.kind == FlightAnchor::Kind::slot)
         self->addFiled(entry.target.projectID, -int(members.size()));
     else if (entry.target.kind == FlightAnchor::Kind::trash)

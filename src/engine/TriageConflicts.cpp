@@ -33,6 +33,12 @@ Verdict compareItems(const QString& incoming, const QString& existing)
     }
 }
 
+QCoro::Task<bool> isStillThere(QString url)
+{
+    const auto look = [url] { return itemExists(url); };
+    co_return co_await inBackground(look);
+}
+
 QMap<QString, int> roleCountsFor(const Role& role)
 {
     if (role.folder.isEmpty())
@@ -58,7 +64,7 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
     if (verdict == Verdict::sameItem) {
         // The one item reached by two paths (a hard link, a bind mount): trashing "the copy" would
         // trash the file itself.
-        self->moveFailed(file, FileOpsError::invalidDestination(existing));
+        self->moveFailed(file, FileOpsError::invalidDestination(existing), true);
         self->finishSittingIfClear();
         co_return;
     }
@@ -100,7 +106,9 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
                     QStringLiteral("square.on.square"), false));
         }
     } else if (self) {
-        self->moveFailed(file, *failure);
+        const bool stillThere = co_await isStillThere(file.url);
+        if (self)
+            self->moveFailed(file, *failure, stillThere);
     }
     if (self) {
         self->removeMoving({file});
@@ -211,10 +219,14 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
     }
     if (!self)
         co_return;
-    if (failure)
-        self->moveFailed(prompt.item, *failure);
-    else
+    if (failure) {
+        const bool stillThere = co_await isStillThere(prompt.item.url);
+        if (!self)
+            co_return;
+        self->moveFailed(prompt.item, *failure, stillThere);
+    } else {
         self->addFiled(prompt.project.id, 1);
+    }
     self->removeMoving({prompt.item});
     self->finishSittingIfClear();
 }

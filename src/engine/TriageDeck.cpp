@@ -102,14 +102,7 @@ void TriageModel::togglePreview()
             openPreview(queue().first());
         return;
     }
-    // The selected card nearest the front.
-    std::optional<qsizetype> first;
-    for (const QString& url : m_selection) {
-        const auto index = m_deck.indexOf(url);
-        if (index && (!first || *index < *first))
-            first = index;
-    }
-    if (first)
+    if (const auto first = firstSelectedIndex())
         openPreview(queue()[*first]);
 }
 

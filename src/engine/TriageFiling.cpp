@@ -15,6 +15,7 @@
 #include "platform/NativePath.h"
 
 #include <QPointer>
+#include <QPromise>
 
 namespace {
 
@@ -141,13 +142,38 @@ bool TriageModel::checkDrive(const Project& project)
     return false;
 }
 
-bool TriageModel::isAlreadyThere(
-    const FileItem& file, const Project& project, const QHash<QString, Role>& roles) const
+namespace {
+
+// Whether filing puts a file where it already is, read on the worker.
+bool isAlreadyThere(const QString& file, const QString& destination)
 {
-    const QString destination
-        = joinedPath(project.urlForRole(roles.value(file.url, Role::topLevel())), file.name());
-    return linkFreePath(destination) == linkFreePath(file.url);
+    return linkFreePath(destination) == linkFreePath(file);
 }
+
+// The confirmation of what was filed: one card by its title and subfolders, several by their count.
+Toast filingToast(const QList<FileItem>& filed, const QString& lastSummary, const Project& project,
+    const std::optional<Role>& role)
+{
+    QString name;
+    QString label;
+    if (filed.size() == 1) {
+        name = filed.first().title();
+        label = lastSummary;
+    } else {
+        qsizetype files = 0;
+        for (const FileItem& card : filed)
+            files += card.members().size();
+        name = QStringLiteral("%1 files").arg(files);
+        if (role && !role->folder.isEmpty())
+            label = Role::labelForFolder(role->folder);
+    }
+    QString text = name + QStringLiteral(" → ") + project.name;
+    if (!label.isEmpty())
+        text += QStringLiteral(" / ") + label;
+    return Toast::make(text, QStringLiteral("checkmark.circle"), false);
+}
+
+} // namespace
 
 void TriageModel::file(const QList<FileItem>& offered, const Project& project,
     const std::optional<Role>& role, const std::optional<QRectF>& dragFrame)
@@ -181,97 +207,177 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
             return;
         }
     }
-    for (const FileItem& card : cards) {
-        for (const FileItem& member : card.members()) {
-            if (isAlreadyThere(member, project, roles)) {
-                setToast(Toast::make(QStringLiteral("These files are already in ") + project.name
-                        + QStringLiteral(". Give it a subfolder to file into."),
-                    QStringLiteral("folder.badge.questionmark"), true));
-                return;
-            }
-        }
-    }
 
+    // What the disk says (a file already in the project, a name taken there) is read by the
+    // filing's worker: the cards leave at once, and a refusal or a clash takes back what it must
+    // once the check is in.
+    Filing filing;
+    filing.cards = cards;
+    filing.project = project;
+    filing.role = role;
+    filing.roles = roles;
+    filing.streak = m_streak;
+    filing.lastActionAt = m_lastActionAt;
+    filing.pendingProjectID = m_pendingProjectID;
+    filing.toast = m_toast;
+    filing.grid = m_isGrid;
     noteStreak();
-    if (m_app) {
-        m_app->projects().noteBatchesFiled(int(
-            std::count_if(cards.cbegin(), cards.cend(), [](const FileItem& card) { return card.isBatch; })));
-    }
+    filing.actedAt = m_lastActionAt;
     const bool leaning = !m_isGrid && !dragFrame && m_pendingProjectID == project.id;
     setPendingProjectID(std::nullopt);
 
     const FlightAnchor target = FlightAnchor::slot(project.id);
     double delay = 0;
+    for (const FileItem& card : std::as_const(cards)) {
+        const FlightAnchor start = m_isGrid ? FlightAnchor::cell(card.url) : FlightAnchor::deck();
+        filing.positions.append(m_deck.indexOf(card.url).value_or(0));
+        beginMoving(card);
+        QList<std::pair<QUuid, FileItem>> flown;
+        const QList<FileItem> pieces = card.isBatch ? card.companions : QList<FileItem> {card};
+        for (const FileItem& piece : pieces) {
+            const QUuid flightID = QUuid::createUuid();
+            launch({flightID, piece, start, target, false, delay, dragFrame, std::nullopt, leaning,
+                std::nullopt});
+            flown.append({flightID, piece});
+            delay += card.isBatch ? 0.07 : 0.04;
+        }
+        filing.flights.append(flown);
+    }
+    const Toast confirmation = filingToast(cards, roleSummary(cards.last(), roles), project, role);
+    setToast(confirmation);
+    filing.confirmation = confirmation;
+    ++m_filingsBeingChecked;
+    runFiling(std::move(filing));
+}
+
+void TriageModel::applyFilingCheck(const Filing& filing, const FilingCheck& check)
+{
+    --m_filingsBeingChecked;
+    if (check.alreadyThere) {
+        refuseFiling(filing);
+        return;
+    }
+    if (m_app) {
+        m_app->projects().noteBatchesFiled(int(std::count_if(filing.cards.cbegin(), filing.cards.cend(),
+            [](const FileItem& card) { return card.isBatch; })));
+    }
+    if (check.taken.isEmpty())
+        return;
+
+    // A clashing file stays in the deck where its card was, alone, and is compared with what is
+    // there; the rest of its card flies on.
+    QList<Flight> flights = this->flights();
+    QList<QString> landedClashes;
     QList<FileItem> filed;
     QString filedSummary;
-    // The tasks start once the deck, the flights and the toast are in place: a move that fails at
-    // once must not have its message replaced by the confirmation.
-    QList<std::function<void()>> tasks;
     QSet<QString> checking = m_checkingIDs;
-    for (const FileItem& card : cards) {
+    QList<std::pair<FileItem, Role>> clashes;
+    qsizetype inserted = 0;
+    for (qsizetype index = 0; index < filing.cards.size(); ++index) {
+        const FileItem& card = filing.cards[index];
         QSet<QString> free;
-        QList<std::pair<FileItem, QString>> clashes;
+        QList<FileItem> clashing;
         for (const FileItem& member : card.members()) {
-            const QString destination
-                = joinedPath(project.urlForRole(roles.value(member.url)), member.name());
-            if (itemExists(destination))
-                clashes.append({member, destination});
+            if (check.taken.contains(member.url))
+                clashing.append(member);
             else
                 free.insert(member.url);
         }
         const std::optional<FileItem> kept = card.keeping(free);
-        if (!clashes.isEmpty() && !card.companions.isEmpty()) {
-            QList<FileItem> replacement;
-            if (kept)
-                replacement.append(*kept);
-            for (const auto& clash : std::as_const(clashes))
-                replacement.append(clash.first);
-            replaceCard(card, replacement);
+        if (kept) {
+            filed.append(*kept);
+            filedSummary = roleSummary(*kept, filing.roles);
         }
-        for (const auto& [clashing, destination] : std::as_const(clashes)) {
-            checking.insert(clashing.url);
-            tasks.append([this, clashing, destination, project, role = roles.value(clashing.url)] {
-                handleClash(clashing, destination, project, role);
-            });
-        }
-        if (!kept)
+        if (clashing.isEmpty())
             continue;
-        const FlightAnchor start = m_isGrid ? FlightAnchor::cell(card.url) : FlightAnchor::deck();
-        beginMoving(*kept);
-        const QList<FileItem> pieces = kept->isBatch ? kept->companions : QList<FileItem> {*kept};
-        for (const FileItem& piece : pieces) {
-            launch({QUuid::createUuid(), piece, start, target, false, delay, dragFrame, std::nullopt, leaning,
-                std::nullopt});
-            delay += kept->isBatch ? 0.07 : 0.04;
+        for (const auto& [flightID, piece] : filing.flights[index]) {
+            const auto flight = std::find_if(
+                flights.begin(), flights.end(), [&](const Flight& each) { return each.id == flightID; });
+            if (flight == flights.end()) {
+                // Landed already: its count is taken back.
+                for (const FileItem& member : piece.members()) {
+                    if (check.taken.contains(member.url))
+                        landedClashes.append(member.url);
+                }
+            } else if (const std::optional<FileItem> flying = piece.keeping(free)) {
+                flight->item = *flying;
+            } else {
+                flights.erase(flight);
+            }
         }
-        filed.append(*kept);
-        const QString summary = roleSummary(*kept, roles);
-        filedSummary = summary;
-        tasks.append([this, card = *kept, project, roles] { runFiling(card, project, roles); });
+        QList<FileItem> back = card.companions.isEmpty() ? QList<FileItem> {card} : clashing;
+        back.removeIf([&](const FileItem& item) { return m_deck.indexHolding(item.url).has_value(); });
+        insertCards(std::min(filing.positions[index] + inserted, m_deck.cards().size()), back);
+        inserted += back.size();
+        for (const FileItem& member : std::as_const(clashing)) {
+            checking.insert(member.url);
+            clashes.append({member, filing.roles.value(member.url)});
+        }
     }
-
-    if (!filed.isEmpty()) {
-        QString name;
-        QString label;
-        if (filed.size() == 1) {
-            name = filed.first().title();
-            label = filedSummary;
-        } else {
-            qsizetype files = 0;
-            for (const FileItem& card : std::as_const(filed))
-                files += card.members().size();
-            name = QStringLiteral("%1 files").arg(files);
-            if (role && !role->folder.isEmpty())
-                label = Role::labelForFolder(role->folder);
-        }
-        QString text = name + QStringLiteral(" → ") + project.name;
-        if (!label.isEmpty())
-            text += QStringLiteral(" / ") + label;
-        setToast(Toast::make(text, QStringLiteral("checkmark.circle"), false));
+    queueEdited();
+    setFlights(flights);
+    if (!landedClashes.isEmpty())
+        takeBackLandings(landedClashes);
+    QList<FileItem> clashingFiles;
+    for (const auto& clash : std::as_const(clashes))
+        clashingFiles.append(clash.first);
+    removeMoving(clashingFiles);
+    if (m_toast == filing.confirmation) {
+        setToast(filed.isEmpty() ? filing.toast
+                                 : std::optional(filingToast(filed, filedSummary, filing.project, filing.role)));
     }
     setCheckingIDs(checking);
-    for (const auto& task : std::as_const(tasks))
-        task();
+    for (const auto& [file, role] : std::as_const(clashes)) {
+        handleClash(file,
+            joinedPath(filing.project.urlForRole(role), file.name()), filing.project, role);
+    }
+}
+
+void TriageModel::refuseFiling(const Filing& filing)
+{
+    QList<Flight> flights = this->flights();
+    QList<QString> landed;
+    QList<FileItem> moving;
+    qsizetype inserted = 0;
+    for (qsizetype index = 0; index < filing.cards.size(); ++index) {
+        for (const auto& [flightID, piece] : filing.flights[index]) {
+            const qsizetype removed = flights.removeIf([&](const Flight& each) { return each.id == flightID; });
+            if (removed == 0) {
+                for (const FileItem& member : piece.members())
+                    landed.append(member.url);
+            }
+        }
+        const FileItem& card = filing.cards[index];
+        moving += card.members();
+        if (!m_deck.indexHolding(card.url)) {
+            insertCards(std::min(filing.positions[index] + inserted, m_deck.cards().size()), {card});
+            ++inserted;
+        }
+    }
+    queueEdited();
+    setFlights(flights);
+    if (!landed.isEmpty())
+        takeBackLandings(landed);
+    removeMoving(moving);
+    if (filing.grid && m_isGrid) {
+        QSet<QString> selection = m_selection;
+        for (const FileItem& card : filing.cards)
+            selection.insert(card.url);
+        setSelection(selection);
+    }
+    // Nothing was done: the streak and the pending project are as they were, unless another
+    // action has changed them since.
+    if (m_lastActionAt == filing.actedAt) {
+        m_lastActionAt = filing.lastActionAt;
+        setStreak(filing.streak);
+        if (filing.streak == 0)
+            m_streakEnd.stop();
+    }
+    if (!m_pendingProjectID)
+        setPendingProjectID(filing.pendingProjectID);
+    setToast(Toast::make(QStringLiteral("These files are already in ") + filing.project.name
+            + QStringLiteral(". Give it a subfolder to file into."),
+        QStringLiteral("folder.badge.questionmark"), true));
 }
 
 void TriageModel::acceptSuggestions()
@@ -334,87 +440,110 @@ StepRecorder TriageModel::journalSteps(
     };
 }
 
-// The file work goes on when the model is gone (its source was removed): what was moved is still
-// written to the moves log. Only the model's own bookkeeping is skipped then.
-QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target,
-    std::function<QString(const FileItem&)> summary,
-    std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
-    Operation operation)
+TriageModel::CardMoves TriageModel::prepareMoves(
+    const FileItem& card, const std::function<QString(const FileItem&)>& summary)
 {
-    const QPointer self(this);
-    const std::function<QDateTime()> now = m_timing.now;
-    const QList<FileItem> members = card.members();
-    const QUuid actionID = QUuid::createUuid();
-    const auto volumes = std::make_shared<QList<VolumeInfo>>();
+    CardMoves moves {card, card.members(), QUuid::createUuid(), std::make_shared<QList<VolumeInfo>>(), {}};
     // Each file's line names that file alone: the log never lists a file that didn't move.
-    QList<StepRecorder> recorders;
-    recorders.reserve(members.size());
-    for (const FileItem& member : members)
-        recorders.append(journalSteps(actionID, summary(member), volumes));
-    // All files in one pass on one worker, in order; each move is in the moves log before the next
-    // one starts.
-    struct Outcome
-    {
-        QList<MoveStep> steps;
-        std::shared_ptr<const Failure> failure;
-    };
-    const auto work = [members, recorders, operation] {
-        QList<Outcome> outcomes;
-        outcomes.reserve(members.size());
-        for (qsizetype index = 0; index < members.size(); ++index) {
+    moves.recorders.reserve(moves.members.size());
+    for (const FileItem& member : std::as_const(moves.members))
+        moves.recorders.append(journalSteps(moves.actionID, summary(member), moves.volumes));
+    return moves;
+}
+
+// On the worker: the files one after another, each in the moves log before the next one starts.
+QList<TriageModel::MoveOutcome> TriageModel::performMoves(
+    const CardMoves& moves, const Operation& operation, const QSet<QString>& taken)
+{
+    QList<MoveOutcome> outcomes;
+    outcomes.reserve(moves.members.size());
+    for (qsizetype index = 0; index < moves.members.size(); ++index) {
+        const FileItem& member = moves.members[index];
+        MoveOutcome outcome;
+        if (taken.contains(member.url)) {
+            outcome.taken = true;
+        } else {
             try {
-                outcomes.append({operation(members[index], recorders[index]), nullptr});
+                outcome.steps = operation(member, moves.recorders[index]);
             } catch (const Failure& failure) {
-                outcomes.append({{}, failure.clone()});
+                outcome.failure = failure.clone();
+                outcome.stillThere = itemExists(member.url);
             }
         }
-        return outcomes;
-    };
-    const QList<Outcome> outcomes = co_await inBackground(work);
+        outcomes.append(std::move(outcome));
+    }
+    return outcomes;
+}
+
+// Back on the main thread. The file work goes on when the model is gone (its source was removed):
+// what was moved is in the moves log already, and only the model's own bookkeeping is skipped.
+std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMoves& moves,
+    const QList<MoveOutcome>& outcomes, const MoveLabels& labels, const FlightAnchor& target,
+    const std::optional<Merge>& merge, const QDateTime& date)
+{
     QList<MoveStep> steps;
     QSet<QString> done;
-    for (qsizetype index = 0; index < members.size(); ++index) {
-        const Outcome& outcome = outcomes[index];
+    QList<FileItem> ended;
+    for (qsizetype index = 0; index < moves.members.size(); ++index) {
+        const MoveOutcome& outcome = outcomes[index];
+        if (outcome.taken)
+            continue; // its clash is handled on its own
+        ended.append(moves.members[index]);
         if (outcome.failure) {
             if (self)
-                self->moveFailed(members[index], *outcome.failure);
+                self->moveFailed(moves.members[index], *outcome.failure, outcome.stillThere);
             continue;
         }
         steps += outcome.steps;
-        done.insert(members[index].url);
+        done.insert(moves.members[index].url);
     }
     if (self)
-        self->removeMoving(members);
+        self->removeMoving(ended);
 
-    const std::optional<FileItem> kept = card.keeping(done);
+    const std::optional<FileItem> kept = moves.card.keeping(done);
     if (!kept)
-        co_return std::nullopt;
+        return std::nullopt;
     QMap<QString, int> roleCounts;
     for (const FileItem& member : kept->members()) {
-        if (const std::optional<QString> counted = label(member))
+        if (const std::optional<QString> counted = labels.label(member))
             roleCounts[*counted] += 1;
     }
-    const HistoryEntry entry {
-        {actionID, now(), summary(*kept), steps}, *kept, target, false, false, roleCounts, merge, *volumes};
+    const HistoryEntry entry {{moves.actionID, date, labels.summary(*kept), steps}, *kept, target, false,
+        false, roleCounts, merge, *moves.volumes};
     if (self)
         self->pushHistory(entry);
-    co_return kept;
+    return kept;
 }
 
-QCoro::Task<> TriageModel::runFiling(FileItem card, Project project, QHash<QString, Role> roles)
+QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(
+    FileItem card, FlightAnchor target, MoveLabels labels, std::optional<Merge> merge, Operation operation)
+{
+    const QPointer self(this);
+    const std::function<QDateTime()> now = m_timing.now;
+    const CardMoves moves = prepareMoves(card, labels.summary);
+    // All files in one pass on one worker, in order.
+    const auto work = [moves, operation] { return performMoves(moves, operation, {}); };
+    const QList<MoveOutcome> outcomes = co_await inBackground(work);
+    co_return finishMoves(self.data(), moves, outcomes, labels, target, merge, now());
+}
+
+QCoro::Task<> TriageModel::runFiling(Filing filing)
 {
     const RunningFileTasks::Scope running;
     const QPointer self(this);
     const QPointer<AppModel> app(m_app);
+    const std::function<QDateTime()> now = m_timing.now;
+    const Project project = filing.project;
+    const QHash<QString, Role> roles = filing.roles;
 
-    const std::function<QString(const FileItem&)> summary = [project, roles](const FileItem& kept) {
+    MoveLabels labels;
+    labels.summary = [project, roles](const FileItem& kept) {
         QString text = kept.title() + QStringLiteral(" → ") + project.name;
         if (const QString subfolders = TriageModel::roleSummary(kept, roles); !subfolders.isEmpty())
             text += u'/' + subfolders;
         return text;
     };
-    const std::function<std::optional<QString>(const FileItem&)> label
-        = [roles](const FileItem& file) -> std::optional<QString> {
+    labels.label = [roles](const FileItem& file) -> std::optional<QString> {
         const auto found = roles.constFind(file.url);
         if (found == roles.constEnd() || found->folder.isEmpty())
             return std::nullopt;
@@ -424,15 +553,65 @@ QCoro::Task<> TriageModel::runFiling(FileItem card, Project project, QHash<QStri
         return fileIntoFolderBlocking(
             file.url, roleFolder(project, roles.value(file.url)), project.drive, record);
     };
-    const std::optional<FileItem> kept
-        = co_await runMoves(card, FlightAnchor::slot(project.id), summary, label, std::nullopt, operation);
+    QList<CardMoves> moves;
+    QList<std::pair<QString, QString>> destinations; // each file and where it goes
+    for (const FileItem& card : std::as_const(filing.cards)) {
+        moves.append(prepareMoves(card, labels.summary));
+        for (const FileItem& member : std::as_const(moves.last().members))
+            destinations.append({member.url, joinedPath(project.urlForRole(roles.value(member.url)), member.name())});
+    }
 
-    const QList<FileItem> members = kept ? kept->members() : QList<FileItem>();
-    if (self && kept)
-        self->addFiled(project.id, int(members.size()));
-    // One save for the whole card, with the batch counted when it was filed.
+    // One worker checks every file of the filing, tells the main thread what it found, and goes
+    // on with the moves without waiting for it: the cards' files in order, each in the moves log
+    // before the next one starts. Files already in the project stop the whole filing.
+    const auto checked = std::make_shared<QPromise<FilingCheck>>();
+    QFuture<FilingCheck> report = checked->future();
+    checked->start();
+    const auto work = [moves, destinations, operation, checked] {
+        FilingCheck check;
+        for (const auto& [file, destination] : destinations) {
+            if (isAlreadyThere(file, destination)) {
+                check.alreadyThere = true;
+                break;
+            }
+        }
+        if (!check.alreadyThere) {
+            for (const auto& [file, destination] : destinations) {
+                if (itemExists(destination))
+                    check.taken.insert(file);
+            }
+        }
+        checked->addResult(check);
+        checked->finish();
+        QList<QList<MoveOutcome>> outcomes;
+        if (check.alreadyThere)
+            return outcomes;
+        for (const CardMoves& card : moves)
+            outcomes.append(performMoves(card, operation, check.taken));
+        return outcomes;
+    };
+    const QCoro::Task<QList<QList<MoveOutcome>>> moving = inBackground(work);
+    const FilingCheck check = co_await report;
+    if (self)
+        self->applyFilingCheck(filing, check);
+    const QList<QList<MoveOutcome>> outcomes = co_await moving;
+    if (check.alreadyThere)
+        co_return;
+
+    QList<FileItem> learnt;
+    for (qsizetype index = 0; index < moves.size(); ++index) {
+        const std::optional<FileItem> kept = finishMoves(
+            self.data(), moves[index], outcomes[index], labels, FlightAnchor::slot(project.id), std::nullopt, now());
+        if (!kept)
+            continue;
+        const QList<FileItem> members = kept->members();
+        if (self)
+            self->addFiled(project.id, int(members.size()));
+        learnt += members;
+    }
+    // One save for the whole filing, with its batches counted.
     if (app)
-        app->projects().learnHints(members, project.id);
+        app->projects().learnHints(learnt, project.id);
     if (self)
         self->finishSittingIfClear();
 }

@@ -3,7 +3,6 @@
 #include "engine/TriageModel.h"
 
 #include "app/AppModel.h"
-#include "model/FileOperations.h"
 #include "motion/Feedback.h"
 #include "platform/Failure.h"
 
@@ -88,21 +87,26 @@ std::optional<int> TriageModel::slotNumber(const FlightAnchor& anchor) const
 }
 
 // No flight back: the card's outward flight finishes, and its landing no longer counts the file.
-void TriageModel::moveFailed(const FileItem& item, const Failure& failure)
+void TriageModel::moveFailed(const FileItem& item, const Failure& failure, bool stillThere)
 {
-    LandingTally tally = m_tally;
-    tally.takeBack({item.url});
-    setTally(tally);
-    forgetRecentLandings({item.url});
+    takeBackLandings({item.url});
 
     // A rescan may have queued the file already, alone or inside a group or batch; showing it twice
     // would let one file be filed twice.
-    if (!m_deck.indexHolding(item.url) && itemExists(item.url)) {
+    if (!m_deck.indexHolding(item.url) && stillThere) {
         insertCards(0, {item});
         queueEdited();
     }
     playProblemFeedback();
     setToast(Toast::make(failure.message(), QStringLiteral("exclamationmark.triangle"), true));
+}
+
+void TriageModel::takeBackLandings(const QList<QString>& urls)
+{
+    LandingTally tally = m_tally;
+    tally.takeBack(urls);
+    setTally(tally);
+    forgetRecentLandings(urls);
 }
 
 void TriageModel::forgetRecentLandings(const QList<QString>& urls)

@@ -181,6 +181,8 @@ public:
     bool isStarted() const { return m_isStarted; }
     void setStarted(bool started) { m_isStarted = started; }
     bool isWatching() const { return m_watcher != nullptr; }
+    // Filings whose cards have left the deck while their worker still checks the disk.
+    int filingsBeingChecked() const { return m_filingsBeingChecked; }
 
     // Scanning. `start` runs the first scan once in the model's life.
     QCoro::Task<> start();
@@ -197,6 +199,8 @@ public:
 
     // What the next action applies to, and what is suggested for a card.
     QList<FileItem> targets() const;
+    // The row of the selected card nearest the front.
+    std::optional<qsizetype> firstSelectedIndex() const;
     std::optional<Suggestion> suggestion(const FileItem& card) const;
     Role roleForItem(const FileItem& card, const Project& project) const;
     QList<Role> rolesForCard(const FileItem& card, const Project& project) const;
@@ -220,9 +224,12 @@ public:
     void finishSittingIfClear();
     // The 1-based slot of a slot anchor's project; none for other anchors and unslotted projects.
     std::optional<int> slotNumber(const FlightAnchor& anchor) const;
-    // Takes a failed file's landing back and puts it at the front unless the queue holds it.
-    void moveFailed(const FileItem& item, const Failure& failure);
+    // Takes a failed file's landing back and puts it at the front unless the queue holds it or it
+    // is no longer there (`stillThere`, read off the main thread).
+    void moveFailed(const FileItem& item, const Failure& failure, bool stillThere);
     void forgetRecentLandings(const QList<QString>& urls);
+    // The files no longer count where they landed; files still in the air will not count.
+    void takeBackLandings(const QList<QString>& urls);
 
     // Filing: a digit or slot names a project, a letter its subfolder.
     Q_INVOKABLE void pressDigit(int slotNumber);
@@ -234,8 +241,6 @@ public:
     bool checkDrive(const Project& project);
     void file(const QList<FileItem>& cards, const Project& project, const std::optional<Role>& role,
         const std::optional<QRectF>& dragFrame);
-    bool isAlreadyThere(
-        const FileItem& file, const Project& project, const QHash<QString, Role>& roles) const;
     // Return: each target where it is suggested, or a deck of duplicates to the Trash.
     Q_INVOKABLE void acceptSuggestions();
 
@@ -332,11 +337,63 @@ private:
     // (read on the worker too); the caller reads them once the task has ended.
     static StepRecorder journalSteps(
         const QUuid& actionID, const QString& summary, std::shared_ptr<QList<VolumeInfo>> volumes = nullptr);
-    QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target,
-        std::function<QString(const FileItem&)> summary,
-        std::function<std::optional<QString>(const FileItem&)> label, std::optional<Merge> merge,
-        Operation operation);
-    QCoro::Task<> runFiling(FileItem card, Project project, QHash<QString, Role> roles);
+    // How a card's move is named in the moves log and the history, and which subfolder label
+    // each file counts under.
+    struct MoveLabels
+    {
+        std::function<QString(const FileItem&)> summary;
+        std::function<std::optional<QString>(const FileItem&)> label;
+    };
+    // A card's files on their way; their lines in the moves log share one action.
+    struct CardMoves
+    {
+        FileItem card;
+        QList<FileItem> members;
+        QUuid actionID;
+        std::shared_ptr<QList<VolumeInfo>> volumes;
+        QList<StepRecorder> recorders; // one per member
+    };
+    struct MoveOutcome
+    {
+        QList<MoveStep> steps;
+        std::shared_ptr<const Failure> failure;
+        bool stillThere = false; // after a failure, the file is still at its place
+        bool taken = false; // not tried: its name is taken at the destination
+    };
+    // What a filing's worker found before moving anything.
+    struct FilingCheck
+    {
+        bool alreadyThere = false; // a file would land where it is: nothing is filed
+        QSet<QString> taken; // files whose name is taken at their destination
+    };
+    // A filing whose cards have left the deck, and what its check may take back.
+    struct Filing
+    {
+        QList<FileItem> cards;
+        QList<qsizetype> positions; // where each card was in the deck
+        QList<QList<std::pair<QUuid, FileItem>>> flights; // each card's flights and their pieces
+        Project project;
+        std::optional<Role> role;
+        QHash<QString, Role> roles;
+        int streak = 0;
+        QDateTime lastActionAt;
+        QDateTime actedAt;
+        std::optional<QUuid> pendingProjectID;
+        std::optional<Toast> toast; // shown before the filing
+        std::optional<Toast> confirmation;
+        bool grid = false;
+    };
+    static CardMoves prepareMoves(const FileItem& card, const std::function<QString(const FileItem&)>& summary);
+    static QList<MoveOutcome> performMoves(
+        const CardMoves& moves, const Operation& operation, const QSet<QString>& taken);
+    static std::optional<FileItem> finishMoves(TriageModel* self, const CardMoves& moves,
+        const QList<MoveOutcome>& outcomes, const MoveLabels& labels, const FlightAnchor& target,
+        const std::optional<Merge>& merge, const QDateTime& date);
+    QCoro::Task<std::optional<FileItem>> runMoves(
+        FileItem card, FlightAnchor target, MoveLabels labels, std::optional<Merge> merge, Operation operation);
+    QCoro::Task<> runFiling(Filing filing);
+    void applyFilingCheck(const Filing& filing, const FilingCheck& check);
+    void refuseFiling(const Filing& filing);
     QCoro::Task<> runTrash(FileItem card);
     QCoro::Task<> runUndo(HistoryEntry entry);
     QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
@@ -406,6 +463,7 @@ private:
     QSet<QString> m_unbatchedIDs;
     QList<ConflictPrompt> m_waitingConflicts;
     bool m_isStarted = false;
+    int m_filingsBeingChecked = 0;
 
     // Last values of the derived properties, so they notify only on a change.
     int m_lastFileCount = 0;

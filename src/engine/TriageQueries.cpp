@@ -29,6 +29,28 @@ QList<FileItem> TriageModel::targets() const
     return {queue().first()};
 }
 
+// Walks the deck from the front and the selection side by side, so that it costs the smaller of
+// the selection and the first selected card's row, never the whole deck.
+std::optional<qsizetype> TriageModel::firstSelectedIndex() const
+{
+    if (m_selection.isEmpty())
+        return std::nullopt;
+    std::optional<qsizetype> first;
+    auto selected = m_selection.cbegin();
+    for (qsizetype row = 0; row < queue().size(); ++row) {
+        if (m_selection.contains(queue()[row].url))
+            return row;
+        if (first && *first <= row + 1)
+            return first;
+        if (selected == m_selection.cend())
+            return first;
+        if (const auto index = m_deck.indexOf(*selected); index && (!first || *index < *first))
+            first = index;
+        ++selected;
+    }
+    return first;
+}
+
 std::optional<Suggestion> TriageModel::suggestion(const FileItem& card) const
 {
     if (card.duplicateOf || !m_app)

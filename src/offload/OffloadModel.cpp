@@ -240,7 +240,9 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
                 location.driveName() + QStringLiteral(" isn't connected. Plug it in to offload this project."));
             continue;
         }
-        std::optional<QString> refusal = app().drives().offloadRefusal(project);
+        std::optional<QString> refusal = co_await app().drives().offloadRefusal(project);
+        if (!self)
+            co_return;
         if (!onDrive)
             refusal = QStringLiteral("Choose a folder on ") + drive.name + u'.';
         if (refusal) {

@@ -501,16 +501,21 @@ QCoro::Task<> OnboardingModel::makeProject()
     setProject(project);
     if (!canCreateProject() || !m_app)
         co_return;
-    const std::optional<QString> refusal
-        = projectFolderRefusal(m_project, chosenFolders(), m_app->state().projects, QDir::homePath());
+    const QPointer self(this);
+    const QPointer<AppModel> app = m_app;
+    m_isMakingProject = true;
+    // The folders are resolved off the main thread.
+    const auto check = [project = m_project, sorted = chosenFolders(), others = m_app->state().projects,
+                           home = QDir::homePath()] { return projectFolderRefusal(project, sorted, others, home); };
+    const std::optional<QString> refusal = co_await inBackground(check);
+    if (!self || !app)
+        co_return;
     if (refusal) {
+        m_isMakingProject = false;
         setProjectProblem(refusal);
         playProblemFeedback();
         co_return;
     }
-    const QPointer self(this);
-    const QPointer<AppModel> app = m_app;
-    m_isMakingProject = true;
     const bool saved = co_await app->projects().saveProject(m_project);
     if (!self || !app)
         co_return;

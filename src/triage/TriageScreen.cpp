@@ -498,11 +498,11 @@ void TriageScreen::updateEditorOpen()
 // The card the picker's suggestion is for: the first selected card in the grid, else the front card.
 std::optional<FileItem> TriageScreen::lookedAtCard() const
 {
-    for (const FileItem& card : m_model->queue()) {
-        if (!m_model->isGrid() || m_model->selection().contains(card.url))
-            return card;
-    }
-    return std::nullopt;
+    const QList<FileItem>& queue = m_model->queue();
+    if (!m_model->isGrid())
+        return queue.isEmpty() ? std::nullopt : std::optional(queue.first());
+    const std::optional<qsizetype> first = m_model->firstSelectedIndex();
+    return first ? std::optional(queue[*first]) : std::nullopt;
 }
 
 void TriageScreen::updatePending()

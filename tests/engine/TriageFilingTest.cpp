@@ -159,6 +159,12 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
     }
+    // The filings' workers read the disk before anything moves; what they find comes back to the
+    // deck after the cards have left it.
+    void waitForChecks()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->filingsBeingChecked() == 0; }, 5000));
+    }
     void waitForUndo()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
@@ -403,6 +409,7 @@ TEST_F(TriageFilingTest, AGroupLeavesItsClashingFileInTheDeck)
     model->setQueue({group});
     model->pressDigit(1);
     model->pressLetter("l");
+    waitForChecks();
     EXPECT_EQ(toastText(), "x.pdf + 1 → Acme / Links");
     EXPECT_EQ(queueNames(), (QStringList {"y.pdf"}));
     ASSERT_EQ(model->flights().size(), 1);
@@ -421,12 +428,49 @@ TEST_F(TriageFilingTest, FilesAlreadyInTheProjectAreRefused)
     start({}, {here});
     model->pressDigit(1);
     model->pressDigit(3);
+    waitForChecks();
     EXPECT_EQ(toastText(), "These files are already in Here. Give it a subfolder to file into.");
     EXPECT_TRUE(toastIsProblem());
     EXPECT_EQ(model->pendingProjectID(), acme.id) << "a refused filing leaves the pending project";
     EXPECT_EQ(model->streak(), 0);
     EXPECT_EQ(queueNames(), (QStringList {"brief.pdf"}));
     EXPECT_TRUE(model->flights().isEmpty());
+    EXPECT_TRUE(model->movingIDs().isEmpty());
+    finishFileWork();
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_FALSE(QFile::exists(journalPath()));
+    EXPECT_EQ(readFile(inSource("brief.pdf")), "b");
+}
+
+// In the grid, the files the check refuses come back where they were, still selected, and a
+// refused card of several takes the whole filing back: nothing of it moves.
+TEST_F(TriageFilingTest, ARefusedGridFilingPutsEveryCardBack)
+{
+    const Project here {QUuid::createUuid(), "Here", source(), 2,
+        {role("l", "", {FileKind::document}), role("r", "Renders", {FileKind::image})}, true, std::nullopt,
+        std::nullopt};
+    arrive({{"a.png", "a"}, {"b.txt", "b"}, {"c.pdf", "c"}, {"d.png", "d"}});
+    start({}, {here});
+    ASSERT_EQ(queueNames(), (QStringList {"d.png", "c.pdf", "b.txt", "a.png"}));
+    model->toggleGrid();
+    model->extendSelection(inSource("d.png"), false);
+    model->extendSelection(inSource("c.pdf"), false);
+    model->extendSelection(inSource("a.png"), false);
+    ASSERT_EQ(model->selection(), (QSet<QString> {inSource("c.pdf"), inSource("a.png")}));
+    // By kind: a.png to Renders, c.pdf to the top level, which is where it is.
+    model->pressDigit(3);
+    model->pressDigit(3);
+    waitForChecks();
+    EXPECT_EQ(toastText(), "These files are already in Here. Give it a subfolder to file into.");
+    EXPECT_EQ(queueNames(), (QStringList {"d.png", "c.pdf", "b.txt", "a.png"}));
+    EXPECT_EQ(model->selection(), (QSet<QString> {inSource("c.pdf"), inSource("a.png")}));
+    EXPECT_TRUE(model->flights().isEmpty());
+    EXPECT_EQ(model->pendingProjectID(), here.id);
+    finishFileWork();
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_FALSE(QFile::exists(journalPath()));
+    EXPECT_TRUE(exists(inSource("a.png")));
+    EXPECT_FALSE(exists(source() + "/Renders/a.png"));
 }
 
 TEST_F(TriageFilingTest, TrashedCardsFlyApartOneAfterAnother)
@@ -506,7 +550,7 @@ TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
         EXPECT_FALSE(exists(inSource(name))) << name;
     }
     EXPECT_EQ(model->filedCounts().value(beta.id), 3);
-    EXPECT_EQ(stateChanges.size(), 3) << "the state is saved after each filed file";
+    EXPECT_EQ(stateChanges.size(), 1) << "one filing, one save";
     ASSERT_EQ(model->history().size(), 3) << "one entry per card";
     EXPECT_TRUE(model->history().first().roleCounts.isEmpty()) << "the project folder has no label";
     EXPECT_EQ(model->history().first().record.summary, model->history().first().item.title() + " → Beta");
@@ -728,6 +772,7 @@ TEST_F(TriageFilingTest, AnIdenticalCopyAtTheDestinationGoesToTheTrash)
 
     model->pressDigit(1);
     model->pressLetter("l");
+    waitForChecks();
     for (const Flight& flight : model->flights())
         EXPECT_EQ(flight.countsAt, FlightAnchor::trash()) << "a clashing file does not fly with the filing";
     EXPECT_EQ(model->streak(), 1);
@@ -790,6 +835,7 @@ TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
     model->selectAll();
     model->pressDigit(1);
     model->pressLetter("l");
+    waitForChecks();
     EXPECT_EQ(toastText(), "c.pdf → Acme / Links") << "the files without a clash are filed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
     finishFileWork();
@@ -874,6 +920,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
         = [&] { return model->queueModel()->index(0, 0).data(CardListModel::IsCheckingRole).toBool(); };
 
     fileFront();
+    waitForChecks();
     EXPECT_EQ(model->checkingIDs(), QSet<QString> {inSource("brief.pdf")});
     EXPECT_TRUE(frontIsChecking());
     fileFront(); // the comparison is still running

@@ -395,7 +395,7 @@ TEST_F(TriageModelTest, AFailedFileComesBackOnlyWhenNoCardHoldsIt)
     for (const auto& c : cases) {
         model.setQueue(c.queue);
         feedback.clear();
-        model.moveFailed(c.item, FileOpsError::missing(c.item.url));
+        model.moveFailed(c.item, FileOpsError::missing(c.item.url), itemExists(c.item.url));
         QList<FileItem> expected = c.queue;
         if (c.comesBack)
             expected.prepend(c.item);
