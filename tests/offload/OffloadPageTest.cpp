@@ -8,6 +8,7 @@
 #include "offload/OffloadModel.h"
 #include "offload/OffloadPage.h"
 
+#include <QAccessible>
 #include <QCryptographicHash>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -259,4 +260,39 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !OffloadModel::of(*app).isRunning(); }, 20000));
     setOffloadEngineHooks({});
     show("done");
+
+    // Tab goes through the page in reading order and round again; Space on a row selects it.
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto focused = [&] {
+        QQuickItem* item = window->activeFocusItem();
+        QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    const auto tabs = [&](int count) {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            names.append(focused());
+        }
+        return names;
+    };
+    QStringList order = tabs(3);
+    ASSERT_EQ(order.size(), 3);
+    EXPECT_TRUE(order[0].startsWith("Backup, ")) << order[0].toStdString();
+    EXPECT_EQ(order.mid(1), (QStringList {"Change destination folder", "Beta"}));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(OffloadModel::of(*app).isSelected(stored::uuidText(beta.id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->canOffload(); }, 10000));
+    order += tabs(8);
+    EXPECT_EQ(order.mid(3),
+        (QStringList {"Gone", "Back on this computer", "Keep empty project folders on this computer",
+            "Originals: Remove after verifying", "Originals: Move to Trash", "Offload", "Undo Offload Acme",
+            order[0]}));
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "Undo Offload Acme");
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "Offload");
+    QTest::qWait(300);
+    window->grabWindow().save(artefactFolder() + "/offload-focus.png");
 }
