@@ -358,6 +358,10 @@ bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, V
         throw FileOpsError::sourceChanged(source);
     if (!existing || (original->st_mode & S_IFMT) != (existing->st_mode & S_IFMT))
         return false;
+    // Names of one file on the drive come back as names of one file: a file with a single name here
+    // never takes a copy that has others there.
+    if (S_ISREG(existing->st_mode) && existing->st_nlink > 1 && original->st_nlink == 1)
+        return false;
     if (S_ISREG(existing->st_mode)) {
         if (existing->st_size != original->st_size)
             return false;
@@ -545,6 +549,19 @@ void ProjectOffload::verifyStage()
 
     requireMountedDrive(m_request.destination, m_drive);
     syncDrive(m_drive, m_request.destination);
+    // Copies that are one file on the drive must stand for one file here (see reuseExisting).
+    QHash<QPair<dev_t, ino_t>, QPair<dev_t, ino_t>> originalOfCopy;
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const std::optional<VerifiedCopy>& verified = m_copies[index];
+        if (!verified || !S_ISREG(verified->copied.st_mode))
+            continue;
+        const QPair<dev_t, ino_t> original {verified->original.st_dev, verified->original.st_ino};
+        const auto known = originalOfCopy.constFind({verified->copied.st_dev, verified->copied.st_ino});
+        if (known == originalOfCopy.cend())
+            originalOfCopy.insert({verified->copied.st_dev, verified->copied.st_ino}, original);
+        else if (*known != original)
+            throw FileOpsError::verificationFailed(inside(m_project, m_files[index].relative));
+    }
     for (qsizetype index = 0; index < m_files.size(); ++index) {
         const QString source = inside(m_project, m_files[index].relative);
         const std::optional<VerifiedCopy>& verified = m_copies[index];

@@ -328,8 +328,9 @@ TEST_F(OffloadEngineTest, StopsInsideAFileAndTheNextRunSkipsWhatWasCopied)
     const auto inode = smallCopied ? itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino : 0;
     const OffloadResult result = offloadProjectNow(request(project));
     EXPECT_EQ(result.fileCount, 2);
-    if (smallCopied)
+    if (smallCopied) {
         EXPECT_EQ(itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino, inode);
+    }
     EXPECT_FALSE(itemExists(project));
 }
 
@@ -476,6 +477,34 @@ TEST_F(OffloadEngineTest, HardLinkedNamesStayOneFile)
         EXPECT_EQ(again.conflicts, 0);
         EXPECT_EQ(inode(again.destination + "/Inner/third.bin"), inode(again.destination + "/first.bin"));
         EXPECT_FALSE(itemExists(project));
+    }
+
+    // Separate files here never come back as one: a copy on the drive that has other names there is
+    // taken only for a file with several names here, and for no two different ones.
+    {
+        const auto linkOnDrive = [&](const QString& first, const QString& second) {
+            writeFile(drive.path(first), "same");
+            ASSERT_EQ(::link(nativePath(drive.path(first)).constData(), nativePath(drive.path(second)).constData()), 0);
+        };
+        const QString single = local("Single");
+        writeFile(single + "/one.txt", "same");
+        linkOnDrive("Projects/Single/one.txt", "elsewhere.txt");
+        const OffloadResult separate = offloadProjectNow(request(single));
+        EXPECT_EQ(separate.conflicts, 1);
+        recorded.clear();
+        awaitTask(undoSteps(separate.steps));
+        EXPECT_EQ(readFile(single + "/one.txt"), "same");
+
+        const QString two = local("Two");
+        for (const char* name : {"a", "b"}) {
+            const QString first = writeFile(two + "/" + name, "same");
+            ASSERT_EQ(::link(nativePath(first).constData(), nativePath(first + "2").constData()), 0);
+        }
+        linkOnDrive("Projects/Two/a", "Projects/Two/b");
+        const auto refused = thrownBy<FileOpsError>([&] { offloadProjectNow(request(two)); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind(), FileOpsError::Kind::verificationFailed);
+        EXPECT_TRUE(itemExists(two + "/b2"));
     }
 
     // A drive that can't link: separate copies, each name counted.

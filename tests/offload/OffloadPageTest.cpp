@@ -249,19 +249,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     page->toggleSelection(stored::uuidText(acme.id));
     show("drive");
 
-    // Held after copying, so the run is on screen.
-    QSemaphore held;
-    setOffloadEngineHooks({.afterCopying = [&] { held.acquire(); }});
-    page->startOffload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OffloadModel::of(*app).isRunning(); }, 10000));
-    QTest::qWait(500);
-    show("running");
-    held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OffloadModel::of(*app).isRunning(); }, 20000));
-    setOffloadEngineHooks({});
-    show("done");
-
-    // Tab goes through the page in reading order and round again; Space on a row selects it.
+    // What the keyboard reaches: the name of the control that has it after each Tab.
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const auto focused = [&] {
@@ -269,26 +257,52 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
         QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
-    const auto tabs = [&](int count) {
-        QStringList names;
-        for (int i = 0; i < count; ++i) {
-            QTest::keyClick(window, Qt::Key_Tab);
-            names.append(focused());
+    const auto tab = [&] {
+        QTest::keyClick(window, Qt::Key_Tab);
+        return focused();
+    };
+    const auto isDriveCard = [](const QString& name) { return name.startsWith("Backup, "); };
+    // Tabs on to the drive card, the page's first stop; false when it never comes.
+    const auto toDriveCard = [&] {
+        for (int i = 0; i < 20; ++i) {
+            if (isDriveCard(tab()))
+                return true;
         }
+        return false;
+    };
+    // The names after it, once round, up to the drive card again.
+    const auto onceRound = [&] {
+        QStringList names;
+        for (QString name = tab(); !isDriveCard(name) && names.size() < 20; name = tab())
+            names.append(name);
         return names;
     };
-    QStringList order = tabs(3);
-    ASSERT_EQ(order.size(), 3);
-    EXPECT_TRUE(order[0].startsWith("Backup, ")) << order[0].toStdString();
-    EXPECT_EQ(order.mid(1), (QStringList {"Change destination folder", "Beta"}));
+
+    // Held after copying, so the run is on screen.
+    QSemaphore held;
+    setOffloadEngineHooks({.afterCopying = [&] { held.acquire(); }});
+    page->startOffload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OffloadModel::of(*app).isRunning(); }, 10000));
+    QTest::qWait(500);
+    show("running");
+    // While it runs, only the chosen drive, the rows and Stop take the keyboard.
+    ASSERT_TRUE(toDriveCard());
+    EXPECT_EQ(onceRound(), (QStringList {"Acme", "Beta", "Gone", "Stop"}));
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OffloadModel::of(*app).isRunning(); }, 20000));
+    setOffloadEngineHooks({});
+    show("done");
+
+    // Tab goes through the page in reading order and round again; Space on a row selects it.
+    ASSERT_TRUE(toDriveCard());
+    EXPECT_EQ(tab(), "Change destination folder");
+    EXPECT_EQ(tab(), "Beta");
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(OffloadModel::of(*app).isSelected(stored::uuidText(beta.id)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->canOffload(); }, 10000));
-    order += tabs(8);
-    EXPECT_EQ(order.mid(3),
+    EXPECT_EQ(onceRound(),
         (QStringList {"Gone", "Back on this computer", "Keep empty project folders on this computer",
-            "Originals: Remove after verifying", "Originals: Move to Trash", "Offload", "Undo Offload Acme",
-            order[0]}));
+            "Originals: Remove after verifying", "Originals: Move to Trash", "Offload", "Undo Offload Acme"}));
     QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), "Undo Offload Acme");
     QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
