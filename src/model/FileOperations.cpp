@@ -11,10 +11,12 @@
 #include "platform/NativePath.h"
 #include "platform/Trash.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,7 +183,54 @@ bool putBack(const QString& from, const QString& to, bool copy)
     return true;
 }
 
-void undoStep(const MoveStep& step, VolumeCheck& volumes)
+// Names of one file on a drive that an undo brings back: the first is copied, the others are
+// linked to that copy, as the originals were.
+class RestoredLinks
+{
+public:
+    // True when the item at `step.first` was made a further name of a file this undo put back already.
+    bool linkBack(const MoveStep& step)
+    {
+        const std::optional<struct stat> copy = itemAttributes(step.second);
+        if (!copy || !S_ISREG(copy->st_mode) || copy->st_nlink < 2)
+            return false;
+        const auto restored = m_restored.constFind({copy->st_dev, copy->st_ino});
+        if (restored == m_restored.cend())
+            return false;
+        const std::optional<struct stat> now = itemAttributes(restored->path);
+        if (!now || !isSameItem(*now, restored->info) || now->st_size != copy->st_size
+            || !sameTime(now->st_mtim, restored->info.st_mtim))
+            return false;
+        if (itemExists(step.first))
+            throw FileOpsError::undoBlocked(step.first);
+        makeFolders(parentFolder(step.first), step.first);
+        if (::link(nativePath(restored->path).constData(), nativePath(step.first).constData()) != 0) {
+            if (errno == EEXIST)
+                throw FileOpsError::undoBlocked(step.first);
+            return false; // copied instead
+        }
+        syncFolder(parentFolder(step.first));
+        return true;
+    }
+
+    void remember(const MoveStep& step)
+    {
+        const std::optional<struct stat> copy = itemAttributes(step.second);
+        const std::optional<struct stat> restored = itemAttributes(step.first);
+        if (copy && restored && S_ISREG(copy->st_mode) && copy->st_nlink > 1)
+            m_restored.insert({copy->st_dev, copy->st_ino}, {step.first, *restored});
+    }
+
+private:
+    struct Restored
+    {
+        QString path;
+        struct stat info;
+    };
+    QHash<QPair<dev_t, ino_t>, Restored> m_restored; // by the copy's identity
+};
+
+void undoStep(const MoveStep& step, VolumeCheck& volumes, RestoredLinks& links)
 {
     volumes.require(step.first);
     switch (step.kind) {
@@ -197,7 +246,10 @@ void undoStep(const MoveStep& step, VolumeCheck& volumes)
             forgetTrashedItem(step.second);
         return;
     case MoveStep::Kind::offloaded:
+        if (links.linkBack(step))
+            return;
         putBack(step.second, step.first, true);
+        links.remember(step);
         return;
     case MoveStep::Kind::removedDirectory:
         if (const auto existing = itemAttributes(step.first)) {
@@ -214,10 +266,11 @@ void undoStepsNow(
     const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& recorder)
 {
     VolumeCheck check(volumes);
+    RestoredLinks links;
     QList<MoveStep> remaining = steps;
     while (!remaining.isEmpty()) {
         try {
-            undoStep(remaining.last(), check);
+            undoStep(remaining.last(), check, links);
         } catch (const Failure& failure) {
             throw FileOperationFailure(failure.clone(), remaining);
         }

@@ -43,8 +43,9 @@ QCoro::Task<QList<MoveStep>> replaceExisting(
 QCoro::Task<QList<MoveStep>> moveToTrash(QString item, StepRecorder record = {});
 
 // Undoes the steps from last to first. A step whose item is back at its place already (another
-// program put it back) counts as undone. A step that would put an item back on one of `volumes`
-// while that volume is not mounted where it was fails with driveDisconnected, naming the item.
+// program put it back) counts as undone. Offloaded names of one file come back as names of one
+// file. A step that would put an item back on one of `volumes` while that volume is not mounted
+// where it was fails with driveDisconnected, naming the item.
 // Throws FileOperationFailure with the underlying error and the steps not yet undone (the failed
 // one included), so a retry continues where this stopped.
 QCoro::Task<> undoSteps(QList<MoveStep> steps, QList<VolumeInfo> volumes = {}, StepRecorder record = {});

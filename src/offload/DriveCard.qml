@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Varnholt.Core
 
 // One mounted drive: its name, how full it is with what the selection would add, and its free space.
-// A click chooses it.
-AbstractButton {
+// A click chooses it. A radio delegate, so that screen readers hear which drive is chosen.
+RadioDelegate {
     id: card
 
     required property string volumeID
@@ -21,10 +21,10 @@ AbstractButton {
     padding: 14
     focusPolicy: Qt.StrongFocus
     scale: isSelected ? 1 : 0.97
-    Accessible.role: Accessible.RadioButton
+    text: name
+    checked: isSelected
+    indicator: null
     Accessible.name: name + ", " + freeText
-    Accessible.checkable: true
-    Accessible.checked: isSelected
 
     Behavior on scale {
         enabled: !Theme.reduceMotion

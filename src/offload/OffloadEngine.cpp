@@ -11,6 +11,7 @@
 #include "platform/NativePath.h"
 #include "platform/Trash.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -59,7 +60,10 @@ bool unchanged(const struct stat& before, const struct stat& now)
 struct ProjectFile
 {
     QString relative;
-    qint64 size = 0;
+    qint64 size = 0; // 0 for a link, and for a further name of a file the drive gets as one
+    // A further name of a hard-linked file: the index of its first name, whose copy this name is
+    // linked to on the drive.
+    std::optional<qsizetype> sameAs;
 };
 
 // A file's verified copy: the original and the copy as they were when their contents matched.
@@ -156,6 +160,10 @@ private:
     void requireOnDrive(const QString& folder, const QString& within) const;
     void copyStage();
     void copyFile(qsizetype index);
+    void linkStage();
+    void linkName(qsizetype index);
+    VerifiedCopy linkedCopy(const VerifiedCopy& first, const QString& source, const QString& destination,
+        const struct stat& original);
     bool reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified) const;
     void verifyStage();
     void freeOriginals();
@@ -228,16 +236,29 @@ void ProjectOffload::refuseBeforeCopying()
         throw FileOpsError::invalidDestination(m_target);
 }
 
+// Names of one hard-linked file stay one file on the drive, except where the drive can't link (FAT):
+// there each name is a file of its own and counts its whole size.
 void ProjectOffload::listProject()
 {
+    const bool keepLinks = !isFatFileSystem(m_drive.fileSystem);
+    QHash<QPair<dev_t, ino_t>, qsizetype> firstNames;
     walkFolder(m_project, [&](const QString& relative, const struct stat& item) {
         if (S_ISDIR(item.st_mode)) {
             m_folders.append(relative);
             return true;
         }
-        const qint64 size = S_ISLNK(item.st_mode) ? 0 : qint64(item.st_size);
-        m_files.append({relative, size});
-        m_total += size;
+        ProjectFile file {relative, S_ISLNK(item.st_mode) ? 0 : qint64(item.st_size), std::nullopt};
+        if (keepLinks && S_ISREG(item.st_mode) && item.st_nlink > 1) {
+            const QPair<dev_t, ino_t> identity {item.st_dev, item.st_ino};
+            if (const auto first = firstNames.constFind(identity); first != firstNames.cend()) {
+                file.sameAs = *first;
+                file.size = 0;
+            } else {
+                firstNames.insert(identity, m_files.size());
+            }
+        }
+        m_files.append(file);
+        m_total += file.size;
         return false;
     });
 }
@@ -337,6 +358,10 @@ bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, V
         throw FileOpsError::sourceChanged(source);
     if (!existing || (original->st_mode & S_IFMT) != (existing->st_mode & S_IFMT))
         return false;
+    // Names of one file on the drive come back as names of one file: a file with a single name here
+    // never takes a copy that has others there.
+    if (S_ISREG(existing->st_mode) && existing->st_nlink > 1 && original->st_nlink == 1)
+        return false;
     if (S_ISREG(existing->st_mode)) {
         if (existing->st_size != original->st_size)
             return false;
@@ -416,6 +441,8 @@ void ProjectOffload::copyStage()
             const qsizetype index = next++;
             if (index >= m_files.size())
                 return;
+            if (m_files[index].sameAs)
+                continue; // linked once its first name is copied
             try {
                 copyFile(index);
             } catch (const Failure& failure) {
@@ -438,6 +465,76 @@ void ProjectOffload::copyStage()
         m_failure->raise();
 }
 
+// The further names of hard-linked files, each linked on the drive to its first name's verified copy.
+void ProjectOffload::linkStage()
+{
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        if (m_files[index].sameAs)
+            linkName(index);
+    }
+}
+
+void ProjectOffload::linkName(qsizetype index)
+{
+    const ProjectFile& file = m_files[index];
+    const VerifiedCopy first = *m_copies[*file.sameAs];
+    checkStop();
+    const QString source = inside(m_project, file.relative);
+    QString destination = inside(m_target, file.relative);
+    requireOnDrive(parentFolder(destination), m_target);
+    report(OffloadProgress::Phase::copying, m_copied, lastPathComponent(source));
+    // Still a name of the very file copied under its first name, unchanged since.
+    const std::optional<struct stat> original = itemAttributes(source);
+    if (!original || !unchanged(first.original, *original))
+        throw FileOpsError::sourceChanged(source);
+    if (const std::optional<struct stat> existing = itemAttributes(destination)) {
+        // Linked by an earlier run that was stopped.
+        if (isSameItem(*existing, first.copied)) {
+            m_copies[index] = VerifiedCopy {destination, *original, *existing};
+            return;
+        }
+        VerifiedCopy verified;
+        if (reuseExisting(source, destination, verified)) {
+            m_copies[index] = verified;
+            return;
+        }
+        destination = inside(m_target, QStringLiteral("_conflicts/") + m_runID + u'/' + file.relative);
+        makeFolder(parentFolder(destination));
+        ++m_conflicts;
+    }
+    m_copies[index] = linkedCopy(first, source, destination, *original);
+}
+
+VerifiedCopy ProjectOffload::linkedCopy(
+    const VerifiedCopy& first, const QString& source, const QString& destination, const struct stat& original)
+{
+    const std::optional<struct stat> before = itemAttributes(first.copy);
+    if (!before || !unchanged(first.copied, *before))
+        throw FileOpsError::verificationFailed(source);
+    if (::link(nativePath(first.copy).constData(), nativePath(destination).constData()) != 0) {
+        const int error = errno;
+        if (error != EPERM && error != EOPNOTSUPP && error != EMLINK)
+            throw SystemError::fromErrno(QStringLiteral("copy %1").arg(shownName(source)), error);
+        // A file system that can't link here, or not once more: a copy of its own.
+        copyAndVerify(source, destination, [this] { checkStop(); });
+        const std::optional<struct stat> copied = itemAttributes(destination);
+        if (!copied)
+            throw FileOpsError::verificationFailed(source);
+        return VerifiedCopy {destination, original, *copied};
+    }
+    const std::optional<struct stat> linked = itemAttributes(destination);
+    if (!linked || !isSameItem(*linked, *before) || linked->st_size != before->st_size
+        || !sameTime(linked->st_mtim, before->st_mtim))
+        throw FileOpsError::verificationFailed(source);
+    // The new name changed the file's link count and change time, and nothing else: every name of
+    // it copied so far takes the new attributes.
+    for (std::optional<VerifiedCopy>& copy : m_copies) {
+        if (copy && isSameItem(copy->copied, *linked))
+            copy->copied = *linked;
+    }
+    return VerifiedCopy {destination, original, *linked};
+}
+
 void ProjectOffload::verifyStage()
 {
     report(OffloadProgress::Phase::cleaningUp, m_copied);
@@ -452,6 +549,19 @@ void ProjectOffload::verifyStage()
 
     requireMountedDrive(m_request.destination, m_drive);
     syncDrive(m_drive, m_request.destination);
+    // Copies that are one file on the drive must stand for one file here (see reuseExisting).
+    QHash<QPair<dev_t, ino_t>, QPair<dev_t, ino_t>> originalOfCopy;
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const std::optional<VerifiedCopy>& verified = m_copies[index];
+        if (!verified || !S_ISREG(verified->copied.st_mode))
+            continue;
+        const QPair<dev_t, ino_t> original {verified->original.st_dev, verified->original.st_ino};
+        const auto known = originalOfCopy.constFind({verified->copied.st_dev, verified->copied.st_ino});
+        if (known == originalOfCopy.cend())
+            originalOfCopy.insert({verified->copied.st_dev, verified->copied.st_ino}, original);
+        else if (*known != original)
+            throw FileOpsError::verificationFailed(inside(m_project, m_files[index].relative));
+    }
     for (qsizetype index = 0; index < m_files.size(); ++index) {
         const QString source = inside(m_project, m_files[index].relative);
         const std::optional<VerifiedCopy>& verified = m_copies[index];
@@ -573,6 +683,7 @@ OffloadResult ProjectOffload::run()
     for (const QString& folder : std::as_const(m_folders))
         makeFolder(inside(m_target, folder));
     copyStage();
+    linkStage();
     verifyStage();
     freeOriginals();
     removeFolders();

@@ -20,8 +20,10 @@
 // project is not on it already, the destination and the project don't overlap, the drive can hold
 // every name, size and link, and has room); the project's folders recreated under the destination;
 // every file copied (up to four at a time) and verified, or found there already with the same
-// contents; the project listed again; every original and copy checked unchanged; then each original
-// removed or trashed, each step handed to `record` before the next; then the emptied folders.
+// contents, symbolic links as links; each further name of a hard-linked file linked to its first
+// name's copy (a copy of its own on a drive that can't link); the project listed again; every
+// original and copy checked unchanged; then each original removed or trashed, each step handed to
+// `record` before the next; then the emptied folders.
 // A stop is honoured until freeing begins, inside a file's copy too; from then on the project is
 // finished (or fails) whatever is asked.
 

@@ -56,7 +56,7 @@ std::optional<OriginalsPolicy> originalsPolicyFromName(const QString& name);
 struct OffloadResult
 {
     int fileCount = 0; // every entry of the project that is not a folder
-    qint64 bytes = 0; // their sizes (links count 0)
+    qint64 bytes = 0; // their sizes (links 0; a file with several names once, except on FAT)
     int conflicts = 0; // copies kept apart beside a different item of the same name
     QString destination; // the project's folder on the drive
     QList<MoveStep> steps; // what was done to the originals, in order, for undo

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Varnholt.Core
 
 // A project still on this computer: its selection mark, colour, name and size, and while it is
-// offloaded its bar and status, or why it failed. A click anywhere on the row toggles it.
-ItemDelegate {
+// offloaded its bar and status, or why it failed. A click anywhere on the row toggles it. A check
+// delegate, so that screen readers hear a toggle; whether it is checked is the model's to say.
+CheckDelegate {
     id: row
 
     required property string projectID
@@ -26,15 +27,23 @@ ItemDelegate {
     leftPadding: 4
     rightPadding: 4
     opacity: missingDrive !== "" ? 0.55 : 1
-    Accessible.role: Accessible.CheckBox
+    // A tab stop of its own: Space toggles it, as a click does.
+    focusPolicy: Qt.StrongFocus
+    text: name
+    checked: isSelected
+    // A click asks the model (a project whose drive is away can't be taken); the mark follows it.
+    nextCheckState: function() {
+        return row.checkState;
+    }
+    indicator: null
     Accessible.name: name
     Accessible.description: hasProgress ? status : failure !== "" ? failure : sizeText
-    Accessible.checkable: true
-    Accessible.checked: isSelected
 
     background: Rectangle {
         color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, row.hovered || row.visualFocus ? 0.05 : 0)
         radius: 6
+        border.width: row.visualFocus ? 2 : 0
+        border.color: Theme.accent
     }
 
     contentItem: RowLayout {

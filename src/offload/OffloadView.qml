@@ -55,7 +55,34 @@ Item {
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+        // Keeps the control that takes the keyboard in sight.
+        function reveal(item: Item) {
+            const flick = scroller.contentItem as Flickable;
+            let inside = item;
+            while (inside && inside !== content)
+                inside = inside.parent;
+            if (!flick || !inside)
+                return;
+            const top = item.mapToItem(flick.contentItem, 0, 0).y - 12;
+            const bottom = top + item.height + 24;
+            if (top < flick.contentY)
+                flick.contentY = Math.max(0, top);
+            else if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height));
+        }
+
+        Connections {
+            target: view.Window.window
+
+            function onActiveFocusItemChanged() {
+                if (view.Window.activeFocusItem)
+                    scroller.reveal(view.Window.activeFocusItem);
+            }
+        }
+
         ColumnLayout {
+            id: content
+
             x: 28
             y: 28
             width: Math.min(860, scroller.availableWidth) - 56
@@ -91,7 +118,11 @@ Item {
                                 id: driveCard
 
                                 enabled: !view.offloadModel.isRunning || isSelected
-                                onClicked: offloadPage.selectDrive(driveCard.volumeID)
+                                onClicked: {
+                                    offloadPage.selectDrive(driveCard.volumeID);
+                                    // The click checked it; the model says which drive is chosen.
+                                    driveCard.checked = Qt.binding(() => driveCard.isSelected);
+                                }
                             }
                         }
                     }

@@ -29,7 +29,8 @@ Button {
                 return Qt.darker(button.tint, 1 + pressed * 2);
             return Theme.blend(Theme.cardFill, Theme.text, 0.03 + pressed);
         }
-        border.width: 1
-        border.color: button.prominent ? Qt.darker(button.tint, 1.15) : Theme.separator
+        border.width: button.visualFocus ? 2 : 1
+        border.color: button.visualFocus ? (button.prominent ? Theme.text : Theme.accent)
+                                         : button.prominent ? Qt.darker(button.tint, 1.15) : Theme.separator
     }
 }

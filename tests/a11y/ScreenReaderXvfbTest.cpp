@@ -1,3 +1,4 @@
+#include "MediaDrive.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
 
@@ -14,14 +15,17 @@ namespace {
 
 // Runs the program on this display with a session and accessibility bus of its own; true when no
 // showing control is unnamed and every one of `names` was found.
-bool readsWell(const QStringList& names)
+bool readsWell(const QStringList& names, const QStringList& presses = {})
 {
+    QStringList pressing;
+    for (const QString& press : presses)
+        pressing += QStringList {"--press", press};
     QProcess check;
     check.setProcessChannelMode(QProcess::ForwardedChannels);
     check.start("dbus-run-session",
         QStringList {"--", "/usr/bin/python3", ACCESSIBLE_NAMES_SCRIPT, QString::number(waitBudget(20'000) / 1000),
             qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt"}
-            + names);
+            + pressing + names);
     return check.waitForFinished(waitBudget(60'000)) && check.exitStatus() == QProcess::NormalExit
         && check.exitCode() == 0;
 }
@@ -54,4 +58,30 @@ TEST(ScreenReader, TheFirstRunNamesItsControls)
         GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
     TestEnvironment environment;
     EXPECT_TRUE(readsWell({"Welcome to Varnholt", "Let’s Tidy Up", "Step 1 of 4"}));
+}
+
+// With a drive plugged in, the offload page shows a drive card, the destination, a row per project,
+// the options, the run bar and, after an offload, its restore section: all named.
+TEST(ScreenReader, TheOffloadPageNamesItsControls)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    MediaDrive drive("Backup");
+    if (!drive.isReady())
+        GTEST_SKIP() << drive.reason();
+    TestEnvironment environment;
+    AppState state;
+    state.onboarded = true;
+    for (const char* name : {"Acme", "Beta"}) {
+        const QString folder = environment.root() + "/Projects/" + name;
+        writeFile(folder + "/brief.pdf", name);
+        state.projects.append({QUuid::createUuid(), name, folder, 0, {}, true, {}, {}});
+    }
+    state.save();
+
+    // Acme is offloaded; Beta stays to be chosen.
+    EXPECT_TRUE(readsWell({"Drive", "Change destination folder", "Beta", "Back on this computer",
+                              "Keep empty project folders on this computer", "Originals: Remove after verifying",
+                              "Originals: Move to Trash", "Offload", "Restore to this computer", "Undo Offload Acme"},
+        {"list item:Offload", "check box:Acme", "push button:Offload"}));
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Starts the program with an accessibility bus and checks what a screen reader finds on its window.
 
-    accessible_names.py PROGRAM [NAME ...]
+    accessible_names.py SECONDS PROGRAM [--press ROLE:NAME ...] [NAME ...]
+
+Each --press, in order, presses the showing control of that role and name once it is there (to
+reach a page), before the NAMEs are looked for.
 
 Run inside a session bus of its own (dbus-run-session) on an X display. Waits until the window is on
 the accessibility bus and every NAME is among its showing objects, then fails when a showing control
@@ -56,9 +59,43 @@ def find_app(pid):
     return None
 
 
+def press_control(app, role, name):
+    """Clicks the middle of the first showing control with that role and name, as a person would, or
+    presses it through its action when it has no place on screen; True when done. (A disabled
+    control still counts as enabled on this bus: wait for what the click does.)"""
+    def press(node):
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if box.width > 0 and box.height > 0:
+            return subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
+                                   str(box.y + box.height // 2), "click", "1"]).returncode == 0
+        action = node.queryAction()
+        names = [action.getName(index).lower() for index in range(action.nActions)]
+        return "press" in names and bool(action.doAction(names.index("press")))
+
+    def walk(node):
+        try:
+            state = node.getState()
+            if not state.contains(pyatspi.STATE_SHOWING):
+                return False
+            if node.getRoleName() == role and node.name == name and state.contains(pyatspi.STATE_ENABLED):
+                return press(node)
+            return any(walk(node.getChildAtIndex(index)) for index in range(node.childCount))
+        except Exception:
+            return False
+
+    return walk(app)
+
+
 def main():
     # The first argument is how many seconds the program may take to show its window.
-    patience, program, wanted = float(sys.argv[1]), sys.argv[2], set(sys.argv[3:])
+    patience, program, rest = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    presses, wanted = [], set()
+    while rest:
+        if rest[0] == "--press" and len(rest) > 1:
+            presses.append(tuple(rest[1].split(":", 1)))
+            rest = rest[2:]
+        else:
+            wanted.add(rest.pop(0))
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
@@ -74,6 +111,11 @@ def main():
             if app is None:
                 continue
             lines, names, unnamed = showing_tree(app)
+            if presses:
+                if press_control(app, *presses[0]):
+                    presses.pop(0)
+                    time.sleep(1.5)  # for what it does to show
+                continue
             # Looked at once every expected text is on screen and animations had time to end.
             if wanted <= names:
                 time.sleep(1)
@@ -81,13 +123,15 @@ def main():
                 break
         print("\n".join(lines))
         missing = sorted(wanted - names)
+        for role, name in presses:
+            print(f"NOT PRESSED {role} {name!r}")
         for name in missing:
             print(f"MISSING {name!r}")
         for control in unnamed:
             print(f"UNNAMED {control}")
         if not lines:
             print("the program did not appear on the accessibility bus")
-        return 1 if missing or unnamed or not lines else 0
+        return 1 if presses or missing or unnamed or not lines else 0
     finally:
         if app_process:
             app_process.terminate()

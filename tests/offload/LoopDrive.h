@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveImage.h"
 #include "TestSupport.h"
 #include "platform/Mounts.h"
 
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <unistd.h>
 
 // A real drive: an ext4 image loop-mounted where the desktop mounts a user's drives, on a machine
@@ -22,25 +24,19 @@ public:
             m_reason = "loop-mounting a drive image needs root";
             return;
         }
-        m_image = m_dir.path() + "/drive.img";
-        QFile image(m_image);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(megabytes) * 1024 * 1024)) {
-            m_reason = "couldn't make the drive image";
+        m_image.emplace(label, megabytes);
+        if (!m_image->failure().isEmpty()) {
+            m_reason = m_image->failure();
             return;
         }
-        image.close();
-        if (!run("mkfs.ext4", {"-q", "-F", "-L", label, m_image})) {
-            m_reason = "couldn't make an ext4 file system";
-            return;
-        }
-        m_mountPoint = m_dir.path() + "/media/alice/" + label;
+        m_mountPoint = m_image->folder() + "/media/alice/" + label;
         QDir().mkpath(m_mountPoint);
         if (!plugIn()) {
             m_reason = "couldn't loop-mount the image here";
             return;
         }
         Mounts::Places places = Mounts::livePlaces();
-        places.mediaRoot = m_dir.path() + "/media";
+        places.mediaRoot = m_image->folder() + "/media";
         places.userName = "alice";
         places.fstabPath.clear();
         Mounts::setCurrent(std::make_shared<const Mounts>(places));
@@ -73,22 +69,18 @@ public:
     bool plugIn()
     {
         if (!m_mounted)
-            m_mounted = run("mount", {"-o", "loop", m_image, m_mountPoint});
+            m_mounted = run("mount", {"-o", "loop", m_image->path(), m_mountPoint});
         return m_mounted;
     }
 
     static bool run(const QString& program, const QStringList& arguments)
     {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
+        return DriveImage::run(program, arguments);
     }
 
 private:
-    QTemporaryDir m_dir;
     QString m_label;
-    QString m_image;
+    std::optional<DriveImage> m_image;
     QString m_mountPoint;
     QString m_id;
     QByteArray m_reason;

@@ -328,8 +328,9 @@ TEST_F(OffloadEngineTest, StopsInsideAFileAndTheNextRunSkipsWhatWasCopied)
     const auto inode = smallCopied ? itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino : 0;
     const OffloadResult result = offloadProjectNow(request(project));
     EXPECT_EQ(result.fileCount, 2);
-    if (smallCopied)
+    if (smallCopied) {
         EXPECT_EQ(itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino, inode);
+    }
     EXPECT_FALSE(itemExists(project));
 }
 
@@ -368,17 +369,150 @@ TEST(OffloadPaths, DeeperPathsHaveMoreComponents)
     EXPECT_FALSE(isDeeperPath("a", "a/b"));
 }
 
-// Freeing one name of a hard-linked file changes the others' link count, not their contents.
-TEST_F(OffloadEngineTest, HardLinkedNamesAreFreedOneAfterAnother)
+QByteArray linkTextOf(const QString& path)
+{
+    QByteArray text(4096, '\0');
+    const ssize_t length = ::readlink(nativePath(path).constData(), text.data(), size_t(text.size()));
+    return length < 0 ? QByteArray() : text.left(length);
+}
+
+// Links arrive as links holding the same text, whatever they lead to (or nothing), are never
+// followed, and come back as links.
+TEST_F(OffloadEngineTest, SymbolicLinksArriveAsLinksAndComeBack)
 {
     REQUIRE_LOOP_DRIVE(drive);
+    const QString outside = writeFile(local("Elsewhere/kept.txt"), "not part of the project");
+    const QList<std::pair<QString, QByteArray>> links {
+        {"latest", "Assets/logo.png"},
+        {"Assets/up", ".."},
+        {"outside", nativePath(outside)},
+        {"outside-folder", nativePath(local("Elsewhere"))},
+        {"dangling", "nothing/here"},
+    };
     for (const OriginalsPolicy policy : allOriginalsPolicies) {
-        const QString project = local("Linked-" + originalsPolicyName(policy));
-        const QString first = writeFile(project + "/first.bin", "shared contents");
-        ASSERT_EQ(::link(nativePath(first).constData(), nativePath(project + "/second.bin").constData()), 0);
+        const QString project = makeProject("Links-" + originalsPolicyName(policy));
+        for (const auto& [name, text] : links) {
+            if (name != "latest")
+                makeLink(project + "/" + name, text);
+        }
+        const QStringList before = treeOf(project);
+
         const OffloadResult result = offloadProjectNow(request(project, policy));
-        EXPECT_EQ(result.fileCount, 2);
+
+        EXPECT_EQ(treeOf(result.destination), before);
+        for (const auto& [name, text] : links) {
+            const auto copy = itemAttributes(result.destination + "/" + name);
+            ASSERT_TRUE(copy && S_ISLNK(copy->st_mode)) << name.toStdString();
+            EXPECT_EQ(linkTextOf(result.destination + "/" + name), text) << name.toStdString();
+            const auto freed = std::find_if(result.steps.cbegin(), result.steps.cend(),
+                [&](const MoveStep& step) { return step.first == project + "/" + name; });
+            ASSERT_NE(freed, result.steps.cend()) << name.toStdString();
+            EXPECT_EQ(freed->kind, policy == OriginalsPolicy::remove ? MoveStep::Kind::offloaded : MoveStep::Kind::trashed);
+        }
         EXPECT_FALSE(itemExists(project));
-        EXPECT_EQ(readFile(result.destination + "/second.bin"), "shared contents");
+        EXPECT_EQ(readFile(outside), "not part of the project");
+        EXPECT_EQ(entriesOf(local("Elsewhere")), QStringList {"kept.txt"}) << "the link's target stays";
+
+        awaitTask(undoSteps(result.steps));
+        EXPECT_EQ(treeOf(project), before);
+        for (const auto& [name, text] : links) {
+            const auto back = itemAttributes(project + "/" + name);
+            ASSERT_TRUE(back && S_ISLNK(back->st_mode)) << name.toStdString();
+            EXPECT_EQ(linkTextOf(project + "/" + name), text) << name.toStdString();
+        }
     }
+}
+
+// A file with several names inside the project is one file on the drive, counted once, and
+// comes back as one file; a drive that can't link (FAT) gets a copy per name, each counted.
+TEST_F(OffloadEngineTest, HardLinkedNamesStayOneFile)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QByteArray contents(64 * 1024, 's');
+    const auto makeLinked = [&](const QString& name) {
+        const QString project = local(name);
+        const QString first = writeFile(project + "/first.bin", contents);
+        writeFile(project + "/plain.txt", "plain");
+        QDir().mkpath(project + "/Inner");
+        for (const char* other : {"/second.bin", "/Inner/third.bin"})
+            EXPECT_EQ(::link(nativePath(first).constData(), nativePath(project + other).constData()), 0);
+        return project;
+    };
+    const auto inode = [](const QString& path) { return itemAttributes(path).value().st_ino; };
+
+    for (const OriginalsPolicy policy : allOriginalsPolicies) {
+        const QString project = makeLinked("Linked-" + originalsPolicyName(policy));
+        const OffloadResult result = offloadProjectNow(request(project, policy));
+        EXPECT_EQ(result.fileCount, 4);
+        EXPECT_EQ(result.bytes, contents.size() + 5);
+        EXPECT_EQ(result.freedBytes, policy == OriginalsPolicy::remove ? result.bytes : 0);
+        EXPECT_FALSE(itemExists(project));
+        const QString copy = result.destination;
+        EXPECT_EQ(readFile(copy + "/Inner/third.bin"), contents);
+        EXPECT_EQ(inode(copy + "/second.bin"), inode(copy + "/first.bin"));
+        EXPECT_EQ(inode(copy + "/Inner/third.bin"), inode(copy + "/first.bin"));
+        EXPECT_EQ(itemAttributes(copy + "/first.bin")->st_nlink, 3u);
+        EXPECT_EQ(recorded.size(), result.steps.size()) << "every name freed is recorded";
+        recorded.clear();
+
+        awaitTask(undoSteps(result.steps));
+        EXPECT_EQ(readFile(project + "/second.bin"), contents);
+        EXPECT_EQ(inode(project + "/second.bin"), inode(project + "/first.bin"));
+        EXPECT_EQ(inode(project + "/Inner/third.bin"), inode(project + "/first.bin"));
+        EXPECT_NE(inode(project + "/first.bin"), inode(copy + "/first.bin"));
+    }
+
+    // Stopped after the first name was copied: the next run links the others to that copy.
+    {
+        const QString project = makeLinked("Stopped");
+        const auto stop = std::make_shared<std::atomic_bool>(false);
+        OffloadRequest stopping = request(project, OriginalsPolicy::remove, stop);
+        stopping.report = [&](const OffloadProgress& progress) {
+            if (progress.currentFile == "second.bin")
+                stop->store(true);
+        };
+        EXPECT_TRUE(thrownBy<OffloadStopped>([&] { offloadProjectNow(stopping); }));
+        EXPECT_TRUE(itemExists(project + "/second.bin"));
+        const OffloadResult again = offloadProjectNow(request(project));
+        EXPECT_EQ(again.conflicts, 0);
+        EXPECT_EQ(inode(again.destination + "/Inner/third.bin"), inode(again.destination + "/first.bin"));
+        EXPECT_FALSE(itemExists(project));
+    }
+
+    // Separate files here never come back as one: a copy on the drive that has other names there is
+    // taken only for a file with several names here, and for no two different ones.
+    {
+        const auto linkOnDrive = [&](const QString& first, const QString& second) {
+            writeFile(drive.path(first), "same");
+            ASSERT_EQ(::link(nativePath(drive.path(first)).constData(), nativePath(drive.path(second)).constData()), 0);
+        };
+        const QString single = local("Single");
+        writeFile(single + "/one.txt", "same");
+        linkOnDrive("Projects/Single/one.txt", "elsewhere.txt");
+        const OffloadResult separate = offloadProjectNow(request(single));
+        EXPECT_EQ(separate.conflicts, 1);
+        recorded.clear();
+        awaitTask(undoSteps(separate.steps));
+        EXPECT_EQ(readFile(single + "/one.txt"), "same");
+
+        const QString two = local("Two");
+        for (const char* name : {"a", "b"}) {
+            const QString first = writeFile(two + "/" + name, "same");
+            ASSERT_EQ(::link(nativePath(first).constData(), nativePath(first + "2").constData()), 0);
+        }
+        linkOnDrive("Projects/Two/a", "Projects/Two/b");
+        const auto refused = thrownBy<FileOpsError>([&] { offloadProjectNow(request(two)); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind(), FileOpsError::Kind::verificationFailed);
+        EXPECT_TRUE(itemExists(two + "/b2"));
+    }
+
+    // A drive that can't link: separate copies, each name counted.
+    setOffloadEngineHooks({.fileSystem = [](const QString&) { return QStringLiteral("exfat"); }});
+    const QString project = makeLinked("OnFat");
+    const OffloadResult separate = offloadProjectNow(request(project));
+    EXPECT_EQ(separate.bytes, 3 * contents.size() + 5);
+    EXPECT_EQ(readFile(separate.destination + "/second.bin"), contents);
+    EXPECT_NE(inode(separate.destination + "/second.bin"), inode(separate.destination + "/first.bin"));
+    EXPECT_FALSE(itemExists(project));
 }

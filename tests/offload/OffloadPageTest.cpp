@@ -8,6 +8,7 @@
 #include "offload/OffloadModel.h"
 #include "offload/OffloadPage.h"
 
+#include <QAccessible>
 #include <QCryptographicHash>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -248,6 +249,35 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     page->toggleSelection(stored::uuidText(acme.id));
     show("drive");
 
+    // What the keyboard reaches: the name of the control that has it after each Tab.
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto focused = [&] {
+        QQuickItem* item = window->activeFocusItem();
+        QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    const auto tab = [&] {
+        QTest::keyClick(window, Qt::Key_Tab);
+        return focused();
+    };
+    const auto isDriveCard = [](const QString& name) { return name.startsWith("Backup, "); };
+    // Tabs on to the drive card, the page's first stop; false when it never comes.
+    const auto toDriveCard = [&] {
+        for (int i = 0; i < 20; ++i) {
+            if (isDriveCard(tab()))
+                return true;
+        }
+        return false;
+    };
+    // The names after it, once round, up to the drive card again.
+    const auto onceRound = [&] {
+        QStringList names;
+        for (QString name = tab(); !isDriveCard(name) && names.size() < 20; name = tab())
+            names.append(name);
+        return names;
+    };
+
     // Held after copying, so the run is on screen.
     QSemaphore held;
     setOffloadEngineHooks({.afterCopying = [&] { held.acquire(); }});
@@ -255,8 +285,28 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return OffloadModel::of(*app).isRunning(); }, 10000));
     QTest::qWait(500);
     show("running");
+    // While it runs, only the chosen drive, the rows and Stop take the keyboard.
+    ASSERT_TRUE(toDriveCard());
+    EXPECT_EQ(onceRound(), (QStringList {"Acme", "Beta", "Gone", "Stop"}));
     held.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !OffloadModel::of(*app).isRunning(); }, 20000));
     setOffloadEngineHooks({});
     show("done");
+
+    // Tab goes through the page in reading order and round again; Space on a row selects it.
+    ASSERT_TRUE(toDriveCard());
+    EXPECT_EQ(tab(), "Change destination folder");
+    EXPECT_EQ(tab(), "Beta");
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(OffloadModel::of(*app).isSelected(stored::uuidText(beta.id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->canOffload(); }, 10000));
+    EXPECT_EQ(onceRound(),
+        (QStringList {"Gone", "Back on this computer", "Keep empty project folders on this computer",
+            "Originals: Remove after verifying", "Originals: Move to Trash", "Offload", "Undo Offload Acme"}));
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "Undo Offload Acme");
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "Offload");
+    QTest::qWait(300);
+    window->grabWindow().save(artefactFolder() + "/offload-focus.png");
 }

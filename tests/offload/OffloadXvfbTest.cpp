@@ -1,0 +1,178 @@
+#include "MediaDrive.h"
+#include "ProgramUnderTest.h"
+#include "TestSupport.h"
+#include "model/AppState.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The real program on a virtual X display offloading a project onto a drive image mounted where
+// the desktop mounts drives, and undoing it. It is driven as a screen reader drives it: each
+// control pressed by its role and name over the accessibility bus.
+namespace {
+
+QByteArray sha256(const QString& path)
+{
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+}
+
+QByteArray linkText(const QString& path)
+{
+    QByteArray text(4096, '\0');
+    const ssize_t length = ::readlink(nativePath(path).constData(), text.data(), size_t(text.size()));
+    return length < 0 ? QByteArray() : text.left(length);
+}
+
+bool isLink(const QString& path)
+{
+    const auto info = itemAttributes(path);
+    return info && S_ISLNK(info->st_mode);
+}
+
+ino_t inode(const QString& path)
+{
+    const auto info = itemAttributes(path);
+    return info ? info->st_ino : 0;
+}
+
+class OffloadOnX : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+        if (!drive.isReady())
+            GTEST_SKIP() << drive.reason();
+    }
+
+    void TearDown() override
+    {
+        if (varnholt.state() != QProcess::NotRunning) {
+            varnholt.terminate();
+            EXPECT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
+        }
+        if (bus.state() != QProcess::NotRunning) {
+            bus.terminate();
+            bus.waitForFinished(waitBudget(5'000));
+        }
+    }
+
+    // Starts the program with an accessibility bus to be driven over.
+    void start(const AppState& state)
+    {
+        state.save();
+        bus.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately"});
+        ASSERT_TRUE(bus.waitForStarted());
+        QTest::qWait(500);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        varnholt.setProcessEnvironment(environment);
+        ASSERT_TRUE(startProgram(varnholt));
+    }
+
+    bool press(const QString& role, const QString& name)
+    {
+        QProcess press;
+        press.setProcessChannelMode(QProcess::ForwardedChannels);
+        press.start("/usr/bin/python3", {PRESS_CONTROL_SCRIPT, QString::number(varnholt.processId()), role, name,
+                                            QString::number(waitBudget(20'000) / 1000)});
+        return press.waitForFinished(waitBudget(30'000)) && press.exitStatus() == QProcess::NormalExit
+            && press.exitCode() == 0;
+    }
+
+    MediaDrive drive {"Backup", 96};
+    TestEnvironment environment;
+    QProcess bus;
+    QProcess varnholt;
+};
+
+} // namespace
+
+TEST_F(OffloadOnX, OffloadsAProjectOntoADriveAndUndoesIt)
+{
+    // A project with nested and empty folders, a hidden file, links within and out of it, and a
+    // file with two names.
+    const QString acme = environment.root() + "/Projects/Acme";
+    QByteArray still(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < still.size(); ++i)
+        still[i] = char((i * 7919) >> 5);
+    const QStringList files {"brief.pdf", "Renders/still.png", "Renders/Old/.notes", "brief copy.pdf"};
+    writeFile(acme + "/brief.pdf", "the brief");
+    writeFile(acme + "/Renders/still.png", still);
+    writeFile(acme + "/Renders/Old/.notes", "hidden");
+    ASSERT_EQ(::link(nativePath(acme + "/brief.pdf").constData(), nativePath(acme + "/brief copy.pdf").constData()), 0);
+    QDir().mkpath(acme + "/Empty");
+    makeLink(acme + "/latest", "Renders/still.png");
+    makeLink(acme + "/Renders/home", nativePath(environment.root()));
+    QHash<QString, QByteArray> sums;
+    for (const QString& file : files)
+        sums.insert(file, sha256(acme + "/" + file));
+
+    AppState state;
+    state.onboarded = true;
+    const QString downloads = environment.root() + "/Downloads";
+    QDir().mkpath(downloads);
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, {}, {}}};
+    ASSERT_NO_FATAL_FAILURE(start(state));
+
+    ASSERT_TRUE(press("list item", "Offload"));
+    QTest::qWait(waitBudget(1000));
+    EXPECT_TRUE(saveScreen("offload-e2e-page"));
+    ASSERT_TRUE(press("check box", "Acme"));
+    QTest::qWait(waitBudget(1000));
+    EXPECT_TRUE(saveScreen("offload-e2e-selected"));
+    // Offload is enabled once Acme's size is known.
+    const QString copy = drive.path("Projects/Acme");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return press("push button", "Offload") && QTest::qWaitFor([&] { return QFileInfo::exists(copy); }, 2000); },
+        waitBudget(20'000)));
+
+    const bool gone = QTest::qWaitFor([&] { return !QFileInfo::exists(acme); }, waitBudget(30'000));
+    QTest::qWait(waitBudget(1000));
+    EXPECT_TRUE(saveScreen("offload-e2e-done"));
+    ASSERT_TRUE(gone) << "the project's folder goes once everything is verified";
+
+    for (const QString& file : files)
+        EXPECT_EQ(sha256(copy + "/" + file), sums.value(file)) << file.toStdString();
+    EXPECT_EQ(inode(copy + "/brief copy.pdf"), inode(copy + "/brief.pdf")) << "one file with two names";
+    EXPECT_TRUE(isLink(copy + "/latest"));
+    EXPECT_EQ(linkText(copy + "/latest"), "Renders/still.png");
+    EXPECT_TRUE(isLink(copy + "/Renders/home"));
+    EXPECT_EQ(linkText(copy + "/Renders/home"), nativePath(environment.root()));
+    EXPECT_TRUE(QFileInfo(copy + "/Empty").isDir());
+    EXPECT_TRUE(QDir(copy + "/Empty").isEmpty());
+    // Each step is a line of the moves log the moment it is done.
+    QList<MoveStep> logged;
+    for (const MoveRecord& record : journalRecords()) {
+        if (record.summary.startsWith("Offloaded Acme"))
+            logged += record.steps;
+    }
+    EXPECT_EQ(logged.size(), files.size() + 2 + 4) << "every file and link, then every folder";
+    EXPECT_TRUE(logged.contains(MoveStep::offloaded(acme + "/Renders/still.png", copy + "/Renders/still.png")));
+    EXPECT_TRUE(logged.contains(MoveStep::offloaded(acme + "/latest", copy + "/latest")));
+    EXPECT_EQ(logged.last(), MoveStep::removedDirectory(acme));
+
+    ASSERT_TRUE(press("push button", "Undo Offload Acme"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(acme + "/Renders/Old/.notes"); }, waitBudget(30'000)));
+    QTest::qWait(waitBudget(1000));
+    EXPECT_TRUE(saveScreen("offload-e2e-restored"));
+    for (const QString& file : files)
+        EXPECT_EQ(sha256(acme + "/" + file), sums.value(file)) << file.toStdString();
+    EXPECT_EQ(inode(acme + "/brief copy.pdf"), inode(acme + "/brief.pdf"));
+    EXPECT_EQ(linkText(acme + "/latest"), "Renders/still.png");
+    EXPECT_TRUE(QFileInfo(acme + "/Empty").isDir());
+    EXPECT_EQ(sha256(copy + "/Renders/still.png"), sums.value("Renders/still.png")) << "the copy stays";
+}
