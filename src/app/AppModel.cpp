@@ -1,5 +1,7 @@
 #include "app/AppModel.h"
 
+#include "app/Inbox.h"
+
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/FileOpsError.h"
@@ -90,6 +92,7 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     if (m_state != loaded)
         save();
 
+    m_inbox = std::make_unique<Inbox>(*this, m_persistsState ? Inbox::defaultSeenFile() : QString());
     if (!m_isOnboarding)
         startSortingModels();
 }
@@ -363,54 +366,6 @@ void AppModel::markSeen(const QUuid& sourceID)
         emit stateChanged();
     }
     save();
-}
-
-QList<std::pair<Source, QList<FileItem>>> AppModel::inboxArrivals()
-{
-    QList<std::pair<Source, QList<FileItem>>> arrivals;
-    const QList<Source> sources = m_state.sources;
-    for (const Source& source : sources) {
-        TriageModel* model = triageModel(source.id);
-        if (!model || model->scanError())
-            continue;
-        const QDateTime seen = lastSeen(source.id);
-        QList<FileItem> cards;
-        for (const FileItem& card : model->queue()) {
-            if (card.addedDate && *card.addedDate > seen)
-                cards.append(card);
-        }
-        if (!cards.isEmpty())
-            arrivals.append({source, cards});
-    }
-    return arrivals;
-}
-
-QList<Source> AppModel::inboxProblemSources()
-{
-    QList<Source> problems;
-    const QList<Source> sources = m_state.sources;
-    for (const Source& source : sources) {
-        TriageModel* model = triageModel(source.id);
-        if (model && model->scanError())
-            problems.append(source);
-    }
-    return problems;
-}
-
-int AppModel::inboxCount()
-{
-    int count = 0;
-    for (const auto& [source, cards] : inboxArrivals()) {
-        for (const FileItem& card : cards) {
-            if (card.isBatch) {
-                for (const FileItem& companion : card.companions)
-                    count += int(companion.members().size());
-            } else {
-                count += 1 + int(card.companions.size());
-            }
-        }
-    }
-    return count;
 }
 
 // Projects, slots and suggestions

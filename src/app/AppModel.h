@@ -15,6 +15,7 @@ class QQmlEngine;
 #include <memory>
 #include <optional>
 
+class Inbox;
 class StateWriter;
 class TriageModel;
 class Updates;
@@ -90,9 +91,8 @@ public:
     QCoro::Task<> untilSortingIdle();
     QDateTime lastSeen(const QUuid& sourceID) const;
     void markSeen(const QUuid& sourceID);
-    QList<std::pair<Source, QList<FileItem>>> inboxArrivals();
-    QList<Source> inboxProblemSources();
-    int inboxCount();
+    // What arrived in the sources since the user last looked at each.
+    Inbox& inbox() const { return *m_inbox; }
 
     // Projects, slots and suggestions.
     QList<Project> slotProjects() const;
@@ -174,6 +174,7 @@ private:
     std::unique_ptr<VolumeMonitor> m_volumes;
     std::unique_ptr<Updates> m_updates;
     std::map<QUuid, QPointer<TriageModel>> m_triageModels;
+    std::unique_ptr<Inbox> m_inbox; // after the sorting models: it lets go of them first
     QSet<QUuid> m_offloading;
 };
 
