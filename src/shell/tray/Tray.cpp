@@ -3,10 +3,10 @@
 #include "app/Inbox.h"
 #include "motion/Motion.h"
 #include "shell/Scenes.h"
+#include "shell/tray/TrayColors.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
@@ -64,8 +64,7 @@ void Tray::followCount()
 
 void Tray::redraw()
 {
-    const QColor stroke = QGuiApplication::palette().color(QPalette::WindowText);
-    m_icon.setIcon(trayArt::icon(m_animation.picture(), stroke, m_inbox ? m_inbox->count() : 0));
+    m_icon.setIcon(trayArt::icon(m_animation.picture(), trayStrokeColor(), m_inbox ? m_inbox->count() : 0));
 }
 
 void Tray::togglePanel()
@@ -92,10 +91,12 @@ void Tray::hidePanel()
 
 void Tray::placePanel()
 {
-    // Under the icon where the desktop says where it is (XEmbed), else at the pointer (a
-    // StatusNotifierItem's place is never known), kept on screen.
+    // Under the icon when the desktop tells where it is and the pointer is on it (the click that
+    // opened the panel), else at the pointer: a StatusNotifierItem's place is never known, and an
+    // XEmbed icon's may be told relative to its tray rather than to the screen.
     const QRect iconArea = m_icon.geometry();
-    const QPoint anchor = iconArea.isValid() ? iconArea.center() : QCursor::pos();
+    const QPoint pointer = QCursor::pos();
+    const QPoint anchor = iconArea.isValid() && iconArea.contains(pointer) ? iconArea.center() : pointer;
     QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen)
         screen = QGuiApplication::primaryScreen();

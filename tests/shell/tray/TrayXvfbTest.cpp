@@ -6,6 +6,7 @@
 #include "platform/Preferences.h"
 #include "shell/tray/Tray.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngine>
@@ -54,18 +55,26 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
     QQmlEngine engine;
     Tray tray(engine, &inbox);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().isValid(); }, 10'000));
-    const QRect area = tray.icon().geometry();
     EXPECT_EQ(tray.icon().toolTip(), "2 new files to sort");
     EXPECT_FALSE(tray.animation().isRunning()) << "the count first shown plays nothing";
     QTest::qWait(200);
+    // trayer stands in the top right corner of the screen.
+    const QRect corner(QGuiApplication::primaryScreen()->geometry().right() - 95, 0, 96, 40);
     QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x() - 40, 0, area.width() + 80, area.bottom() + 8)
+        ->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height())
+        .scaled(corner.size() * 4)
         .save(artefactFolder() + "/tray-icon-xembed.png");
 
+    // Opened by a click on the icon: the panel comes under the pointer, on the screen.
+    const QPoint click(corner.right() - 11, 12);
+    QCursor::setPos(click);
     tray.togglePanel();
     ASSERT_NE(tray.panel(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.panel()));
-    EXPECT_GE(tray.panel()->y(), area.bottom()) << "under the icon at the top of the screen";
+    const QRect placed = tray.panel()->geometry();
+    EXPECT_GT(placed.y(), click.y());
+    EXPECT_LE(placed.x(), click.x());
+    EXPECT_LE(placed.right(), corner.right());
     tray.hidePanel();
 
     writeFile(source.path + "/third.pdf", "pdf");
