@@ -77,9 +77,15 @@ namespace {
 class InboxPanelTest : public ::testing::Test
 {
 protected:
-    ~InboxPanelTest() override { QGuiApplication::setPalette(QPalette()); }
+    InboxPanelTest() { Preferences::shared().setValue("batchDownloads", "off"); }
+    ~InboxPanelTest() override
+    {
+        QGuiApplication::setPalette(QPalette());
+        Preferences::shared().remove("batchDownloads");
+    }
 
-    void makeSources(int sources, int filesEach)
+    // With `unreadable`, one more source whose folder is missing.
+    void makeSources(int sources, int filesEach, bool unreadable = false)
     {
         AppState state;
         state.onboarded = true;
@@ -95,9 +101,15 @@ protected:
             state.sources.append(source);
             state.lastSeen->insert(stored::uuidText(source.id), QDateTime::fromSecsSinceEpoch(0));
         }
+        if (unreadable)
+            state.sources.append({QUuid::createUuid(), "Card Reader", m_dir.path() + "/missing", "folder"});
         m_app = std::make_unique<AppModel>(state);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_app->inbox().isSettled() && m_app->inbox().count() == sources * filesEach; },
+            [&] {
+                const Inbox& inbox = m_app->inbox();
+                return inbox.isSettled() && inbox.count() == sources * filesEach
+                    && inbox.problemSources().size() == (unreadable ? 1 : 0);
+            },
             10000))
             << m_app->inbox().count();
     }
@@ -189,7 +201,7 @@ TEST_F(InboxPanelTest, LooksRightInLightAndDark)
             useDarkPalette();
         const QString scheme = dark ? "dark" : "light";
         for (const int sources : {0, 1, 3}) {
-            makeSources(sources, sources == 3 ? 7 : 1);
+            makeSources(sources, sources == 3 ? 7 : 1, sources == 3);
             ASSERT_NE(showPanel(700), nullptr);
             EXPECT_EQ(visibleItems(m_panel->contentItem(), "inboxEmptyState").size(), sources == 0 ? 1 : 0);
             screenshot(QStringLiteral("tray-panel-%1-%2").arg(sources).arg(scheme));
