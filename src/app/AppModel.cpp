@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/Inbox.h"
 
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
@@ -93,6 +94,7 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     if (m_state != loaded)
         save();
 
+    m_inbox = std::make_unique<Inbox>(*this, m_persistsState ? Inbox::defaultSeenFile() : QString());
     if (!m_isOnboarding)
         m_sources->startSortingModels();
 }

@@ -17,6 +17,7 @@ class QQmlEngine;
 #include <memory>
 #include <optional>
 
+class Inbox;
 class StateWriter;
 class TriageModel;
 class Updates;
@@ -77,6 +78,8 @@ public:
     Sources& sources() const { return *m_sources; }
     Projects& projects() const { return *m_projects; }
     Drives& drives() const { return *m_drives; }
+    // What arrived in the sources since the user last looked at each.
+    Inbox& inbox() const { return *m_inbox; }
 
     void startWelcomeTour();
     void finishOnboarding(const QList<Source>& chosen);
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<Drives> m_drives;
     // Last, so that the sorting models go first: they refer to the rest while they end.
     std::unique_ptr<Sources> m_sources;
+    std::unique_ptr<Inbox> m_inbox; // after the sorting models: it lets go of them first
 };
 
 // The defaults of the sorting settings.

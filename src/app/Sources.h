@@ -14,7 +14,7 @@ class AppModel;
 class TriageModel;
 
 // The folders sorted from and their sorting models, one per source, made when first asked for
-// and started one after another; the inbox's view of what arrived since a source was last seen.
+// and started one after another, and when each was last seen.
 // Part of the application model, which owns it and saves what it changes.
 class Sources : public QObject
 {
@@ -34,9 +34,6 @@ public:
 
     QDateTime lastSeen(const QUuid& sourceID) const;
     void markSeen(const QUuid& sourceID);
-    QList<std::pair<Source, QList<FileItem>>> inboxArrivals();
-    QList<Source> inboxProblemSources();
-    int inboxCount();
 
     // One source after another, so that first scans never run at the same time.
     QCoro::Task<> startSortingModels();

@@ -107,6 +107,7 @@ public:
 
     // Observed fields. Setters notify only when the value changes.
     const QList<FileItem>& queue() const { return m_deck.cards(); }
+    const DeckIndex& deck() const { return m_deck; }
     void setQueue(const QList<FileItem>& queue);
     QAbstractListModel* queueModel() const;
     bool isLoading() const { return m_isLoading; }

@@ -1,5 +1,7 @@
 #include "shell/Scenes.h"
 
+#include "app/AppModel.h"
+#include "app/Inbox.h"
 #include "platform/Preferences.h"
 #include "shell/LaunchDecision.h"
 #include "shell/tray/Tray.h"
@@ -54,6 +56,11 @@ Scenes::~Scenes()
 {
     m_settings.reset();
     m_tray.reset();
+}
+
+Scenes* Scenes::current()
+{
+    return currentScenes;
 }
 
 Scenes* Scenes::create(QQmlEngine*, QJSEngine*)
@@ -113,7 +120,8 @@ void Scenes::showMainWindowIfNone()
 void Scenes::followShowInMenuBar()
 {
     if (showInMenuBar() && !m_tray)
-        m_tray = std::make_unique<Tray>(m_engine);
+        m_tray = std::make_unique<Tray>(
+            m_engine, AppModel::instance() ? &AppModel::instance()->inbox() : nullptr);
     else if (!showInMenuBar())
         m_tray.reset();
     updateQuitPolicy();
@@ -130,6 +138,15 @@ void Scenes::showMainWindow()
     m_trayPoll.stop();
     if (m_main)
         bringForward(*m_main);
+}
+
+void Scenes::raiseMainWindow(const QString& activationToken)
+{
+    // Qt's Wayland windows take the token from the environment when they ask to be activated.
+    if (!activationToken.isEmpty()
+        && QGuiApplication::platformName().startsWith(QLatin1StringView("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    showMainWindow();
 }
 
 void Scenes::openSettings()

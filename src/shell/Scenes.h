@@ -36,6 +36,7 @@ public:
 
     // The views reach the program's one instance.
     static Scenes* create(QQmlEngine*, QJSEngine*);
+    static Scenes* current();
 
     // Loads the main window, hidden; false when it failed to load.
     bool load();
@@ -50,6 +51,10 @@ public:
     Tray* tray() const { return m_tray.get(); }
 
     Q_INVOKABLE void showMainWindow();
+    // What a later launch and the tray panel ask for: the main window in front, raised with the
+    // compositor's activation token on Wayland. Without a token (the panel's own click) the
+    // window system takes the activation from the window that has the focus.
+    void raiseMainWindow(const QString& activationToken);
     Q_INVOKABLE void openSettings();
     // Ends the event loop; the program then waits for moves in flight before it exits.
     Q_INVOKABLE void quit();

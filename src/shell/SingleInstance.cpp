@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@ namespace {
 constexpr int requestTimeoutMs = 1000;
 constexpr int connectAttempts = 20;
 constexpr int connectPauseMs = 100;
+constexpr qsizetype longestToken = 512;
 
 // A short name per user and home folder; socket paths are limited to about a hundred bytes, so
 // the socket cannot live in a home folder with a long path.
@@ -106,15 +108,38 @@ void SingleInstance::accept()
         // A peer that says nothing, or too much, is dropped.
         QTimer::singleShot(requestTimeoutMs, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray expected = showRequest();
-            const QByteArray received = socket->peek(expected.size() + 1);
-            if (received.size() < expected.size())
+            const qsizetype longest = showRequest(QByteArray(longestToken, 'x')).size();
+            const QByteArray received = socket->peek(longest + 1);
+            if (!received.contains('\n') && received.size() <= longest)
                 return;
-            if (received == expected)
-                emit showRequested();
+            if (const auto token = parseShowRequest(received))
+                emit showRequested(QString::fromLatin1(*token));
             socket->abort();
         });
     }
+}
+
+QByteArray SingleInstance::showRequest(const QByteArray& activationToken)
+{
+    if (activationToken.isEmpty())
+        return QByteArrayLiteral("show\n");
+    return QByteArrayLiteral("show ") + activationToken + '\n';
+}
+
+std::optional<QByteArray> SingleInstance::parseShowRequest(const QByteArray& request)
+{
+    // One line and nothing after it.
+    if (!request.endsWith('\n') || request.count('\n') != 1)
+        return std::nullopt;
+    if (request == "show\n")
+        return QByteArray();
+    if (!request.startsWith("show "))
+        return std::nullopt;
+    const QByteArray token = request.sliced(5, request.size() - 6);
+    const bool plain = std::all_of(token.cbegin(), token.cend(), [](char c) { return c > ' ' && c < 0x7f; });
+    if (token.isEmpty() || token.size() > longestToken || !plain)
+        return std::nullopt;
+    return token;
 }
 
 bool SingleInstance::askRunningInstance() const
@@ -124,7 +149,8 @@ bool SingleInstance::askRunningInstance() const
         QLocalSocket socket;
         socket.connectToServer(m_serverName);
         if (socket.waitForConnected(requestTimeoutMs)) {
-            socket.write(showRequest());
+            // The launcher's token for this launch: the running instance raises its window with it.
+            socket.write(showRequest(qgetenv("XDG_ACTIVATION_TOKEN")));
             const bool sent = socket.waitForBytesWritten(requestTimeoutMs);
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)

@@ -10,6 +10,8 @@
 // One running program per home folder, so two processes never move files or write the state file
 // together. The first claims a lock in the home folder and listens on a local socket; a later one
 // asks it to show its window and ends. The socket accepts that one request and nothing else.
+// On Wayland a program may raise its window only with an activation token from the compositor:
+// the launcher gives one to the later process, which passes it on with its request.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -30,11 +32,14 @@ public:
     // The socket the running instance listens on (for tests).
     QString serverName() const { return m_serverName; }
 
-    // The one request the socket understands.
-    static QByteArray showRequest() { return QByteArrayLiteral("show\n"); }
+    // The one request the socket understands: "show", with the activation token when there is one.
+    static QByteArray showRequest(const QByteArray& activationToken = {});
+    // The token of a request, or none when it is not one.
+    static std::optional<QByteArray> parseShowRequest(const QByteArray& request);
 
 signals:
-    void showRequested();
+    // `activationToken` is empty when the request came without one.
+    void showRequested(const QString& activationToken);
 
 private:
     void accept();

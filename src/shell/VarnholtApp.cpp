@@ -75,7 +75,7 @@ int run(int argc, char** argv)
     Scenes scenes(engine, Preferences::shared(), &QSystemTrayIcon::isSystemTrayAvailable);
     if (!scenes.load())
         return 1;
-    QObject::connect(&instance, &SingleInstance::showRequested, &scenes, &Scenes::showMainWindow);
+    QObject::connect(&instance, &SingleInstance::showRequested, &scenes, &Scenes::raiseMainWindow);
     // The login item starts the program at login; a session manager restarting it as well would
     // open the window where a quiet start was meant.
     QObject::connect(&application, &QGuiApplication::saveStateRequest,

@@ -147,6 +147,7 @@ TEST_F(AppModelTest, AddingAndRemovingSources)
     AppState state = stateWith({downloads});
     state.save();
     AppModel app(std::nullopt);
+    app.waitForSaves(); // the launch's own save
 
     // The same path text selects the existing source and saves nothing.
     const QByteArray before = readFile(AppState::filePath());

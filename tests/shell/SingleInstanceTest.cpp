@@ -85,7 +85,8 @@ TEST(SingleInstance, TheSocketAcceptsOnlyTheShowRequest)
     QSignalSpy shown(&running, &SingleInstance::showRequested);
 
     for (const QByteArray& message :
-        {QByteArray("quit\n"), QByteArray("show"), QByteArray("show\nquit\n"), QByteArray(4096, 'x')}) {
+        {QByteArray("quit\n"), QByteArray("show"), QByteArray("show\nquit\n"), QByteArray(4096, 'x'),
+            QByteArray("show \n"), QByteArray("show a b\n"), "show " + QByteArray(600, 't') + "\n"}) {
         QLocalSocket socket;
         QSignalSpy dropped(&socket, &QLocalSocket::disconnected);
         socket.connectToServer(running.serverName());
@@ -101,6 +102,15 @@ TEST(SingleInstance, TheSocketAcceptsOnlyTheShowRequest)
     ASSERT_TRUE(socket.waitForConnected(1000));
     socket.write(SingleInstance::showRequest());
     EXPECT_TRUE(shown.wait(3000));
+    EXPECT_EQ(shown.last().at(0).toString(), "");
+
+    // A launch on Wayland passes on the token its launcher gave it.
+    QLocalSocket withToken;
+    withToken.connectToServer(running.serverName());
+    ASSERT_TRUE(withToken.waitForConnected(1000));
+    withToken.write(SingleInstance::showRequest("kwin-1234_TIME5"));
+    EXPECT_TRUE(shown.wait(3000));
+    EXPECT_EQ(shown.last().at(0).toString(), "kwin-1234_TIME5");
 }
 
 // A home folder that can't be made or written is no sign of another instance: the program says

@@ -1,11 +1,12 @@
 #include "shell/tray/Tray.h"
 
+#include "app/Inbox.h"
+#include "motion/Motion.h"
 #include "shell/Scenes.h"
+#include "shell/tray/TrayColors.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
@@ -14,55 +15,57 @@ namespace {
 
 constexpr int panelGap = 6;
 
-// A tray with a slot, drawn in code, readable on light and dark panels alike.
-QIcon trayIcon()
-{
-    QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal unit = side / 16.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x5e, 0x5c, 0xe6));
-        painter.drawRoundedRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0), 3.5 * unit, 3.5 * unit);
-        QPainterPath tray;
-        tray.moveTo(3.5 * unit, 8 * unit);
-        tray.lineTo(6 * unit, 8 * unit);
-        tray.lineTo(6.8 * unit, 9.6 * unit);
-        tray.lineTo(9.2 * unit, 9.6 * unit);
-        tray.lineTo(10 * unit, 8 * unit);
-        tray.lineTo(12.5 * unit, 8 * unit);
-        tray.lineTo(12.5 * unit, 12 * unit);
-        tray.lineTo(3.5 * unit, 12 * unit);
-        tray.closeSubpath();
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::white, 1.3 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(tray);
-        painter.drawLine(QPointF(5 * unit, 4.5 * unit), QPointF(11 * unit, 4.5 * unit));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 } // namespace
 
-Tray::Tray(QQmlEngine& engine, QObject* parent)
+Tray::Tray(QQmlEngine& engine, Inbox* inbox, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
+    , m_inbox(inbox)
+    , m_animation([] { return Motion::shared().reduced(); })
 {
-    m_icon.setIcon(trayIcon());
-    m_icon.setToolTip(QStringLiteral("Varnholt"));
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::MiddleClick)
             togglePanel();
     });
+    connect(&m_animation, &ArrivalAnimation::pictureChanged, this, &Tray::redraw);
+    if (m_inbox)
+        connect(m_inbox, &Inbox::changed, this, &Tray::followCount);
+    // The stroke follows the desktop's colour scheme when it changes.
+    qGuiApp->installEventFilter(this);
+    followCount();
+    redraw();
     m_icon.show();
 }
 
-Tray::~Tray() = default;
+Tray::~Tray()
+{
+    // No frame is drawn for an icon that is gone.
+    m_animation.stop();
+    qGuiApp->removeEventFilter(this);
+}
+
+bool Tray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        redraw();
+    return QObject::eventFilter(watched, event);
+}
+
+void Tray::followCount()
+{
+    const int count = m_inbox ? m_inbox->count() : 0;
+    m_animation.setCount(count);
+    const QString text = trayArt::countText(count);
+    if (m_icon.toolTip() != text) {
+        m_icon.setToolTip(text);
+        redraw();
+    }
+}
+
+void Tray::redraw()
+{
+    m_icon.setIcon(trayArt::icon(m_animation.picture(), trayStrokeColor(), m_inbox ? m_inbox->count() : 0));
+}
 
 void Tray::togglePanel()
 {
@@ -88,15 +91,20 @@ void Tray::hidePanel()
 
 void Tray::placePanel()
 {
-    // Under the icon where the desktop says where it is, else at the pointer, kept on screen.
+    // Under the icon when the desktop tells where it is and the pointer is on it (the click that
+    // opened the panel), else at the pointer: a StatusNotifierItem's place is never known, and an
+    // XEmbed icon's may be told relative to its tray rather than to the screen.
     const QRect iconArea = m_icon.geometry();
-    const QPoint anchor = iconArea.isValid() ? iconArea.center() : QCursor::pos();
+    const QPoint pointer = QCursor::pos();
+    const QPoint anchor = iconArea.isValid() && iconArea.contains(pointer) ? iconArea.center() : pointer;
     QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // The panel is never taller than the screen's free area: its sections scroll instead.
+    m_panel->setProperty("availableHeight", area.height() - 2 * panelGap);
     const QSize size = m_panel->size();
     const int x = std::clamp(
         anchor.x() - size.width() / 2, area.left(), std::max(area.left(), area.right() - size.width()));

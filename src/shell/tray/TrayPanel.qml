@@ -1,13 +1,17 @@
 import QtQuick
-import Varnholt.Core
 
-// The panel under the tray icon; it goes away when another window takes the focus.
+// The panel the tray icon opens; it goes away when another window takes the focus. Never taller
+// than the screen it is on.
 Window {
     id: panel
 
+    // Set by the tray before it shows the panel: the height of the free area of its screen.
+    property real availableHeight: Screen.desktopAvailableHeight
+
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    title: "Varnholt"
     width: 320
-    height: inbox.implicitHeight
+    height: Math.max(1, inbox.implicitHeight)
     color: Theme.window
     onActiveChanged: {
         if (!active)
@@ -21,6 +25,11 @@ Window {
 
     InboxMenu {
         id: inbox
+
         width: panel.width
+        height: panel.height
+        maximumHeight: panel.availableHeight - 12
+        live: panel.visible
+        onOpened: panel.hide()
     }
 }

@@ -1,0 +1,590 @@
+#include "app/Inbox.h"
+
+#include "app/AppModel.h"
+#include "engine/CardListModel.h"
+#include "engine/TriageModel.h"
+#include "model/AppState.h"
+#include "platform/Background.h"
+#include "platform/FolderListing.h"
+#include "platform/NativePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The seen file is small beside the folders it describes; anything far larger is not ours.
+constexpr qint64 largestSeenFile = 64 * 1024 * 1024;
+
+std::optional<FileIdentity> identityAt(int folder, const char* name)
+{
+    struct statx status
+    {
+    };
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_INO | STATX_BTIME, &status)
+        != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = (quint64(status.stx_dev_major) << 32) | status.stx_dev_minor;
+    identity.inode = status.stx_ino;
+    if (status.stx_mask & STATX_BTIME)
+        identity.birth = qint64(status.stx_btime.tv_sec) * 1'000'000'000 + status.stx_btime.tv_nsec;
+    return identity;
+}
+
+// Exact in text: JSON numbers lose the low bits of large inode numbers and of nanosecond times.
+QString identityText(const FileIdentity& identity)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(identity.device, 0, 16)
+        .arg(identity.inode, 0, 16)
+        .arg(identity.birth, 0, 16);
+}
+
+std::optional<FileIdentity> identityFromText(const QString& text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool ok[3] = {};
+    const FileIdentity identity {
+        parts[0].toULongLong(&ok[0], 16), parts[1].toULongLong(&ok[1], 16), parts[2].toLongLong(&ok[2], 16)};
+    if (!ok[0] || !ok[1] || !ok[2])
+        return std::nullopt;
+    return identity;
+}
+
+using SeenRecords = QHash<QUuid, std::pair<qint64, QSet<FileIdentity>>>;
+
+QByteArray encodeSeen(const SeenRecords& records)
+{
+    QJsonObject sources;
+    for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
+        QJsonArray files;
+        for (const FileIdentity& identity : it->second)
+            files.append(identityText(identity));
+        QJsonObject record;
+        record.insert(QStringLiteral("lastSeen"), QString::number(it->first));
+        record.insert(QStringLiteral("files"), files);
+        sources.insert(it.key().toString(QUuid::WithoutBraces), record);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("sources"), sources);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Whatever cannot be read is left out: the dates stand in for a missing record.
+SeenRecords decodeSeen(const QByteArray& data)
+{
+    SeenRecords records;
+    const QJsonObject sources
+        = QJsonDocument::fromJson(data).object().value(QStringLiteral("sources")).toObject();
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
+        const QUuid id = QUuid::fromString(it.key());
+        const QJsonObject record = it.value().toObject();
+        bool ok = false;
+        const qint64 lastSeen = record.value(QStringLiteral("lastSeen")).toString().toLongLong(&ok);
+        if (id.isNull() || !ok)
+            continue;
+        QSet<FileIdentity> files;
+        for (const QJsonValue& file : record.value(QStringLiteral("files")).toArray()) {
+            if (const auto identity = identityFromText(file.toString()))
+                files.insert(*identity);
+        }
+        records.insert(id, {lastSeen, files});
+    }
+    return records;
+}
+
+QByteArray readSeenFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestSeenFile)
+        return {};
+    return file.read(largestSeenFile);
+}
+
+void writeSeenFile(const QString& path, const SeenRecords& records)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return; // kept in memory; the dates stand in for it after a restart
+    file.write(encodeSeen(records));
+    file.commit();
+}
+
+// The identity of every entry of a folder, by the path the deck knows it by.
+QHash<QString, FileIdentity> folderIdentities(const QString& folder)
+{
+    QHash<QString, FileIdentity> identities;
+    const int descriptor = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return identities;
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(descriptor), ::closedir);
+    if (!directory) {
+        ::close(descriptor);
+        return identities;
+    }
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (const auto identity = identityAt(descriptor, entry->d_name))
+            identities.insert(folderEntryPath(folder, name), *identity);
+    }
+    return identities;
+}
+
+} // namespace
+
+size_t qHash(const FileIdentity& identity, size_t seed) noexcept
+{
+    return qHashMulti(seed, identity.device, identity.inode, identity.birth);
+}
+
+std::optional<FileIdentity> fileIdentity(const QString& path)
+{
+    return identityAt(AT_FDCWD, nativePath(path).constData());
+}
+
+// The seen file is written on a thread of its own, one write after another, in order.
+struct SeenWriter
+{
+    QThreadPool thread;
+
+    SeenWriter() { thread.setMaxThreadCount(1); }
+    void save(const QString& path, const SeenRecords& records)
+    {
+        thread.start([path, records] { writeSeenFile(path, records); });
+    }
+};
+
+struct Inbox::Tracked
+{
+    Source source;
+    QPointer<TriageModel> model;
+    QList<QMetaObject::Connection> connections;
+    // Whether `seen` is what the deck held when the source was last seen at `lastSeenMs`; until
+    // then the dates decide.
+    bool hasRecord = false;
+    qint64 lastSeenMs = 0;
+    QSet<FileIdentity> seen;
+    QHash<QString, FileIdentity> fresh; // the deck's new files, by path
+    struct Noted
+    {
+        std::optional<QDateTime> addedDate;
+        int looks = 0; // `looks` when it was noted
+    };
+    QHash<QString, Noted> dirty; // files of changed cards, to be read
+    bool readsFolder = false; // the next read lists the folder (and prunes `seen`)
+    bool lostCards = false; // cards left: fresh files the deck no longer holds go
+    bool isReading = false;
+    int looks = 0; // how often the user looked at the source
+
+    ~Tracked()
+    {
+        for (const auto& connection : std::as_const(connections))
+            QObject::disconnect(connection);
+    }
+};
+
+QString Inbox::defaultSeenFile()
+{
+    return homeFolder() + QStringLiteral("/seen.json");
+}
+
+Inbox::Inbox(AppModel& app, QString seenFile, QObject* parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_seenFile(std::move(seenFile))
+{
+    if (!m_seenFile.isEmpty())
+        m_writer = std::make_shared<SeenWriter>();
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(0);
+    connect(&m_coalesce, &QTimer::timeout, this, &Inbox::readDirty);
+    connect(&m_app, &AppModel::stateChanged, this, &Inbox::followSources);
+    if (m_seenFile.isEmpty()) {
+        m_isLoaded = true;
+        followSources();
+    } else {
+        load();
+    }
+}
+
+Inbox::~Inbox()
+{
+    m_sources.clear();
+    // The writer's thread finishes what it was given before it goes.
+    m_writer.reset();
+}
+
+QCoro::Task<> Inbox::load()
+{
+    QPointer self(this);
+    const auto work = [path = m_seenFile] { return decodeSeen(readSeenFile(path)); };
+    const SeenRecords records = co_await inBackground(work);
+    if (!self)
+        co_return;
+    m_loaded = records;
+    m_isLoaded = true;
+    followSources();
+    if (isSettled())
+        emit settled();
+}
+
+void Inbox::followSources()
+{
+    if (!m_isLoaded)
+        return;
+    const QList<Source>& sources = m_app.state().sources;
+    QSet<QUuid> present;
+    for (const Source& source : sources) {
+        present.insert(source.id);
+        auto& slot = m_sources[source.id];
+        if (!slot) {
+            slot = std::make_unique<Tracked>();
+            slot->source = source;
+            slot->lastSeenMs = m_app.sources().lastSeen(source.id).toMSecsSinceEpoch();
+            // A record counts only for the last-seen date it was made at: another program, or a
+            // save that never reached the disk, may have moved the date since.
+            const auto record = m_loaded.constFind(source.id);
+            if (record != m_loaded.constEnd() && record->first == slot->lastSeenMs) {
+                slot->hasRecord = true;
+                slot->seen = record->second;
+            }
+        }
+        Tracked& tracked = *slot;
+        tracked.source = source;
+        if (!tracked.model)
+            attach(tracked, m_app.sources().triageModel(source.id));
+        const qint64 lastSeenMs = m_app.sources().lastSeen(source.id).toMSecsSinceEpoch();
+        if (lastSeenMs != tracked.lastSeenMs)
+            lookedAt(tracked, lastSeenMs);
+    }
+    m_loaded.clear();
+    const auto before = m_sources.size();
+    std::erase_if(m_sources, [&](const auto& entry) { return !present.contains(entry.first); });
+    if (m_sources.size() != before)
+        saveSeen();
+    publish();
+}
+
+void Inbox::attach(Tracked& tracked, TriageModel* model)
+{
+    tracked.model = model;
+    if (!model)
+        return;
+    const QUuid id = tracked.source.id;
+    QAbstractItemModel* cards = model->queueModel();
+    tracked.connections = {
+        connect(cards, &QAbstractItemModel::rowsInserted, this,
+            [this, id](const QModelIndex&, int first, int last) { noteRows(id, first, last); }),
+        connect(cards, &QAbstractItemModel::dataChanged, this,
+            [this, id](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(CardListModel::MembersRole))
+                    noteRows(id, top.row(), bottom.row());
+            }),
+        connect(cards, &QAbstractItemModel::rowsRemoved, this, [this, id] { noteRemoved(id); }),
+        connect(cards, &QAbstractItemModel::modelReset, this, [this, id] { noteAll(id); }),
+        connect(model, &TriageModel::scanErrorChanged, this, &Inbox::publish),
+    };
+    noteAll(id);
+}
+
+void Inbox::noteRows(const QUuid& sourceID, int first, int last)
+{
+    const auto found = m_sources.find(sourceID);
+    if (found == m_sources.end() || !found->second->model)
+        return;
+    Tracked& tracked = *found->second;
+    const QAbstractItemModel* cards = tracked.model->queueModel();
+    const DeckIndex& deck = tracked.model->deck();
+    // The rows are read from the list as it stands now; the deck may be further along already.
+    for (int row = first; row <= last; ++row) {
+        const QString url = cards->data(cards->index(row, 0), CardListModel::UrlRole).toString();
+        const auto index = deck.indexOf(url);
+        if (!index)
+            continue;
+        deck.cards()[*index].forEachMember([&](const FileItem& file) {
+            tracked.dirty.insert(file.url, {file.addedDate, tracked.looks});
+        });
+    }
+    schedule();
+}
+
+void Inbox::noteAll(const QUuid& sourceID)
+{
+    const auto found = m_sources.find(sourceID);
+    if (found == m_sources.end() || !found->second->model)
+        return;
+    Tracked& tracked = *found->second;
+    tracked.readsFolder = true;
+    tracked.lostCards = true;
+    for (const FileItem& card : tracked.model->queue()) {
+        card.forEachMember([&](const FileItem& file) {
+            tracked.dirty.insert(file.url, {file.addedDate, tracked.looks});
+        });
+    }
+    schedule();
+}
+
+void Inbox::noteRemoved(const QUuid& sourceID)
+{
+    const auto found = m_sources.find(sourceID);
+    if (found == m_sources.end())
+        return;
+    found->second->lostCards = true;
+    schedule();
+}
+
+void Inbox::schedule()
+{
+    if (!m_coalesce.isActive())
+        m_coalesce.start();
+}
+
+void Inbox::readDirty()
+{
+    bool dropped = false;
+    for (auto& [id, tracked] : m_sources) {
+        if (tracked->lostCards && tracked->model) {
+            const DeckIndex& deck = tracked->model->deck();
+            for (auto file = tracked->fresh.begin(); file != tracked->fresh.end();) {
+                if (deck.indexHolding(file.key())) {
+                    ++file;
+                } else {
+                    file = tracked->fresh.erase(file);
+                    dropped = true;
+                }
+            }
+            tracked->lostCards = false;
+        }
+        if (!tracked->isReading && (!tracked->dirty.isEmpty() || tracked->readsFolder))
+            read(id);
+    }
+    if (dropped)
+        publish();
+    if (isSettled())
+        emit settled();
+}
+
+QCoro::Task<> Inbox::read(QUuid sourceID)
+{
+    Tracked* tracked = m_sources.at(sourceID).get();
+    if (!tracked->model)
+        co_return;
+    tracked->isReading = true;
+    const QHash<QString, Tracked::Noted> batch = std::exchange(tracked->dirty, {});
+    const bool readsFolder = std::exchange(tracked->readsFolder, false);
+    const QString folder = tracked->source.path;
+    const QStringList paths = batch.keys();
+    const bool deckWasRead = !tracked->model->isLoading() && !tracked->model->scanError();
+
+    struct Result
+    {
+        QHash<QString, FileIdentity> identities;
+        std::optional<QSet<FileIdentity>> present; // every file of the folder, when it was listed
+    };
+    const auto work = [paths, folder, readsFolder] {
+        Result result;
+        if (readsFolder) {
+            result.identities = folderIdentities(folder);
+            const auto values = result.identities.values();
+            result.present = QSet<FileIdentity>(values.cbegin(), values.cend());
+        }
+        for (const QString& path : paths) {
+            if (result.identities.contains(path))
+                continue;
+            if (const auto identity = fileIdentity(path))
+                result.identities.insert(path, *identity);
+        }
+        return result;
+    };
+    QPointer self(this);
+    const Result result = co_await inBackground(work);
+    if (!self)
+        co_return;
+    const auto found = m_sources.find(sourceID);
+    if (found == m_sources.end() || found->second.get() != tracked)
+        co_return; // the source went meanwhile
+    tracked->isReading = false;
+    if (!tracked->model) {
+        schedule();
+        co_return;
+    }
+
+    const DeckIndex& deck = tracked->model->deck();
+    const qsizetype seenBefore = tracked->seen.size();
+    bool seenChanged = false;
+    if (result.present && tracked->hasRecord) {
+        // Files that left the folder are forgotten, so a later file given the same number is new.
+        tracked->seen.intersect(*result.present);
+        seenChanged = tracked->seen.size() != seenBefore;
+    }
+    for (auto it = batch.constBegin(); it != batch.constEnd(); ++it) {
+        const QString& path = it.key();
+        const auto identity = result.identities.constFind(path);
+        if (!deck.indexHolding(path) || identity == result.identities.constEnd()) {
+            tracked->fresh.remove(path);
+            continue;
+        }
+        bool isNew = false;
+        if (it->looks != tracked->looks) {
+            // The user looked at the source while the card was in the deck.
+            isNew = false;
+        } else if (tracked->hasRecord) {
+            isNew = !tracked->seen.contains(*identity);
+        } else {
+            // No record of what was seen: the file's arrival date against the last look.
+            isNew = it->addedDate && it->addedDate->toMSecsSinceEpoch() > tracked->lastSeenMs;
+        }
+        if (isNew) {
+            tracked->fresh.insert(path, *identity);
+        } else {
+            tracked->fresh.remove(path);
+            if (!tracked->hasRecord || it->looks != tracked->looks) {
+                seenChanged |= !tracked->seen.contains(*identity);
+                tracked->seen.insert(*identity);
+            }
+        }
+    }
+    // Once every card of a read deck has been looked at by its date, what was seen is known.
+    if (!tracked->hasRecord && deckWasRead && tracked->dirty.isEmpty() && !tracked->readsFolder) {
+        tracked->hasRecord = true;
+        seenChanged = true;
+    }
+    if (seenChanged)
+        saveSeen();
+    publish();
+    if (!tracked->dirty.isEmpty() || tracked->readsFolder)
+        schedule();
+    else if (isSettled())
+        emit settled();
+}
+
+void Inbox::lookedAt(Tracked& tracked, qint64 lastSeenMs)
+{
+    tracked.lastSeenMs = lastSeenMs;
+    ++tracked.looks;
+    // Every card in the deck now was seen: those still being read count as seen when they are.
+    // A deck not read yet is judged by the dates, against the new date.
+    if (tracked.model && !tracked.model->isLoading())
+        tracked.hasRecord = true;
+    for (const FileIdentity& identity : std::as_const(tracked.fresh))
+        tracked.seen.insert(identity);
+    tracked.fresh.clear();
+    saveSeen();
+}
+
+void Inbox::saveSeen()
+{
+    if (!m_writer)
+        return;
+    SeenRecords records;
+    for (const auto& [id, tracked] : m_sources) {
+        if (tracked->hasRecord)
+            records.insert(id, {tracked->lastSeenMs, tracked->seen});
+    }
+    m_writer->save(m_seenFile, records);
+}
+
+QList<FileItem> Inbox::newCards(const QUuid& sourceID) const
+{
+    const auto found = m_sources.find(sourceID);
+    if (found == m_sources.end() || !found->second->model || found->second->model->scanError())
+        return {};
+    const Tracked& tracked = *found->second;
+    const DeckIndex& deck = tracked.model->deck();
+    QList<qsizetype> rows;
+    rows.reserve(tracked.fresh.size());
+    for (auto it = tracked.fresh.constBegin(); it != tracked.fresh.constEnd(); ++it) {
+        if (const auto row = deck.indexHolding(it.key()))
+            rows.append(*row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<FileItem> cards;
+    cards.reserve(rows.size());
+    for (const qsizetype row : std::as_const(rows))
+        cards.append(deck.cards()[row]);
+    return cards;
+}
+
+QList<std::pair<Source, QList<FileItem>>> Inbox::arrivals() const
+{
+    QList<std::pair<Source, QList<FileItem>>> arrivals;
+    for (const QUuid& id : m_arrivalOrder) {
+        const auto found = m_sources.find(id);
+        if (found == m_sources.end())
+            continue;
+        QList<FileItem> cards = newCards(id);
+        if (!cards.isEmpty())
+            arrivals.append({found->second->source, std::move(cards)});
+    }
+    return arrivals;
+}
+
+QList<Source> Inbox::problemSources() const
+{
+    QList<Source> problems;
+    for (const QUuid& id : m_problems) {
+        if (const auto found = m_sources.find(id); found != m_sources.end())
+            problems.append(found->second->source);
+    }
+    return problems;
+}
+
+bool Inbox::isSettled() const
+{
+    if (!m_isLoaded || m_coalesce.isActive())
+        return false;
+    return std::none_of(m_sources.cbegin(), m_sources.cend(), [](const auto& entry) {
+        const Tracked& tracked = *entry.second;
+        return tracked.isReading || !tracked.dirty.isEmpty() || tracked.readsFolder;
+    });
+}
+
+void Inbox::publish()
+{
+    int count = 0;
+    QList<QUuid> order;
+    QList<QUuid> problems;
+    QStringList cardsShown;
+    for (const Source& source : m_app.state().sources) {
+        const auto found = m_sources.find(source.id);
+        if (found == m_sources.end() || !found->second->model)
+            continue;
+        if (found->second->model->scanError()) {
+            problems.append(source.id);
+            continue;
+        }
+        const QList<FileItem> cards = newCards(source.id);
+        if (cards.isEmpty())
+            continue;
+        order.append(source.id);
+        for (const FileItem& card : cards) {
+            count += int(card.memberCount());
+            cardsShown.append(card.url);
+        }
+    }
+    if (count == m_count && order == m_arrivalOrder && problems == m_problems && cardsShown == m_cardsShown)
+        return;
+    m_count = count;
+    m_arrivalOrder = order;
+    m_problems = problems;
+    m_cardsShown = cardsShown;
+    emit changed();
+}

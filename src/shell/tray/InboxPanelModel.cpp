@@ -1,0 +1,91 @@
+#include "shell/tray/InboxPanelModel.h"
+
+#include "app/AppModel.h"
+#include "app/Inbox.h"
+#include "cards/CardText.h"
+#include "model/FileKind.h"
+#include "shell/Scenes.h"
+
+#include <QCoreApplication>
+
+InboxSection InboxSection::make(const Source& source, const QList<FileItem>& cards)
+{
+    InboxSection section;
+    section.sourceID = source.id.toString(QUuid::WithoutBraces);
+    section.name = source.name;
+    section.symbol = source.symbol;
+    section.countText = QString::number(cards.size()) + QStringLiteral(" new");
+    for (qsizetype index = 0; index < std::min<qsizetype>(cards.size(), shownRows); ++index) {
+        const FileItem& card = cards[index];
+        InboxRow row;
+        row.url = card.url;
+        row.kind = fileKind::rawValue(card.kind);
+        row.title = cardText::batchTitle(card);
+        row.companionCount = int(card.companions.size());
+        if (!card.companions.isEmpty() && !card.isBatch)
+            row.companionsText = QStringLiteral("+%1 \u00b7").arg(card.companions.size());
+        if (card.originDomain)
+            row.domainText = *card.originDomain + QStringLiteral(" \u00b7");
+        row.addedDate = card.addedDate.value_or(QDateTime());
+        section.rows.append(row);
+    }
+    if (cards.size() > shownRows)
+        section.moreText = QStringLiteral("and %1 more").arg(cards.size() - shownRows);
+    section.sortText = QStringLiteral("Sort ") + source.name;
+    return section;
+}
+
+InboxPanelModel::InboxPanelModel(QObject* parent)
+    : InboxPanelModel(AppModel::instance(), parent)
+{ }
+
+InboxPanelModel::InboxPanelModel(AppModel* app, QObject* parent)
+    : QObject(parent)
+    , m_app(app)
+{
+    if (m_app)
+        connect(&m_app->inbox(), &Inbox::changed, this, &InboxPanelModel::changed);
+}
+
+QList<InboxSection> InboxPanelModel::sections() const
+{
+    QList<InboxSection> sections;
+    if (!m_app)
+        return sections;
+    for (const auto& [source, cards] : m_app->inbox().arrivals())
+        sections.append(InboxSection::make(source, cards));
+    return sections;
+}
+
+QList<InboxProblem> InboxPanelModel::problems() const
+{
+    QList<InboxProblem> problems;
+    if (!m_app)
+        return problems;
+    for (const Source& source : m_app->inbox().problemSources())
+        problems.append(
+            {source.id.toString(QUuid::WithoutBraces), QStringLiteral("Can\u2019t read ") + source.name});
+    return problems;
+}
+
+int InboxPanelModel::count() const
+{
+    return m_app ? m_app->inbox().count() : 0;
+}
+
+void InboxPanelModel::openSource(const QString& sourceID)
+{
+    const QUuid id = QUuid::fromString(sourceID);
+    if (m_app && !id.isNull())
+        m_app->setSelection(SidebarItem::source(id));
+    if (Scenes* scenes = Scenes::current())
+        scenes->raiseMainWindow({});
+}
+
+void InboxPanelModel::quit()
+{
+    if (Scenes* scenes = Scenes::current())
+        scenes->quit();
+    else
+        QCoreApplication::quit();
+}

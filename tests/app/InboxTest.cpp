@@ -1,0 +1,175 @@
+#include "app/Inbox.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "engine/TriageModel.h"
+#include "platform/NativePath.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+// One source over a real temporary folder; every inbox looks at the application model's sorting
+// model of it. Rescans run when the test asks.
+class InboxTest : public ::testing::Test
+{
+protected:
+    InboxTest()
+    {
+        QDir().mkpath(folder());
+        Preferences::shared().setValue("batchDownloads", "off");
+        Preferences::shared().setValue("groupRelatedFiles", false);
+    }
+    ~InboxTest() override
+    {
+        Preferences::shared().remove("batchDownloads");
+        Preferences::shared().remove("groupRelatedFiles");
+    }
+
+    QString folder() const { return m_dir.path() + "/Downloads"; }
+    QString path(const QString& name) const { return folder() + "/" + name; }
+    void write(const QString& name) { writeFile(path(name), name.toUtf8()); }
+
+    // The application model, made after the files already there (so they count as seen).
+    AppModel& makeApp()
+    {
+        QThread::msleep(20);
+        AppState state;
+        state.onboarded = true;
+        state.sources = {{m_sourceID, "Downloads", folder(), "folder"}};
+        state.lastSeen = QMap<QString, QDateTime> {};
+        m_app = std::make_unique<AppModel>(state);
+        rescan();
+        return *m_app;
+    }
+    TriageModel& model() { return *m_app->sources().triageModel(m_sourceID); }
+    void rescan()
+    {
+        awaitTask(model().rescan(false));
+        settle(m_app->inbox());
+    }
+    static void settle(const Inbox& inbox)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.isSettled(); }, 5000));
+    }
+    static QStringList newNames(const Inbox& inbox)
+    {
+        QStringList names;
+        for (const auto& [source, cards] : inbox.arrivals()) {
+            for (const FileItem& card : cards)
+                names.append(card.displayName());
+        }
+        names.sort();
+        return names;
+    }
+    void markSeen()
+    {
+        QThread::msleep(5);
+        m_app->sources().markSeen(m_sourceID);
+        settle(m_app->inbox());
+    }
+
+    TestEnvironment m_environment;
+    QTemporaryDir m_dir;
+    QUuid m_sourceID = QUuid::createUuid();
+    std::unique_ptr<AppModel> m_app;
+};
+
+TEST_F(InboxTest, OnlyFilesThatWereNotThereWhenLastSeenAreNew)
+{
+    for (const char* name : {"chmod.pdf", "xattr.pdf", "touch.pdf", "rename.pdf", "leaves.pdf"})
+        write(name);
+    const Inbox& inbox = makeApp().inbox();
+    EXPECT_EQ(inbox.count(), 0);
+
+    QThread::msleep(20);
+    write("arrived.pdf");
+    ASSERT_EQ(::chmod(nativePath(path("chmod.pdf")).constData(), 0600), 0);
+    // Not every file system takes user attributes; the mode and times change the same date.
+    ::setxattr(nativePath(path("xattr.pdf")).constData(), "user.note", "x", 1, 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, nativePath(path("touch.pdf")).constData(), nullptr, 0), 0);
+    ASSERT_TRUE(QFile::rename(path("rename.pdf"), path("renamed.pdf")));
+    ASSERT_TRUE(QFile::remove(path("leaves.pdf")));
+    rescan();
+    EXPECT_EQ(newNames(inbox), (QStringList {"arrived.pdf"}));
+    EXPECT_EQ(inbox.count(), 1);
+    ASSERT_EQ(inbox.arrivals().size(), 1);
+    EXPECT_EQ(inbox.arrivals()[0].first.id, m_sourceID);
+
+    // Looked at, the arrival is old, whatever happens to its dates later; a removed new file
+    // drops out of the count.
+    markSeen();
+    EXPECT_EQ(inbox.count(), 0);
+    ASSERT_EQ(::chmod(nativePath(path("arrived.pdf")).constData(), 0600), 0);
+    write("second.pdf");
+    write("third.pdf");
+    rescan();
+    EXPECT_EQ(newNames(inbox), (QStringList {"second.pdf", "third.pdf"}));
+    EXPECT_EQ(inbox.count(), 2);
+    ASSERT_TRUE(QFile::remove(path("third.pdf")));
+    rescan();
+    EXPECT_EQ(newNames(inbox), (QStringList {"second.pdf"}));
+}
+
+TEST_F(InboxTest, WhatWasSeenHoldsAcrossARestart)
+{
+    write("old.pdf");
+    AppModel& app = makeApp();
+    const QString seenFile = m_dir.path() + "/home/seen.json";
+    {
+        Inbox first(app, seenFile);
+        settle(first);
+        QThread::msleep(20);
+        write("seen.pdf");
+        rescan();
+        settle(first);
+        EXPECT_EQ(newNames(first), (QStringList {"seen.pdf"}));
+        markSeen();
+        settle(first);
+        EXPECT_EQ(first.count(), 0);
+    }
+    ASSERT_TRUE(QFile::exists(seenFile));
+
+    // While the program is away an old file changes mode and a new one arrives.
+    ASSERT_EQ(::chmod(nativePath(path("seen.pdf")).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(nativePath(path("old.pdf")).constData(), 0600), 0);
+    write("while away.pdf");
+    rescan();
+    Inbox second(app, seenFile);
+    settle(second);
+    EXPECT_EQ(newNames(second), (QStringList {"while away.pdf"}));
+
+    // A record made at another last-seen date is not trusted: the dates decide instead.
+    QThread::msleep(5);
+    app.sources().markSeen(m_sourceID);
+    Inbox stale(app, m_dir.path() + "/elsewhere/seen.json");
+    settle(stale);
+    EXPECT_EQ(stale.count(), 0);
+}
+
+TEST_F(InboxTest, AFolderThatCannotBeReadIsAProblemWithoutArrivals)
+{
+    makeApp();
+    QThread::msleep(20);
+    write("new.pdf");
+    rescan();
+    EXPECT_EQ(m_app->inbox().count(), 1);
+    ASSERT_TRUE(QDir().rename(folder(), folder() + " away"));
+    rescan();
+    EXPECT_TRUE(m_app->inbox().arrivals().isEmpty());
+    EXPECT_EQ(m_app->inbox().count(), 0);
+    ASSERT_EQ(m_app->inbox().problemSources().size(), 1);
+    EXPECT_EQ(m_app->inbox().problemSources()[0].id, m_sourceID);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "QmlWarnings.h"
+#include "QuickItems.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "app/Inbox.h"
+#include "model/StoredForm.h"
+#include "platform/Preferences.h"
+#include "shell/tray/InboxPanelModel.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<FileItem> pdfs(int count)
+{
+    QList<FileItem> cards;
+    for (int index = 0; index < count; ++index) {
+        FileItem card;
+        card.url = QStringLiteral("/in/file %1.pdf").arg(index);
+        card.kind = FileKind::document;
+        cards.append(card);
+    }
+    return cards;
+}
+
+} // namespace
+
+TEST(InboxSection, ShowsFiveRowsAndCountsTheRest)
+{
+    const Source source {QUuid::createUuid(), "Downloads", "/in", "folder"};
+    const struct
+    {
+        int cards;
+        const char* count;
+        qsizetype rows;
+        const char* more;
+    } cases[] = {
+        {1, "1 new", 1, ""},
+        {2, "2 new", 2, ""},
+        {5, "5 new", 5, ""},
+        {6, "6 new", 5, "and 1 more"},
+        {12, "12 new", 5, "and 7 more"},
+    };
+    for (const auto& c : cases) {
+        const InboxSection section = InboxSection::make(source, pdfs(c.cards));
+        EXPECT_EQ(section.countText, c.count);
+        EXPECT_EQ(section.rows.size(), c.rows);
+        EXPECT_EQ(section.moreText, c.more);
+        EXPECT_EQ(section.sortText, "Sort Downloads");
+    }
+
+    FileItem group = pdfs(1)[0];
+    group.companions = pdfs(2);
+    group.originDomain = "example.com";
+    FileItem batch = pdfs(1)[0];
+    batch.isBatch = true;
+    batch.companions = pdfs(3);
+    const InboxSection section = InboxSection::make(source, {group, batch});
+    EXPECT_EQ(section.rows[0].companionsText, "+2 \u00b7");
+    EXPECT_EQ(section.rows[0].domainText, "example.com \u00b7");
+    EXPECT_EQ(section.rows[1].companionsText, "");
+    EXPECT_EQ(section.rows[1].domainText, "");
+}
+
+namespace {
+
+// The tray panel over real source folders whose files all arrived after the sources were last
+// seen, shown offscreen.
+class InboxPanelTest : public ::testing::Test
+{
+protected:
+    InboxPanelTest() { Preferences::shared().setValue("batchDownloads", "off"); }
+    ~InboxPanelTest() override
+    {
+        QGuiApplication::setPalette(QPalette());
+        Preferences::shared().remove("batchDownloads");
+    }
+
+    // With `unreadable`, one more source whose folder is missing.
+    void makeSources(int sources, int filesEach, bool unreadable = false)
+    {
+        AppState state;
+        state.onboarded = true;
+        state.sources.clear();
+        state.lastSeen = QMap<QString, QDateTime> {};
+        const QStringList names {"Downloads", "Desktop", "Screenshots", "Inbox", "Scans", "Exports", "Camera",
+            "Mail", "Renders", "Archive"};
+        for (int index = 0; index < sources; ++index) {
+            const Source source {QUuid::createUuid(), names[index % names.size()],
+                QStringLiteral("%1/%2-%3").arg(m_dir.path()).arg(++m_folders).arg(index), "folder"};
+            for (int file = 0; file < filesEach; ++file)
+                writeFile(source.path + QStringLiteral("/Invoice %1.pdf").arg(file + 1), "pdf");
+            state.sources.append(source);
+            state.lastSeen->insert(stored::uuidText(source.id), QDateTime::fromSecsSinceEpoch(0));
+        }
+        if (unreadable)
+            state.sources.append({QUuid::createUuid(), "Card Reader", m_dir.path() + "/missing", "folder"});
+        m_app = std::make_unique<AppModel>(state);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const Inbox& inbox = m_app->inbox();
+                return inbox.isSettled() && inbox.count() == sources * filesEach
+                    && inbox.problemSources().size() == (unreadable ? 1 : 0);
+            },
+            10000))
+            << m_app->inbox().count();
+    }
+
+    QQuickWindow* showPanel(int availableHeight)
+    {
+        QQmlComponent component(&m_engine, QUrl("qrc:/Varnholt/TrayPanel.qml"));
+        m_panel.reset(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_NE(m_panel, nullptr) << component.errorString().toStdString();
+        if (!m_panel)
+            return nullptr;
+        m_panel->setProperty("availableHeight", availableHeight);
+        m_panel->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
+        QTest::qWait(50);
+        return m_panel.get();
+    }
+
+    void screenshot(const QString& name)
+    {
+        m_panel->grabWindow().save(artefactFolder() + "/" + name + ".png");
+    }
+
+    static void useDarkPalette()
+    {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+        QGuiApplication::setPalette(dark);
+    }
+
+    QTemporaryDir m_dir;
+    int m_folders = 0;
+    std::unique_ptr<AppModel> m_app;
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_panel;
+};
+
+} // namespace
+
+TEST_F(InboxPanelTest, ManySourcesScrollWithTheFooterInView)
+{
+    QmlWarnings warnings(m_engine);
+    makeSources(8, 3);
+    QQuickWindow* panel = showPanel(600);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->width(), 320);
+    EXPECT_LE(panel->height(), 600);
+    EXPECT_GT(panel->height(), 400);
+
+    const QList<QQuickItem*> quit = visibleItems(panel->contentItem(), "inboxQuit");
+    ASSERT_EQ(quit.size(), 1);
+    const QPointF bottom = quit[0]->mapToScene({0, quit[0]->height()});
+    EXPECT_LE(bottom.y(), panel->height());
+    const QList<QQuickItem*> sections = visibleItems(panel->contentItem(), "inboxSections");
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_GT(sections[0]->property("contentHeight").toReal(), sections[0]->height());
+    const QList<QQuickItem*> divider = visibleItems(panel->contentItem(), "inboxDivider");
+    ASSERT_EQ(divider.size(), 1);
+    EXPECT_LE(sections[0]->mapToScene({0, sections[0]->height()}).y(), divider[0]->mapToScene({0, 0}).y());
+    screenshot("tray-panel-many");
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(InboxPanelTest, FollowsItsContentWhileItFits)
+{
+    QmlWarnings warnings(m_engine);
+    makeSources(1, 2);
+    QQuickWindow* panel = showPanel(900);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LT(panel->height(), 400);
+    const QList<QQuickItem*> sections = visibleItems(panel->contentItem(), "inboxSections");
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_LE(sections[0]->property("contentHeight").toReal(), sections[0]->height() + 1);
+    EXPECT_EQ(visibleItems(panel->contentItem(), "inboxSection").size(), 1);
+    screenshot("tray-panel-one");
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(InboxPanelTest, LooksRightInLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        if (dark)
+            useDarkPalette();
+        const QString scheme = dark ? "dark" : "light";
+        for (const int sources : {0, 1, 3}) {
+            makeSources(sources, sources == 3 ? 7 : 1, sources == 3);
+            ASSERT_NE(showPanel(700), nullptr);
+            EXPECT_EQ(visibleItems(m_panel->contentItem(), "inboxEmptyState").size(), sources == 0 ? 1 : 0);
+            screenshot(QStringLiteral("tray-panel-%1-%2").arg(sources).arg(scheme));
+            m_panel.reset();
+            m_app.reset();
+        }
+    }
+}
