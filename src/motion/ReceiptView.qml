@@ -37,39 +37,45 @@ Item {
         triageModel: receiptView.triageModel
     }
 
+    // Comes in from the top; the strip itself is turned a little about its centre.
     Item {
         id: paper
 
         anchors.fill: parent
-        rotation: -1.2
+        transformOrigin: Item.Top
 
-        ReceiptPaper {
+        Item {
             anchors.fill: parent
-            anchors.margins: -shadowPadding
-            color: receiptView.paperColor
-        }
+            rotation: -1.2
 
-        Column {
-            id: content
+            ReceiptPaper {
+                anchors.fill: parent
+                anchors.margins: -shadowPadding
+                color: receiptView.paperColor
+            }
 
-            x: 22
-            y: 24
-            width: parent.width - 44
-            spacing: 7
-            // Only lines that print slide in; a receipt shown whole just appears.
-            add: receiptView.slides ? slideIn : null
+            Column {
+                id: content
 
-            Repeater {
-                model: sheet.lines
+                x: 22
+                y: 24
+                width: parent.width - 44
+                spacing: 7
+                // Only lines that print slide in; a receipt shown whole just appears.
+                add: receiptView.slides ? slideIn : null
 
-                ReceiptLineView {
-                    required property int index
-                    required property receiptLine modelData
+                Repeater {
+                    model: sheet.lines
 
-                    width: content.width
-                    line: modelData
-                    ink: receiptView.ink
-                    visible: index < receiptView.printed
+                    ReceiptLineView {
+                        required property int index
+                        required property receiptLine modelData
+
+                        width: content.width
+                        line: modelData
+                        ink: receiptView.ink
+                        visible: index < receiptView.printed
+                    }
                 }
             }
         }
@@ -114,6 +120,28 @@ Item {
         }
     }
 
+    // A receipt about to print comes in from a little smaller, fading in.
+    ParallelAnimation {
+        id: entrance
+
+        NumberAnimation {
+            target: paper
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: Spring.duration(0.35, 0.8)
+            easing: Spring.easing(0.35, 0.8)
+        }
+        NumberAnimation {
+            target: paper
+            property: "scale"
+            from: 0.9
+            to: 1
+            duration: Spring.duration(0.35, 0.8)
+            easing: Spring.easing(0.35, 0.8)
+        }
+    }
+
     NumberAnimation {
         id: fadeIn
 
@@ -127,6 +155,7 @@ Item {
 
     function showWhole() {
         printer.stop();
+        entrance.complete();
         printed = lineCount;
     }
 
@@ -138,6 +167,7 @@ Item {
             fadeIn.start();
         } else {
             slides = true;
+            entrance.start();
             printer.start();
         }
         sheet.markPrinted();
