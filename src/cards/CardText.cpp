@@ -1,5 +1,7 @@
 #include "cards/CardText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +32,15 @@ QString batchTitle(const FileItem& card)
         return count + QStringLiteral(" files from ") + domains.first() + QStringLiteral(" and ")
             + QString::number(domains.size() - 1) + QStringLiteral(" other sites");
     }
+}
+
+QString abbreviatedDate(const QDateTime& date, const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date.toLocalTime().date(), format.trimmed());
 }
 
 QString byteCount(qint64 bytes, const QLocale& locale)

@@ -24,6 +24,10 @@ QString relativeDate(const QDateTime& date, const QDateTime& now);
 // the first minute, until the next minute turns after it, and never longer than a minute.
 std::chrono::milliseconds relativeDateLasts(const QDateTime& date, const QDateTime& now);
 
+// A date with its day, abbreviated month and year, in the order and with the separators of the
+// locale: "Dec 16, 2026", "16. Dez. 2026".
+QString abbreviatedDate(const QDateTime& date, const QLocale& locale = QLocale());
+
 // A batch's first arrival: the short weekday and the time, "Tue 3:05 PM".
 QString arrivalTime(const QDateTime& date, const QLocale& locale = QLocale());
 

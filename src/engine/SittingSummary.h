@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -51,4 +52,33 @@ struct SittingSummary
     QList<Row> rows;
 
     friend bool operator==(const SittingSummary&, const SittingSummary&) = default;
+};
+
+// The receipt a cleared sitting leaves: its totals, when the sitting ended, which clearing of the
+// source it was, and whether a view has printed it already (a later view shows it printed).
+struct Receipt : SittingSummary
+{
+    Q_GADGET
+    QML_VALUE_TYPE(receipt)
+    Q_PROPERTY(int sitting MEMBER sitting CONSTANT)
+    Q_PROPERTY(qint64 filed MEMBER filed CONSTANT)
+    Q_PROPERTY(qint64 trashed MEMBER trashed CONSTANT)
+    Q_PROPERTY(qint64 bytes MEMBER bytes CONSTANT)
+    Q_PROPERTY(QDateTime endedAt MEMBER endedAt CONSTANT)
+    Q_PROPERTY(bool printed MEMBER printed CONSTANT)
+
+public:
+    Receipt() = default;
+    Receipt(const SittingSummary& summary, const QDateTime& endedAt, int sitting)
+        : SittingSummary(summary)
+        , endedAt(endedAt)
+        , sitting(sitting)
+    {
+    }
+
+    QDateTime endedAt;
+    int sitting = 0; // the source's count of cleared sittings when this one ended
+    bool printed = false;
+
+    friend bool operator==(const Receipt&, const Receipt&) = default;
 };

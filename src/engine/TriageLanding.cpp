@@ -60,7 +60,7 @@ void TriageModel::finishSittingIfClear()
         if (!entry.isSkip && !entry.recoveryOnly && entry.record.date >= m_sittingStart)
             entries.append(entry.summaryEntry());
     }
-    setReceipt(SittingSummary(entries));
+    setReceipt(Receipt(SittingSummary(entries), m_timing.now(), m_clearedCount + 1));
     setClearedCount(m_clearedCount + 1);
 
     QList<int> slotNumbers;

@@ -184,7 +184,7 @@ void TriageModel::setTally(const LandingTally& tally)
         emit tallyChanged();
 }
 
-void TriageModel::setReceipt(const std::optional<SittingSummary>& receipt)
+void TriageModel::setReceipt(const std::optional<Receipt>& receipt)
 {
     if (assign(m_receipt, receipt))
         emit receiptChanged();
@@ -430,18 +430,16 @@ QVariantMap TriageModel::tallyMap() const
 
 QVariant TriageModel::receiptValue() const
 {
-    if (!m_receipt)
-        return {};
-    QVariantList rows;
-    for (const SittingSummary::Row& row : m_receipt->rows) {
-        QVariantList roles;
-        for (const SittingSummary::RoleCount& role : row.roles)
-            roles.append(QVariantMap {{"name", role.name}, {"files", role.files}});
-        rows.append(QVariantMap {
-            {"projectID", stored::uuidText(row.projectID)}, {"files", row.files}, {"roles", roles}});
-    }
-    return QVariantMap {{"filed", m_receipt->filed}, {"trashed", m_receipt->trashed},
-        {"bytes", m_receipt->bytes}, {"duration", m_receipt->duration}, {"rows", rows}};
+    return m_receipt ? QVariant::fromValue(*m_receipt) : QVariant();
+}
+
+void TriageModel::markReceiptPrinted(int sitting)
+{
+    if (!m_receipt || m_receipt->sitting != sitting || m_receipt->printed)
+        return;
+    Receipt printed = *m_receipt;
+    printed.printed = true;
+    setReceipt(printed);
 }
 
 QVariantMap TriageModel::recentLandingsMap() const

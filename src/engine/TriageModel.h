@@ -131,8 +131,8 @@ public:
     void setFiledCounts(const QHash<QUuid, int>& counts);
     const LandingTally& tally() const { return m_tally; }
     void setTally(const LandingTally& tally);
-    const std::optional<SittingSummary>& receipt() const { return m_receipt; }
-    void setReceipt(const std::optional<SittingSummary>& receipt);
+    const std::optional<Receipt>& receipt() const { return m_receipt; }
+    void setReceipt(const std::optional<Receipt>& receipt);
     const QHash<QUuid, QList<FileItem>>& recentLandings() const { return m_recentLandings; }
     void setRecentLandings(const QHash<QUuid, QList<FileItem>>& landings);
     int trashedCount() const { return m_trashedCount; }
@@ -282,6 +282,8 @@ public:
     Q_INVOKABLE void startFromView();
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void dismissToast(const QString& id);
+    // A view has started printing the receipt of that sitting: later views show it printed.
+    Q_INVOKABLE void markReceiptPrinted(int sitting);
     Q_INVOKABLE void land(const QString& flightID);
 
     std::optional<FileItem> queuedCard(const QString& url) const;
@@ -431,7 +433,7 @@ private:
     QHash<FlightAnchor, int> m_bumps;
     QHash<QUuid, int> m_filedCounts;
     LandingTally m_tally;
-    std::optional<SittingSummary> m_receipt;
+    std::optional<Receipt> m_receipt;
     QDateTime m_sittingStart;
     QHash<QUuid, QList<FileItem>> m_recentLandings;
     int m_trashedCount = 0;

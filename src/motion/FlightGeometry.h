@@ -1,9 +1,40 @@
 #pragma once
 
+#include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+// A duplicate merging into the copy that stays, at one progress (0 to 1): the ghost of the copy
+// glides in along `direction` and back out, the card leans onto it and dissolves, a stamp lands.
+// Offsets are of each layer's centre from the card's centre.
+struct MergePose
+{
+    Q_GADGET
+    QML_VALUE_TYPE(mergePose)
+    Q_PROPERTY(double ghostOpacity MEMBER ghostOpacity CONSTANT)
+    Q_PROPERTY(QPointF ghostOffset MEMBER ghostOffset CONSTANT)
+    Q_PROPERTY(double faceScale MEMBER faceScale CONSTANT)
+    Q_PROPERTY(double faceBlur MEMBER faceBlur CONSTANT)
+    Q_PROPERTY(double faceOpacity MEMBER faceOpacity CONSTANT)
+    Q_PROPERTY(QPointF faceOffset MEMBER faceOffset CONSTANT)
+    Q_PROPERTY(double stampScale MEMBER stampScale CONSTANT)
+    Q_PROPERTY(double stampOpacity MEMBER stampOpacity CONSTANT)
+    Q_PROPERTY(QPointF stampOffset MEMBER stampOffset CONSTANT)
+
+public:
+    double ghostOpacity = 0;
+    QPointF ghostOffset;
+    double faceScale = 1;
+    double faceBlur = 0; // points
+    double faceOpacity = 1;
+    QPointF faceOffset;
+    double stampScale = 1;
+    double stampOpacity = 0;
+    QPointF stampOffset;
+};
 
 // Where a card in flight starts, where it lands and how it looks on the way, as pure functions of
 // the rectangles the screen reported and one progress value. Rectangles are in the triage screen's
@@ -43,6 +74,12 @@ std::optional<Landing> targetAndScale(
 // Flights run faster during a streak of quick actions.
 double speedForStreak(int streak);
 
+MergePose mergePose(double progress, const QPointF& direction, double cardWidth);
+
+// From the card towards where the copy that stays is shown (a unit vector, shorter only when the
+// centres are under a point apart); without a place, to the right and a little up.
+QPointF mergeDirection(const std::optional<QRectF>& from, const QRectF& start);
+
 // A card narrower than this flies with the compact face.
 inline constexpr double compactBelowWidth = 220;
 
@@ -50,5 +87,6 @@ inline constexpr double compactBelowWidth = 220;
 inline constexpr double forwardDuration = 0.46;
 inline constexpr double returnResponse = 0.5;
 inline constexpr double returnDamping = 0.82;
+inline constexpr double mergeDuration = 1.0;
 
 } // namespace flight

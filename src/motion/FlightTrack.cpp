@@ -3,6 +3,7 @@
 #include "cards/CardFace.h"
 #include "cards/FrameStore.h"
 #include "engine/TriageModel.h"
+#include "model/FileKind.h"
 #include "model/StoredForm.h"
 #include "motion/FlightGeometry.h"
 #include "motion/Spring.h"
@@ -87,6 +88,8 @@ void FlightTrack::setProgress(double progress)
 
 int FlightTrack::duration() const
 {
+    if (m_isMerge)
+        return int(std::lround(flight::mergeDuration * m_speed * 1000));
     if (m_isReturn)
         return Spring::duration(flight::returnResponse * m_speed, flight::returnDamping);
     return int(std::lround(flight::forwardDuration * m_speed * 1000));
@@ -94,11 +97,23 @@ int FlightTrack::duration() const
 
 QEasingCurve FlightTrack::easing() const
 {
+    if (m_isMerge)
+        return QEasingCurve(QEasingCurve::Linear);
     if (m_isReturn)
         return Spring::easing(flight::returnResponse * m_speed, flight::returnDamping);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.35, 0), QPointF(0.25, 1), QPointF(1, 1));
     return curve;
+}
+
+QString FlightTrack::mergeKind() const
+{
+    return m_merge ? fileKind::rawValue(m_merge->kind) : QString();
+}
+
+MergePose FlightTrack::mergePose() const
+{
+    return flight::mergePose(m_progress, m_direction, m_start.width());
 }
 
 void FlightTrack::land()
@@ -132,7 +147,7 @@ void FlightTrack::plan()
         return;
     }
     m_isReturn = flight->isReturn;
-    m_delay = std::max(flight->delay, 0.0);
+    m_delay = std::isfinite(flight->delay) ? std::max(flight->delay, 0.0) : 0.0;
     m_speed = flight::speedForStreak(m_model->streak());
     m_card = CardFace::of(flight->item);
 
@@ -149,15 +164,24 @@ void FlightTrack::plan()
         : std::nullopt;
     const std::optional<flight::Landing> landing
         = start ? flight::targetAndScale(*start, fan, targetFrame) : std::nullopt;
-    if (m_reduceMotion || !landing) {
+    const bool merges = flight->merge && start;
+    // Nothing would be seen of the flight: it lands now rather than animate behind a hidden window.
+    const bool unseen = window() && !window()->isExposed();
+    if (m_reduceMotion || unseen || (!merges && !landing)) {
         emit planChanged();
         land();
         return;
     }
     m_start = *start;
-    m_delta = landing->rect.center() - start->center();
-    m_endScale = landing->endScale;
-    m_spin = flight::spinTowards(*start, landing->rect);
+    if (merges) {
+        m_merge = flight->merge;
+        m_isMerge = true;
+        m_direction = flight::mergeDirection(flight->merge->from ? frameOf(*flight->merge->from) : std::nullopt, *start);
+    } else {
+        m_delta = landing->rect.center() - start->center();
+        m_endScale = landing->endScale;
+        m_spin = flight::spinTowards(*start, landing->rect);
+    }
     m_compact = start->width() < flight::compactBelowWidth;
     m_flies = true;
     m_progress = m_isReturn ? 1 : 0;
@@ -191,11 +215,34 @@ void FlightTrack::markDrawn()
     emit drawnChanged();
 }
 
+void FlightTrack::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange)
+        followWindow(value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+void FlightTrack::followWindow(QQuickWindow* window)
+{
+    if (m_window)
+        disconnect(m_window, &QWindow::visibilityChanged, this, nullptr);
+    m_window = window;
+    if (!m_window)
+        return;
+    // A hidden or minimised window draws no frames, so the animation would never end there.
+    connect(m_window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+        if (m_flies && (visibility == QWindow::Hidden || visibility == QWindow::Minimized))
+            land();
+    });
+}
+
 void FlightTrack::applyPose()
 {
     if (!m_flies)
         return;
-    const flight::Pose pose = flight::arcPose(m_progress, m_delta, m_endScale, m_spin);
+    // A merge stays on the card; its layers move within it.
+    const flight::Pose pose = m_isMerge ? flight::Pose {}
+                                        : flight::arcPose(m_progress, m_delta, m_endScale, m_spin);
     QPointF topLeft = m_start.topLeft() + pose.offset;
     // The store's rectangles are in the triage screen's space; the layer normally is that space.
     QQuickItem* space = m_frames ? m_frames->space() : nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cards/CardFace.h"
+#include "engine/TriageRecords.h"
+#include "motion/FlightGeometry.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -13,10 +15,12 @@ class TriageModel;
 
 // One card in flight, drawn by the flight layer: when made it looks up its flight and where the
 // flight starts and lands, then places, scales, turns and fades itself from one progress value
-// (0 at the start, 1 at the landing). It reports the landing to the sorting model exactly once:
-// when its animation ends, at once when the flight cannot be drawn (reduced motion, or a place
-// that was never laid out or has no size), or when the item goes away before landing, so a source
-// can always finish its sitting.
+// (0 at the start, 1 at the landing). A duplicate's card instead stays where it is and merges into
+// the copy that stays (`mergePose`). It reports the landing to the sorting model exactly once:
+// when its animation ends, at once when the flight cannot be drawn (reduced motion, a window that
+// shows nothing, or a place that was never laid out or has no size), when the window is hidden
+// or minimised mid-flight (its frames stop), or when the item goes away before landing, so a
+// source can always finish its sitting.
 class FlightTrack : public QQuickItem
 {
     Q_OBJECT
@@ -39,6 +43,12 @@ class FlightTrack : public QQuickItem
     Q_PROPERTY(QEasingCurve easing READ easing NOTIFY planChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY planChanged)
     Q_PROPERTY(CardFace card READ card NOTIFY planChanged)
+    // A duplicate merges in place into the copy that stays instead of flying.
+    Q_PROPERTY(bool isMerge READ isMerge NOTIFY planChanged)
+    Q_PROPERTY(QString mergeOriginal READ mergeOriginal NOTIFY planChanged)
+    Q_PROPERTY(QString mergeKind READ mergeKind NOTIFY planChanged)
+    Q_PROPERTY(QString mergeStamp READ mergeStamp NOTIFY planChanged)
+    Q_PROPERTY(MergePose mergePose READ mergePose NOTIFY progressChanged)
     Q_PROPERTY(bool landed READ landed NOTIFY landedChanged)
     // Set once a frame showing the card at its start has been drawn: its arc starts then, so that a
     // first frame held up by building many cards does not use up the arc and make the card jump.
@@ -67,6 +77,11 @@ public:
     QEasingCurve easing() const;
     bool compact() const { return m_compact; }
     CardFace card() const { return m_card; }
+    bool isMerge() const { return m_isMerge; }
+    QString mergeOriginal() const { return m_merge ? m_merge->original : QString(); }
+    QString mergeKind() const;
+    QString mergeStamp() const { return m_merge ? m_merge->stamp : QString(); }
+    MergePose mergePose() const;
     bool landed() const { return m_landed; }
     bool drawn() const { return m_drawn; }
 
@@ -81,15 +96,18 @@ signals:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void plan();
     void applyPose();
     void awaitFirstFrame();
     void markDrawn();
+    void followWindow(QQuickWindow* window);
 
     QPointer<TriageModel> m_model;
     QPointer<FrameStore> m_frames;
+    QPointer<QQuickWindow> m_window;
     QString m_flightID;
     bool m_reduceMotion = false;
     double m_progress = 0;
@@ -100,6 +118,9 @@ private:
     double m_speed = 1;
     bool m_compact = false;
     CardFace m_card;
+    std::optional<Merge> m_merge; // set when the card merges instead of flying
+    bool m_isMerge = false;
+    QPointF m_direction;
     QRectF m_start; // in this item's parent's coordinates
     QPointF m_delta;
     double m_endScale = 1;

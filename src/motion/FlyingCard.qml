@@ -2,7 +2,8 @@ import QtQuick
 import Varnholt.Core
 
 // One card in flight: the card's face on an arc, shrinking and turning towards where it lands. A
-// forward flight eases along a curve; a card brought back springs home.
+// forward flight eases along a curve; a card brought back springs home. A duplicate's card merges
+// in place into the copy that stays, at an even pace.
 FlightTrack {
     id: track
 
@@ -10,7 +11,7 @@ FlightTrack {
     // moved, turned and faded on the way, so many cards can fly at once.
     Loader {
         anchors.fill: parent
-        active: track.flies
+        active: track.flies && !track.isMerge
         layer.enabled: true
         // Qt 6.4's Loader cannot create components bound to this file, so what it loads
         // reads the file's ids unchecked.
@@ -25,8 +26,19 @@ FlightTrack {
         // qmllint enable unqualified
     }
 
+    // A duplicate merges in place instead.
+    Loader {
+        anchors.fill: parent
+        active: track.flies && track.isMerge
+        // qmllint disable unqualified
+        sourceComponent: MergeScene {
+            flightTrack: track
+        }
+        // qmllint enable unqualified
+    }
+
     SequentialAnimation {
-        running: track.flies && track.drawn
+        running: track.flies && track.drawn && !track.landed
         PauseAnimation {
             duration: Math.round(track.delay * 1000)
         }

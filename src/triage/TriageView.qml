@@ -322,12 +322,34 @@ FocusScope {
                 id: emptyState
 
                 Item {
+                    id: emptyArea
+
+                    readonly property var receipt: triageRoot.triageModel.receipt
+                    readonly property bool hasReceipt: receipt !== undefined && receipt.filed + receipt.trashed > 0
+
                     // Blank while the last cards are still on their way, so the empty message
                     // does not flash up before the sitting's end.
                     EmptyState {
                         anchors.centerIn: parent
-                        visible: !(triageRoot.triageModel.isBusy && triageRoot.triageModel.handledCount > 0)
+                        visible: !emptyArea.hasReceipt
+                                 && !(triageRoot.triageModel.isBusy && triageRoot.triageModel.handledCount > 0)
                         triageModel: triageRoot.triageModel
+                    }
+
+                    // The receipt of the sitting that cleared the source; each sitting's receipt is
+                    // a view of its own, so a new one prints from its first line.
+                    Repeater {
+                        model: emptyArea.hasReceipt ? [emptyArea.receipt.sitting] : []
+
+                        ReceiptView {
+                            objectName: "receipt"
+                            anchors.horizontalCenter: emptyArea.horizontalCenter
+                            y: Math.max(0, (emptyArea.height - height * scale) / 2)
+                            transformOrigin: Item.Top
+                            scale: Math.min(1, (emptyArea.height - 24) / height)
+                            triageModel: triageRoot.triageModel
+                            startsPrinted: emptyArea.receipt.printed
+                        }
                     }
                 }
             }

@@ -359,6 +359,17 @@ TEST_F(TriageModelTest, TheSittingSumsUpItsOwnEntries)
     EXPECT_EQ(model.clearedCount(), 1);
     EXPECT_EQ(feedback.played(), (QStringList {"clear [0, 1, 5]"}))
         << "slots 1 and 2; the gone project has none";
+    // The receipt keeps when its sitting ended and which it was; it prints once.
+    EXPECT_EQ(model.receipt()->endedAt, now);
+    EXPECT_EQ(model.receipt()->sitting, 1);
+    EXPECT_FALSE(model.receipt()->printed);
+    QSignalSpy receiptChanges(&model, &TriageModel::receiptChanged);
+    model.markReceiptPrinted(2); // not the sitting shown
+    EXPECT_FALSE(model.receipt()->printed);
+    model.markReceiptPrinted(1);
+    model.markReceiptPrinted(1);
+    EXPECT_TRUE(model.receipt()->printed);
+    EXPECT_EQ(receiptChanges.count(), 1);
 
     load({card({"new.pdf", 0})});
     model.finishSittingIfClear();

@@ -236,7 +236,7 @@ TEST_F(TriageScanTest, ArrivalsInAnEmptyQueueStartANewSitting)
 {
     awaitTask(model->start());
     ASSERT_TRUE(model->queue().isEmpty());
-    model->setReceipt(SittingSummary {});
+    model->setReceipt(Receipt {});
     model->setGrid(true);
 
     write("a.pdf");

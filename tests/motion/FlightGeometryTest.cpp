@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace flight;
 
 TEST(ArcPose, BowsUpwardsShrinksTurnsAndFadesAtTheEnd)
@@ -94,4 +96,70 @@ TEST(FlightSpeed, QuickensDuringAStreak)
     EXPECT_EQ(speedForStreak(2), 1.0);
     EXPECT_EQ(speedForStreak(3), 0.6);
     EXPECT_NEAR(forwardDuration * speedForStreak(3), 0.276, 1e-12);
+}
+
+TEST(MergePose, GhostComesInCardDissolvesStampLandsGhostLeaves)
+{
+    const QPointF right(1, 0);
+    const double width = 300; // far offset 180
+    const double third = 7.0 / 27; // the eased window a third of the way through
+    const struct {
+        double progress;
+        double ghostOpacity;
+        double ghostOffset;
+        double faceOpacity;
+        double faceBlur;
+        double faceScale;
+        double faceOffset;
+        double stampOpacity;
+        double stampScale;
+    } cases[] = {
+        {0, 0, 180, 1, 0, 1, 0, 0, 1.8},
+        {0.3, 1, 16, 1, 0, 1, 16 * 0.5, 0, 1.8},
+        {0.5, 1, 16, 1 - third, 8 * third, 1 - 0.04 * third, 16, third, 1.8 - 0.8 * third},
+        {0.7, 1, 16, 0, 8, 0.96, 16, 1, 1},
+        {1, 0, 180, 0, 8, 0.96, 16, 0, 1},
+        // Past either end the pose stays at that end.
+        {-0.2, 0, 180, 1, 0, 1, 0, 0, 1.8},
+        {1.2, 0, 180, 0, 8, 0.96, 16, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const MergePose pose = flight::mergePose(c.progress, right, width);
+        EXPECT_NEAR(pose.ghostOpacity, c.ghostOpacity, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.ghostOffset.x(), c.ghostOffset, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.faceOpacity, c.faceOpacity, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.faceBlur, c.faceBlur, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.faceScale, c.faceScale, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.faceOffset.x(), c.faceOffset, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.stampOpacity, c.stampOpacity, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.stampScale, c.stampScale, 1e-9) << c.progress;
+        EXPECT_NEAR(pose.stampOffset.x(), 16, 1e-9) << c.progress;
+        EXPECT_EQ(pose.ghostOffset.y(), 0) << c.progress;
+    }
+}
+
+TEST(MergePose, FollowsTheDirectionAndSurvivesNonsense)
+{
+    // The default direction puts the resting ghost right of the card and a little above it.
+    const QPointF direction = flight::mergeDirection(std::nullopt, QRectF(0, 0, 300, 400));
+    const MergePose resting = flight::mergePose(0.5, direction, 300);
+    EXPECT_NEAR(resting.ghostOffset.x(), 15.84, 1e-9);
+    EXPECT_NEAR(resting.ghostOffset.y(), -1.92, 1e-9);
+
+    // Towards where the copy is shown: a unit vector, shorter only when the centres nearly meet.
+    const QPointF up = flight::mergeDirection(QRectF(100, -500, 100, 100), QRectF(100, 100, 100, 100));
+    EXPECT_NEAR(up.x(), 0, 1e-9);
+    EXPECT_NEAR(up.y(), -1, 1e-9);
+    const QPointF near = flight::mergeDirection(QRectF(100.5, 100, 100, 100), QRectF(100, 100, 100, 100));
+    EXPECT_NEAR(near.x(), 0.5, 1e-9);
+    const QPointF endless = flight::mergeDirection(QRectF(qInf(), 0, 100, 100), QRectF(0, 0, 100, 100));
+    EXPECT_TRUE(std::isfinite(endless.x()) && std::isfinite(endless.y()));
+
+    // Non-finite input never yields a non-finite pose.
+    for (const MergePose& pose : {flight::mergePose(qQNaN(), {1, 0}, 300), flight::mergePose(0.5, {qQNaN(), 1}, 300),
+             flight::mergePose(0.5, {1, 0}, qInf())}) {
+        for (double value : {pose.ghostOpacity, pose.ghostOffset.x(), pose.ghostOffset.y(), pose.faceScale,
+                 pose.faceBlur, pose.faceOpacity, pose.faceOffset.x(), pose.stampScale, pose.stampOpacity})
+            EXPECT_TRUE(std::isfinite(value));
+    }
 }

@@ -157,3 +157,63 @@ TEST_F(FlightLayerTest, CardsInFlightLandWhenTheScreenGoesAway)
     ASSERT_TRUE(allLanded(1000));
     EXPECT_EQ(landingsAt(slot), 5);
 }
+
+TEST_F(FlightLayerTest, ADuplicateMergesInPlaceAndLandsWhenDone)
+{
+    Flight merged = flight(files[0], FlightAnchor::deck(), FlightAnchor::trash());
+    merged.merge = Merge {files[1].url, FileKind::document, "Same file", std::nullopt};
+    model.setFlights({merged});
+    QTest::qWait(20);
+    const QList<FlightTrack*> flying = tracks();
+    ASSERT_EQ(flying.size(), 1);
+    QPointer<FlightTrack> track = flying.first();
+    EXPECT_TRUE(track->isMerge());
+    EXPECT_EQ(track->duration(), 1000);
+    EXPECT_EQ(track->mergeStamp(), "Same file");
+    // It stays on the card instead of flying to the Trash.
+    EXPECT_EQ(track->position(), deck.topLeft());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->progress() > 0.5; }, waitBudget(3000)));
+    EXPECT_EQ(track->position(), deck.topLeft());
+    EXPECT_EQ(model.flights().size(), 1) << "lands only at the end";
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    EXPECT_EQ(landingsAt(FlightAnchor::trash()), 1);
+}
+
+TEST_F(FlightLayerTest, AMergeLandsWhenItCannotBeSeen)
+{
+    const auto merging = [&](int index) {
+        Flight made = flight(files[index], FlightAnchor::deck(), FlightAnchor::trash());
+        made.merge = Merge {files[30].url, FileKind::document, "Same file", std::nullopt};
+        made.delay = qQNaN(); // taken as no delay
+        return made;
+    };
+    const auto merges = [&] {
+        QQuickItem* track = tracks().value(0);
+        return track && track->property("isMerge").toBool() && track->property("progress").toDouble() > 0;
+    };
+
+    // Under reduced motion, at once.
+    layer->setProperty("reduceMotion", true);
+    model.setFlights({merging(0)});
+    EXPECT_TRUE(allLanded(300));
+    layer->setProperty("reduceMotion", false);
+
+    // The window is minimised or hidden mid-merge: its frames stop, the flight lands.
+    for (const auto hide : {&QWindow::showMinimized, &QWindow::hide}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        model.setFlights({merging(1)});
+        ASSERT_TRUE(QTest::qWaitFor(merges, 1000));
+        (window.get()->*hide)();
+        EXPECT_TRUE(allLanded(300));
+    }
+
+    // Its view goes away mid-merge.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    model.setFlights({merging(2)});
+    ASSERT_TRUE(QTest::qWaitFor(merges, 1000));
+    window.reset();
+    EXPECT_TRUE(allLanded(300));
+    EXPECT_EQ(landingsAt(FlightAnchor::trash()), 4);
+}

@@ -8,6 +8,7 @@
 #include "shell/Scenes.h"
 #include "triage/TriageScreen.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -315,4 +316,61 @@ TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(model->previewURL());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item("previewPanel")->isVisible(); }));
+}
+
+TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
+{
+    addFiles({"brief.pdf", "notes.txt"});
+    writeFile(downloads.path + "/Invoice 2041.pdf", "the same invoice");
+    writeFile(downloads.path + "/Invoice 2041 (1).pdf", "the same invoice");
+    ASSERT_TRUE(show());
+    const auto hasDuplicate = [&] {
+        const QList<FileItem>& queue = model->queue();
+        return queue.size() == 4
+            && std::any_of(queue.cbegin(), queue.cend(), [](const FileItem& card) { return card.duplicateOf; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(hasDuplicate));
+
+    // The duplicate first: it merges in place into the copy that stays, on its way to the Trash.
+    for (int skipped = 0; skipped < 4 && !model->queue().first().duplicateOf; ++skipped)
+        QTest::keyClick(window, Qt::Key_S);
+    ASSERT_TRUE(model->queue().first().duplicateOf);
+    QTest::keyClick(window, Qt::Key_Delete);
+    const auto mergedPast = [&](double progress) {
+        return QTest::qWaitFor([&] {
+            QList<QQuickItem*> pending {window->contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* track = pending.takeLast();
+                if (track->property("isMerge").toBool() && track->property("progress").toDouble() > progress)
+                    return true;
+                pending.append(track->childItems());
+            }
+            return false;
+        }, 3000);
+    };
+    for (double progress : {0.25, 0.5, 0.62}) {
+        EXPECT_TRUE(mergedPast(progress)) << progress;
+        window->grabWindow().save(artefactFolder() + QStringLiteral("/triage-merge-%1.png").arg(progress));
+    }
+    // The rest into Beta.
+    while (!model->queue().isEmpty()) {
+        const QString front = model->queue().first().url;
+        QTest::keyClick(window, Qt::Key_2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->queue().isEmpty() || model->queue().first().url != front; }));
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->receipt().has_value(); }, 5000));
+    EXPECT_EQ(model->receipt()->filed, 3);
+    EXPECT_EQ(model->receipt()->trashed, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("receipt") != nullptr; }));
+    QQuickItem* receipt = item("receipt");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return receipt->property("printed").toInt() == receipt->property("lineCount").toInt();
+    }, 3000));
+    const QString read = QAccessible::queryAccessibleInterface(receipt)->text(QAccessible::Name);
+    EXPECT_TRUE(read.startsWith("VARNHOLT\nDownloads · ")) << read.toStdString();
+    EXPECT_TRUE(read.contains("Filed, 3 files\nTrashed, 1\n")) << read.toStdString();
+    EXPECT_TRUE(read.contains("\nBeta, 3\n")) << read.toStdString();
+    EXPECT_TRUE(read.endsWith("Downloads is clear\nSee you next download")) << read.toStdString();
+    save("receipt");
 }

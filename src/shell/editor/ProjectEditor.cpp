@@ -1,6 +1,7 @@
 #include "shell/editor/ProjectEditor.h"
 
 #include "app/AppModel.h"
+#include "cards/CardText.h"
 #include "cards/DesignPalette.h"
 #include "model/FileItem.h"
 #include "model/SubfolderKeys.h"
@@ -38,17 +39,6 @@ bool isOneLetter(const QString& key)
 template<typename T> bool hasDuplicates(const QList<T>& values)
 {
     return QSet<T>(values.cbegin(), values.cend()).size() != values.size();
-}
-
-// Day, abbreviated month and year, in the order and with the separators of the user's locale.
-QString dayMonthYear(const QDateTime& date)
-{
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(date.toLocalTime().date(), format.trimmed());
 }
 
 // Whether the subfolder rows, or the hints under them, can differ between the two.
@@ -192,7 +182,7 @@ QString ProjectEditor::offloadedTitle() const
 
 QString ProjectEditor::offloadedDate() const
 {
-    return m_project.offloaded ? dayMonthYear(m_project.offloaded->date) : QString();
+    return m_project.offloaded ? cardText::abbreviatedDate(m_project.offloaded->date) : QString();
 }
 
 QStringList ProjectEditor::templateNames()
