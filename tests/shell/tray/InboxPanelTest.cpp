@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,9 @@ protected:
     InboxPanelTest() { Preferences::shared().setValue("batchDownloads", "off"); }
     ~InboxPanelTest() override
     {
+        // Thumbnails of the rows and reads of the inbox still under way end before the folders go.
+        m_panel.reset();
+        QThreadPool::globalInstance()->waitForDone();
         QGuiApplication::setPalette(QPalette());
         Preferences::shared().remove("batchDownloads");
     }
