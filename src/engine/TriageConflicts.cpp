@@ -3,6 +3,7 @@
 
 #include "engine/TriageModel.h"
 
+#include "engine/ConflictQueue.h"
 #include "engine/RunningFileTasks.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
@@ -13,7 +14,6 @@
 #include "platform/FileSystem.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -60,7 +60,7 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
         co_return; // nothing has moved yet; the file stays where it is
 
     if (verdict != Verdict::different)
-        self->stopChecking(file.url);
+        self->m_conflicts->stopChecking(file.url);
     if (verdict == Verdict::sameItem) {
         // The one item reached by two paths (a hard link, a bind mount): trashing "the copy" would
         // trash the file itself.
@@ -70,7 +70,7 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
     }
     if (verdict == Verdict::different) {
         playProblemFeedback();
-        self->m_waitingConflicts.append({QUuid::createUuid(), file, existing, project, role});
+        self->m_conflicts->waiting().append({QUuid::createUuid(), file, existing, project, role});
         self->showNextConflict(false);
         co_return;
     }
@@ -118,32 +118,13 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
 
 void TriageModel::showNextConflict(bool pause)
 {
-    if (m_conflict || m_waitingConflicts.isEmpty())
-        return;
-    const ConflictPrompt next = m_waitingConflicts.takeFirst();
-    if (!pause) {
-        setConflict(next);
-        return;
-    }
-    QTimer::singleShot(m_timing.conflictPause, this, [this, next] {
-        if (m_conflict)
-            m_waitingConflicts.prepend(next);
-        else
-            setConflict(next);
-    });
-}
-
-void TriageModel::stopChecking(const QString& url)
-{
-    QSet<QString> checking = m_checkingIDs;
-    checking.remove(url);
-    setCheckingIDs(checking);
+    m_conflicts->showNext(pause ? m_timing.conflictPause : std::chrono::milliseconds(0));
 }
 
 void TriageModel::resolveConflict(ConflictPrompt prompt, ConflictChoice choice)
 {
     setConflict(std::nullopt);
-    stopChecking(prompt.item.url);
+    m_conflicts->stopChecking(prompt.item.url);
     if (choice == ConflictChoice::skip) {
         if (!queue().isEmpty() && queue().first().url == prompt.item.url)
             skip();
@@ -161,9 +142,9 @@ void TriageModel::resolveConflict(ConflictPrompt prompt, ConflictChoice choice)
 
 void TriageModel::resolveConflict(const QString& promptID, const QString& choice)
 {
-    if (!m_conflict || stored::uuidText(m_conflict->id) != promptID)
+    if (!conflict() || stored::uuidText(conflict()->id) != promptID)
         return;
-    const ConflictPrompt prompt = *m_conflict;
+    const ConflictPrompt prompt = *conflict();
     if (choice == QLatin1String("skip"))
         resolveConflict(prompt, ConflictChoice::skip);
     else if (choice == QLatin1String("replace"))

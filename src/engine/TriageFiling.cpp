@@ -181,8 +181,8 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
     // A card whose name clash is still being compared or asked about stays put: filing it again
     // would check the same file twice and ask twice.
     QList<FileItem> cards = offered;
-    cards.removeIf([&](const FileItem& card) { return card.hasMemberIn(m_checkingIDs); });
-    if (m_scanError || cards.isEmpty())
+    cards.removeIf([&](const FileItem& card) { return card.hasMemberIn(checkingIDs()); });
+    if (scanError() || cards.isEmpty())
         return;
     if (!checkDrive(project))
         return;
@@ -270,7 +270,7 @@ void TriageModel::applyFilingCheck(const Filing& filing, const FilingCheck& chec
     QList<QString> landedClashes;
     QList<FileItem> filed;
     QString filedSummary;
-    QSet<QString> checking = m_checkingIDs;
+    QSet<QString> checking = checkingIDs();
     QList<std::pair<FileItem, Role>> clashes;
     qsizetype inserted = 0;
     for (qsizetype index = 0; index < filing.cards.size(); ++index) {
@@ -389,7 +389,7 @@ void TriageModel::acceptSuggestions()
     // A card whose name clash is being checked says so; Return has nothing to add to it.
     const QList<FileItem> cards = targets();
     if (std::all_of(cards.cbegin(), cards.cend(),
-            [&](const FileItem& card) { return card.hasMemberIn(m_checkingIDs); }))
+            [&](const FileItem& card) { return card.hasMemberIn(checkingIDs()); }))
         return;
     if (std::all_of(cards.cbegin(), cards.cend(),
             [](const FileItem& card) { return card.duplicateOf.has_value(); })) {

@@ -2,9 +2,9 @@
 
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
+#include "engine/ConflictQueue.h"
 #include "engine/FlightListModel.h"
-#include "engine/SourceScanner.h"
-#include "model/DirectoryWatcher.h"
+#include "engine/TriageScanner.h"
 #include "model/StoredForm.h"
 
 namespace {
@@ -37,6 +37,8 @@ TriageModel::TriageModel(const Source& source, AppModel* app, QObject* parent)
     , m_source(source)
     , m_app(app)
     , m_cards(new CardListModel(*this, this))
+    , m_scanner(new TriageScanner(*this))
+    , m_conflicts(new ConflictQueue(this))
     , m_flights(new FlightListModel(this))
     , m_sittingStart(distantPast())
     , m_lastActionAt(distantPast())
@@ -46,8 +48,15 @@ TriageModel::TriageModel(const Source& source, AppModel* app, QObject* parent)
         if (m_streak != 0)
             setStreak(0);
     });
-    m_rescanDelay.setSingleShot(true);
-    connect(&m_rescanDelay, &QTimer::timeout, this, [this] { runRescan(false, m_rescanTicket); });
+    connect(m_conflicts, &ConflictQueue::shownChanged, this, &TriageModel::conflictChanged);
+    connect(m_conflicts, &ConflictQueue::checkingIDsChanged, m_cards,
+        [this] { m_cards->refreshRoles({CardListModel::IsCheckingRole}); });
+    connect(m_scanner, &TriageScanner::isLoadingChanged, this, &TriageModel::isLoadingChanged);
+    connect(m_scanner, &TriageScanner::isScanningChanged, this, &TriageModel::isScanningChanged);
+    connect(m_scanner, &TriageScanner::scanErrorChanged, this, [this] {
+        emit scanErrorChanged();
+        refreshDerived();
+    });
     if (m_app) {
         // Suggestions follow the projects and the learnt hints.
         connect(m_app, &AppModel::stateChanged, m_cards,
@@ -104,24 +113,74 @@ QAbstractListModel* TriageModel::queueModel() const
     return m_cards;
 }
 
+bool TriageModel::isLoading() const
+{
+    return m_scanner->isLoading();
+}
+
 void TriageModel::setLoading(bool loading)
 {
-    if (assign(m_isLoading, loading))
-        emit isLoadingChanged();
+    m_scanner->setLoading(loading);
+}
+
+bool TriageModel::isScanning() const
+{
+    return m_scanner->isScanning();
 }
 
 void TriageModel::setScanning(bool scanning)
 {
-    if (assign(m_isScanning, scanning))
-        emit isScanningChanged();
+    m_scanner->setScanning(scanning);
+}
+
+const std::optional<QString>& TriageModel::scanError() const
+{
+    return m_scanner->scanError();
 }
 
 void TriageModel::setScanError(const std::optional<QString>& error)
 {
-    if (!assign(m_scanError, error))
-        return;
-    emit scanErrorChanged();
-    refreshDerived();
+    m_scanner->setScanError(error);
+}
+
+const QUuid& TriageModel::scanGeneration() const
+{
+    return m_scanner->scanGeneration();
+}
+
+bool TriageModel::isStarted() const
+{
+    return m_scanner->isStarted();
+}
+
+void TriageModel::setStarted(bool started)
+{
+    m_scanner->setStarted(started);
+}
+
+bool TriageModel::isWatching() const
+{
+    return m_scanner->isWatching();
+}
+
+QCoro::Task<> TriageModel::start()
+{
+    return m_scanner->start();
+}
+
+QCoro::Task<> TriageModel::rescan(bool resetBatches)
+{
+    return m_scanner->rescan(resetBatches);
+}
+
+void TriageModel::scheduleRescan()
+{
+    m_scanner->scheduleRescan();
+}
+
+void TriageModel::folderChanged(const DirectoryChanges& changes)
+{
+    m_scanner->folderChanged(changes);
 }
 
 void TriageModel::setUndoing(bool undoing)
@@ -267,10 +326,19 @@ void TriageModel::setToast(const std::optional<Toast>& toast)
         emit toastChanged();
 }
 
+const std::optional<ConflictPrompt>& TriageModel::conflict() const
+{
+    return m_conflicts->shown();
+}
+
 void TriageModel::setConflict(const std::optional<ConflictPrompt>& conflict)
 {
-    if (assign(m_conflict, conflict))
-        emit conflictChanged();
+    m_conflicts->setShown(conflict);
+}
+
+QList<ConflictPrompt>& TriageModel::waitingConflicts()
+{
+    return m_conflicts->waiting();
 }
 
 void TriageModel::setMovingIDs(const QSet<QString>& ids)
@@ -278,11 +346,9 @@ void TriageModel::setMovingIDs(const QSet<QString>& ids)
     // A file whose move ended and that no card holds again (as one that failed to move is) has
     // left the folder: the listing lets it go now, so that the watcher's report of it changes
     // nothing and no card is made for it meanwhile.
-    if (m_listing) {
-        for (const QString& url : std::as_const(m_movingIDs)) {
-            if (!ids.contains(url) && !m_deck.indexHolding(url))
-                m_listing->update(url, std::nullopt);
-        }
+    for (const QString& url : std::as_const(m_movingIDs)) {
+        if (!ids.contains(url) && !m_deck.indexHolding(url))
+            m_scanner->forgetFile(url);
     }
     if (!assign(m_movingIDs, ids))
         return;
@@ -290,10 +356,14 @@ void TriageModel::setMovingIDs(const QSet<QString>& ids)
     refreshDerived();
 }
 
+const QSet<QString>& TriageModel::checkingIDs() const
+{
+    return m_conflicts->checkingIDs();
+}
+
 void TriageModel::setCheckingIDs(const QSet<QString>& ids)
 {
-    if (assign(m_checkingIDs, ids))
-        m_cards->refreshRoles({CardListModel::IsCheckingRole});
+    m_conflicts->setCheckingIDs(ids);
 }
 
 void TriageModel::refreshDerived()
@@ -476,11 +546,11 @@ QVariant TriageModel::toastValue() const
 
 QVariant TriageModel::conflictValue() const
 {
-    if (!m_conflict)
+    const std::optional<ConflictPrompt>& shown = conflict();
+    if (!shown)
         return {};
-    return QVariantMap {{"id", stored::uuidText(m_conflict->id)}, {"item", cardMap(m_conflict->item)},
-        {"existing", m_conflict->existing}, {"projectID", stored::uuidText(m_conflict->project.id)},
-        {"projectName", m_conflict->project.name},
-        {"roleLabel",
-            m_conflict->role.folder.isEmpty() ? QString() : Role::labelForFolder(m_conflict->role.folder)}};
+    return QVariantMap {{"id", stored::uuidText(shown->id)}, {"item", cardMap(shown->item)},
+        {"existing", shown->existing}, {"projectID", stored::uuidText(shown->project.id)},
+        {"projectName", shown->project.name},
+        {"roleLabel", shown->role.folder.isEmpty() ? QString() : Role::labelForFolder(shown->role.folder)}};
 }

@@ -29,11 +29,9 @@
 
 class AppModel;
 class CardListModel;
-class DirectoryWatcher;
+class ConflictQueue;
+class TriageScanner;
 struct DirectoryChanges;
-namespace SourceScanner {
-class Listing;
-}
 class Failure;
 class FlightListModel;
 
@@ -110,13 +108,13 @@ public:
     const DeckIndex& deck() const { return m_deck; }
     void setQueue(const QList<FileItem>& queue);
     QAbstractListModel* queueModel() const;
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const;
     void setLoading(bool loading);
-    bool isScanning() const { return m_isScanning; }
+    bool isScanning() const;
     void setScanning(bool scanning);
-    const std::optional<QString>& scanError() const { return m_scanError; }
+    const std::optional<QString>& scanError() const;
     void setScanError(const std::optional<QString>& error);
-    QString scanErrorText() const { return m_scanError.value_or(QString()); }
+    QString scanErrorText() const { return scanError().value_or(QString()); }
     bool isUndoing() const { return m_isUndoing; }
     void setUndoing(bool undoing);
     const QList<Flight>& flights() const;
@@ -156,17 +154,17 @@ public:
     void setPreviewList(const QStringList& urls);
     const std::optional<Toast>& toast() const { return m_toast; }
     void setToast(const std::optional<Toast>& toast);
-    const std::optional<ConflictPrompt>& conflict() const { return m_conflict; }
+    const std::optional<ConflictPrompt>& conflict() const;
     void setConflict(const std::optional<ConflictPrompt>& conflict);
     const QSet<QString>& movingIDs() const { return m_movingIDs; }
     void setMovingIDs(const QSet<QString>& ids);
     // Files whose name clash is being compared or waits for an answer; their cards are not filed
     // again meanwhile.
-    const QSet<QString>& checkingIDs() const { return m_checkingIDs; }
+    const QSet<QString>& checkingIDs() const;
     void setCheckingIDs(const QSet<QString>& ids);
 
     // Plain fields: bookkeeping no view observes.
-    const QUuid& scanGeneration() const { return m_scanGeneration; }
+    const QUuid& scanGeneration() const;
     const QDateTime& sittingStart() const { return m_sittingStart; }
     void setSittingStart(const QDateTime& start) { m_sittingStart = start; }
     const QList<HistoryEntry>& history() const { return m_history; }
@@ -178,20 +176,21 @@ public:
     void setAnchorForSelection(const std::optional<QString>& url) { m_anchorForSelection = url; }
     const QSet<QString>& splitIDs() const { return m_splitIDs; }
     const QSet<QString>& unbatchedIDs() const { return m_unbatchedIDs; }
-    QList<ConflictPrompt>& waitingConflicts() { return m_waitingConflicts; }
-    bool isStarted() const { return m_isStarted; }
-    void setStarted(bool started) { m_isStarted = started; }
-    bool isWatching() const { return m_watcher != nullptr; }
+    QList<ConflictPrompt>& waitingConflicts();
+    bool isStarted() const;
+    void setStarted(bool started);
+    bool isWatching() const;
+    TriageScanner& scanner() const { return *m_scanner; }
+    const Timing& timing() const { return m_timing; }
+    // Batches taken apart are made again by the next scan.
+    void forgetUnbatched() { m_unbatchedIDs.clear(); }
     // Filings whose cards have left the deck while their worker still checks the disk.
     int filingsBeingChecked() const { return m_filingsBeingChecked; }
 
-    // Scanning. `start` runs the first scan once in the model's life.
+    // Scanning, done by the scanner (see TriageScanner).
     QCoro::Task<> start();
     QCoro::Task<> rescan(bool resetBatches);
-    // A rescan shortly after the last of a burst of folder changes.
     void scheduleRescan();
-    // What the watcher reported: shortly after the last of a burst, only the names it gave are
-    // read again, and the cards are made again only when one of them changes the deck.
     void folderChanged(const DirectoryChanges& changes);
     void applyScan(const QList<FileItem>& cards, bool resetBatches);
     QList<FileItem> applySplits(const FileItem& card) const;
@@ -258,8 +257,8 @@ public:
     Q_INVOKABLE void clearSelection();
     static std::optional<Merge> duplicateMerge(const FileItem& card);
 
-    // Name clashes: one prompt shown at a time, the rest waiting. The prompt is taken by value:
-    // callers pass the one shown, which closing it frees.
+    // Name clashes, their prompts kept by ConflictQueue: one shown at a time, the rest waiting. The
+    // prompt is taken by value: callers pass the one shown, which closing it frees.
     void resolveConflict(ConflictPrompt prompt, ConflictChoice choice);
     // `choice` is "skip", "replace" or "conflictsFolder"; only the prompt shown can be answered.
     Q_INVOKABLE void resolveConflict(const QString& promptID, const QString& choice);
@@ -401,10 +400,6 @@ private:
     QCoro::Task<> runUndo(HistoryEntry entry);
     QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
     QCoro::Task<> runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice);
-    QCoro::Task<> runRescan(bool resetBatches, std::optional<quint64> debounce);
-    QCoro::Task<> runUpdate(quint64 ticket);
-    // Makes the cards again from the listing and merges them into the deck while `current` holds.
-    QCoro::Task<bool> remakeCards(std::function<bool()> current);
     void refreshDerived();
     // Edits of a few cards of the deck, told to views as they are made; `queueEdited` follows
     // them once, to tell the rest.
@@ -414,7 +409,6 @@ private:
     void queueEdited();
     std::optional<Project> projectWithID(const QString& projectID) const;
     void removeMoving(const QList<FileItem>& files);
-    void stopChecking(const QString& url);
     void addFiled(const QUuid& projectID, int files);
 
     Source m_source;
@@ -423,10 +417,8 @@ private:
 
     DeckIndex m_deck;
     CardListModel* m_cards;
-    bool m_isLoading = true;
-    bool m_isScanning = false;
-    std::optional<QString> m_scanError;
-    QUuid m_scanGeneration = QUuid::createUuid();
+    TriageScanner* m_scanner;
+    ConflictQueue* m_conflicts;
     bool m_isUndoing = false;
     FlightListModel* m_flights;
     QSet<QString> m_returningIDs;
@@ -445,27 +437,13 @@ private:
     std::optional<QString> m_previewURL;
     QStringList m_previewList;
     std::optional<Toast> m_toast;
-    std::optional<ConflictPrompt> m_conflict;
     QList<HistoryEntry> m_history;
     QSet<QString> m_movingIDs;
-    QSet<QString> m_checkingIDs;
     QDateTime m_lastActionAt;
     QTimer m_streakEnd;
-    std::unique_ptr<DirectoryWatcher> m_watcher;
-    QTimer m_rescanDelay;
-    quint64 m_rescanTicket = 0; // raised by each folder change; a debounced scan of an older one is dropped
-    // The folder as the last scan listed it, kept up to date by the watcher's names; none until a
-    // scan has listed it, and after a failed one.
-    std::unique_ptr<SourceScanner::Listing> m_listing;
-    QSet<QByteArray> m_changedNames; // reported, not read yet
-    bool m_needsFullRescan = false; // the watcher's names can't tell what changed
-    bool m_deckBehindListing = false; // a change to the listing is not in the deck yet
-    int m_fullScans = 0; // under way
     std::optional<QString> m_anchorForSelection;
     QSet<QString> m_splitIDs;
     QSet<QString> m_unbatchedIDs;
-    QList<ConflictPrompt> m_waitingConflicts;
-    bool m_isStarted = false;
     int m_filingsBeingChecked = 0;
 
     // Last values of the derived properties, so they notify only on a change.

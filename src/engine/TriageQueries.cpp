@@ -7,7 +7,7 @@
 
 QList<FileItem> TriageModel::targets() const
 {
-    if (m_scanError)
+    if (scanError())
         return {};
     if (m_isGrid) {
         // In deck order.

@@ -419,6 +419,37 @@ TEST_F(TriageModelTest, AFailedFileComesBackOnlyWhenNoCardHoldsIt)
     EXPECT_TRUE(model.tally().cancelled.contains(failed.url)) << "its landing will not count";
 }
 
+// The selected card nearest the front, found without walking the deck: from a few selected cards
+// far back, from a selection of every card, and past URLs no card has any more.
+TEST_F(TriageModelTest, TheFirstSelectedCardIsTheOneNearestTheFront)
+{
+    QList<FileItem> cards;
+    for (int index = 0; index < 2000; ++index)
+        cards.append(card({QStringLiteral("f%1.txt").arg(index, 4, 10, QChar(u'0')), 0}));
+    model.setQueue(cards);
+    model.toggleGrid();
+    const auto url = [&](int row) { return cards[row].url; };
+    QSet<QString> everyCard;
+    for (const FileItem& each : std::as_const(cards))
+        everyCard.insert(each.url);
+    const struct
+    {
+        const char* label;
+        QSet<QString> selection;
+        std::optional<qsizetype> first;
+    } cases[] = {
+        {"nothing", {}, std::nullopt},
+        {"far back", {url(1999), url(1500), url(1700)}, 1500},
+        {"everything", everyCard, 0},
+        {"gone and kept", {"/home/me/Downloads/gone.txt", url(42)}, 42},
+        {"only gone", {"/home/me/Downloads/gone.txt"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        model.setSelection(c.selection);
+        EXPECT_EQ(model.firstSelectedIndex(), c.first) << c.label;
+    }
+}
+
 TEST_F(TriageModelTest, KeysNameSlotsAndSubfoldersOrAreRefused)
 {
     load({card({"photo.png", 0}), card({"notes.pdf", 0})});
