@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppRecords.h"
-#include "engine/DeckIndex.h"
+#include "engine/DeckQueue.h"
 #include "engine/SittingSummary.h"
 #include "engine/TriageRecords.h"
 #include "model/FileItem.h"
@@ -181,7 +181,7 @@ public:
     bool isWatching() const;
     TriageScanner& scanner() const { return *m_scanner; }
     const Timing& timing() const { return m_timing; }
-    const DeckIndex& deck() const { return m_deck; }
+    const DeckIndex& deck() const { return m_deck.index(); }
     // Batches taken apart are made again by the next scan.
     void forgetUnbatched() { m_unbatchedIDs.clear(); }
     // Filings whose cards have left the deck while their worker still checks the disk.
@@ -413,8 +413,7 @@ private:
     AppModel* m_app;
     Timing m_timing;
 
-    DeckIndex m_deck;
-    CardListModel* m_cards;
+    DeckQueue m_deck;
     TriageScanner* m_scanner;
     ConflictQueue* m_conflicts;
     bool m_isUndoing = false;
