@@ -382,17 +382,14 @@ void TriageModel::refreshDerived()
 
 void TriageModel::setHistory(const QList<HistoryEntry>& history)
 {
-    const bool grew = history.size() > m_history.size();
-    m_history = history;
-    if (grew && m_app)
+    if (m_history.set(history) && m_app)
         m_app->forgetLastCreation();
 }
 
 void TriageModel::pushHistory(const HistoryEntry& entry)
 {
-    QList<HistoryEntry> history = m_history;
-    history.append(entry);
-    setHistory(history);
+    if (m_history.push(entry) && m_app)
+        m_app->forgetLastCreation();
 }
 
 // The streak and cards in motion

@@ -4,6 +4,7 @@
 #include "engine/DeckQueue.h"
 #include "engine/SittingSummary.h"
 #include "engine/TriageRecords.h"
+#include "engine/UndoHistory.h"
 #include "model/FileItem.h"
 #include "model/Source.h"
 
@@ -166,7 +167,7 @@ public:
     const QUuid& scanGeneration() const;
     const QDateTime& sittingStart() const { return m_sittingStart; }
     void setSittingStart(const QDateTime& start) { m_sittingStart = start; }
-    const QList<HistoryEntry>& history() const { return m_history; }
+    const QList<HistoryEntry>& history() const { return m_history.entries(); }
     // A longer history means a new action: the last folder drop can no longer be undone.
     void setHistory(const QList<HistoryEntry>& history);
     void pushHistory(const HistoryEntry& entry);
@@ -434,7 +435,7 @@ private:
     std::optional<QString> m_previewURL;
     QStringList m_previewList;
     std::optional<Toast> m_toast;
-    QList<HistoryEntry> m_history;
+    UndoHistory m_history;
     QSet<QString> m_movingIDs;
     QDateTime m_lastActionAt;
     QTimer m_streakEnd;
