@@ -73,7 +73,7 @@ void TriageModel::undo()
 {
     if (m_isUndoing)
         return;
-    QList<HistoryEntry> history = m_history;
+    QList<HistoryEntry> history = this->history();
     while (!history.isEmpty() && history.last().isSkip && !queueIndex(history.last().item))
         history.removeLast();
     setHistory(history);
@@ -136,7 +136,7 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
         if (!self)
             co_return;
         if (const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get())) {
-            QList<HistoryEntry> history = self->m_history;
+            QList<HistoryEntry> history = self->history();
             for (HistoryEntry& stored : history) {
                 if (stored.record.id == entry.record.id) {
                     stored.record.steps = partial->remainingSteps();
@@ -164,7 +164,7 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
     }
 
     if (self) {
-        QList<HistoryEntry> history = self->m_history;
+        QList<HistoryEntry> history = self->history();
         history.removeIf([&](const HistoryEntry& stored) { return stored.record.id == entry.record.id; });
         self->setHistory(history);
     }

@@ -56,7 +56,7 @@ void TriageModel::finishSittingIfClear()
     if (!queue().isEmpty() || !m_movingIDs.isEmpty() || !flights().isEmpty() || handledCount() <= 0)
         return;
     QList<SittingSummary::Entry> entries;
-    for (const HistoryEntry& entry : std::as_const(m_history)) {
+    for (const HistoryEntry& entry : history()) {
         if (!entry.isSkip && !entry.recoveryOnly && entry.record.date >= m_sittingStart)
             entries.append(entry.summaryEntry());
     }

@@ -36,7 +36,7 @@ TriageModel::TriageModel(const Source& source, AppModel* app, QObject* parent)
     : QObject(parent)
     , m_source(source)
     , m_app(app)
-    , m_cards(new CardListModel(*this, this))
+    , m_deck(*this)
     , m_scanner(new TriageScanner(*this))
     , m_conflicts(new ConflictQueue(this))
     , m_flights(new FlightListModel(this))
@@ -49,8 +49,8 @@ TriageModel::TriageModel(const Source& source, AppModel* app, QObject* parent)
             setStreak(0);
     });
     connect(m_conflicts, &ConflictQueue::shownChanged, this, &TriageModel::conflictChanged);
-    connect(m_conflicts, &ConflictQueue::checkingIDsChanged, m_cards,
-        [this] { m_cards->refreshRoles({CardListModel::IsCheckingRole}); });
+    connect(m_conflicts, &ConflictQueue::checkingIDsChanged, this,
+        [this] { m_deck.refreshRoles({CardListModel::IsCheckingRole}); });
     connect(m_scanner, &TriageScanner::isLoadingChanged, this, &TriageModel::isLoadingChanged);
     connect(m_scanner, &TriageScanner::isScanningChanged, this, &TriageModel::isScanningChanged);
     connect(m_scanner, &TriageScanner::scanErrorChanged, this, [this] {
@@ -59,8 +59,8 @@ TriageModel::TriageModel(const Source& source, AppModel* app, QObject* parent)
     });
     if (m_app) {
         // Suggestions follow the projects and the learnt hints.
-        connect(m_app, &AppModel::stateChanged, m_cards,
-            [this] { m_cards->refreshRoles({CardListModel::SuggestionRole}); });
+        connect(m_app, &AppModel::stateChanged, this,
+            [this] { m_deck.refreshRoles({CardListModel::SuggestionRole}); });
     }
 }
 
@@ -80,26 +80,22 @@ void TriageModel::setQueue(const QList<FileItem>& queue)
     if (m_deck.cards() == queue)
         return;
     m_deck.reset(queue);
-    m_cards->setItems(queue);
     queueEdited();
 }
 
 void TriageModel::removeCardAt(qsizetype index)
 {
     m_deck.removeAt(index);
-    m_cards->removeItem(index);
 }
 
 void TriageModel::insertCards(qsizetype index, const QList<FileItem>& cards)
 {
     m_deck.insert(index, cards);
-    m_cards->insertItems(index, cards);
 }
 
 void TriageModel::moveCard(qsizetype from, qsizetype to)
 {
     m_deck.move(from, to);
-    m_cards->moveItem(from, to);
 }
 
 void TriageModel::queueEdited()
@@ -110,7 +106,7 @@ void TriageModel::queueEdited()
 
 QAbstractListModel* TriageModel::queueModel() const
 {
-    return m_cards;
+    return m_deck.listModel();
 }
 
 bool TriageModel::isLoading() const
@@ -213,7 +209,7 @@ void TriageModel::setReturningIDs(const QSet<QString>& ids)
     if (!assign(m_returningIDs, ids))
         return;
     emit returningIDsChanged();
-    m_cards->refreshRoles({CardListModel::IsReturningRole});
+    m_deck.refreshRoles({CardListModel::IsReturningRole});
 }
 
 void TriageModel::setBumps(const QHash<FlightAnchor, int>& bumps)
@@ -299,7 +295,7 @@ void TriageModel::setSelection(const QSet<QString>& selection)
     if (!assign(m_selection, selection))
         return;
     emit selectionChanged();
-    m_cards->refreshRoles({CardListModel::IsSelectedRole});
+    m_deck.refreshRoles({CardListModel::IsSelectedRole});
     refreshDerived();
 }
 
@@ -386,17 +382,14 @@ void TriageModel::refreshDerived()
 
 void TriageModel::setHistory(const QList<HistoryEntry>& history)
 {
-    const bool grew = history.size() > m_history.size();
-    m_history = history;
-    if (grew && m_app)
+    if (m_history.set(history) && m_app)
         m_app->projects().forgetLastCreation();
 }
 
 void TriageModel::pushHistory(const HistoryEntry& entry)
 {
-    QList<HistoryEntry> history = m_history;
-    history.append(entry);
-    setHistory(history);
+    if (m_history.push(entry) && m_app)
+        m_app->projects().forgetLastCreation();
 }
 
 // The streak and cards in motion

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/AppRecords.h"
-#include "engine/DeckIndex.h"
+#include "engine/DeckQueue.h"
 #include "engine/SittingSummary.h"
 #include "engine/TriageRecords.h"
+#include "engine/UndoHistory.h"
 #include "model/FileItem.h"
 #include "model/Source.h"
 
@@ -105,7 +106,6 @@ public:
 
     // Observed fields. Setters notify only when the value changes.
     const QList<FileItem>& queue() const { return m_deck.cards(); }
-    const DeckIndex& deck() const { return m_deck; }
     void setQueue(const QList<FileItem>& queue);
     QAbstractListModel* queueModel() const;
     bool isLoading() const;
@@ -167,7 +167,7 @@ public:
     const QUuid& scanGeneration() const;
     const QDateTime& sittingStart() const { return m_sittingStart; }
     void setSittingStart(const QDateTime& start) { m_sittingStart = start; }
-    const QList<HistoryEntry>& history() const { return m_history; }
+    const QList<HistoryEntry>& history() const { return m_history.entries(); }
     // A longer history means a new action: the last folder drop can no longer be undone.
     void setHistory(const QList<HistoryEntry>& history);
     void pushHistory(const HistoryEntry& entry);
@@ -182,6 +182,7 @@ public:
     bool isWatching() const;
     TriageScanner& scanner() const { return *m_scanner; }
     const Timing& timing() const { return m_timing; }
+    const DeckIndex& deck() const { return m_deck.index(); }
     // Batches taken apart are made again by the next scan.
     void forgetUnbatched() { m_unbatchedIDs.clear(); }
     // Filings whose cards have left the deck while their worker still checks the disk.
@@ -415,8 +416,7 @@ private:
     AppModel* m_app;
     Timing m_timing;
 
-    DeckIndex m_deck;
-    CardListModel* m_cards;
+    DeckQueue m_deck;
     TriageScanner* m_scanner;
     ConflictQueue* m_conflicts;
     bool m_isUndoing = false;
@@ -437,7 +437,7 @@ private:
     std::optional<QString> m_previewURL;
     QStringList m_previewList;
     std::optional<Toast> m_toast;
-    QList<HistoryEntry> m_history;
+    UndoHistory m_history;
     QSet<QString> m_movingIDs;
     QDateTime m_lastActionAt;
     QTimer m_streakEnd;
