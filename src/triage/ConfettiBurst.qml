@@ -11,7 +11,7 @@ Item {
 
     property int trigger: 0
     property point origin: Qt.point(0, 0)
-    property var colors: []
+    property list<color> colors
     property var particles: []
     property real progress: 0
 

@@ -452,7 +452,7 @@ void TriageScreen::updateSlots()
 {
     AppModel* app = this->app();
     QList<SlotEntry> entries;
-    QVariantList colors;
+    QList<QColor> colors;
     if (app) {
         const MountedTable mounted = app->volumes().mounted();
         const QList<Project> slotted = app->projects().slotProjects();

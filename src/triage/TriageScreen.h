@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QVariantList>
+#include <QColor>
+#include <QList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
@@ -35,7 +36,7 @@ class TriageScreen : public QObject
     Q_PROPERTY(QString expandedID READ expandedID WRITE setExpandedID NOTIFY expandedIDChanged)
     Q_PROPERTY(QAbstractListModel* slotProjects READ slotProjects CONSTANT)
     Q_PROPERTY(int slotCount READ slotCount NOTIFY slotsChanged)
-    Q_PROPERTY(QVariantList slotColors READ slotColors NOTIFY slotsChanged)
+    Q_PROPERTY(QList<QColor> slotColors READ slotColors NOTIFY slotsChanged)
     Q_PROPERTY(int nextColorIndex READ nextColorIndex NOTIFY slotsChanged)
     Q_PROPERTY(QString breathingProjectID READ breathingProjectID NOTIFY breathingProjectIDChanged)
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorOpenChanged)
@@ -68,7 +69,7 @@ public:
 
     QAbstractListModel* slotProjects() const;
     int slotCount() const;
-    QVariantList slotColors() const { return m_slotColors; }
+    QList<QColor> slotColors() const { return m_slotColors; }
     int nextColorIndex() const { return m_nextColorIndex; }
     QString breathingProjectID() const { return m_breathingProjectID; }
     bool editorOpen() const { return m_editorOpen; }
@@ -152,7 +153,7 @@ private:
     QString m_expandedID;
     QString m_frontURL;
     SlotListModel* m_slots;
-    QVariantList m_slotColors;
+    QList<QColor> m_slotColors;
     int m_nextColorIndex = 0;
     QString m_breathingProjectID;
     bool m_editorOpen = false;
