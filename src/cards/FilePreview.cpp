@@ -112,6 +112,7 @@ void FilePreview::setPath(const QString& path)
     m_path = path;
     // The name is known without the disk; the rest arrives with the content.
     m_details = FileDetails {};
+    m_hasDetails = false;
     m_details.name = path.isEmpty() ? QString() : displayText(path.section(u'/', -1));
     emit pathChanged();
     emit detailsChanged();
@@ -135,18 +136,24 @@ void FilePreview::reload()
     update();
     if (m_path.isEmpty())
         return;
-    loadInto(this, generation, m_path, m_pictureSide);
+    loadInto(this, generation, m_path, m_pictureSide, !m_hasDetails);
 }
 
-QCoro::Task<> FilePreview::loadInto(QPointer<FilePreview> self, quint64 generation, QString path, int side)
+QCoro::Task<> FilePreview::loadInto(
+    QPointer<FilePreview> self, quint64 generation, QString path, int side, bool readsDetails)
 {
-    const auto work = [path, side] { return std::pair(detailsOf(path), load(path, side)); };
+    const auto work = [path, side, readsDetails] {
+        return std::pair(readsDetails ? std::optional(detailsOf(path)) : std::nullopt, load(path, side));
+    };
     auto [details, content] = co_await inBackground(work);
     if (!self || self->m_generation != generation)
         co_return;
-    if (self->m_details != details) {
-        self->m_details = std::move(details);
-        emit self->detailsChanged();
+    if (details) {
+        self->m_hasDetails = true;
+        if (self->m_details != *details) {
+            self->m_details = std::move(*details);
+            emit self->detailsChanged();
+        }
     }
     self->m_content = std::move(content);
     emit self->contentChanged();

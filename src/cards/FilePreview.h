@@ -88,11 +88,13 @@ signals:
 
 private:
     void reload();
-    static QCoro::Task<> loadInto(QPointer<FilePreview> self, quint64 generation, QString path, int side);
+    static QCoro::Task<> loadInto(
+        QPointer<FilePreview> self, quint64 generation, QString path, int side, bool readsDetails);
 
     QString m_path;
     int m_pictureSide = 2048;
     Content m_content;
     FileDetails m_details;
+    bool m_hasDetails = false; // read from the disk for this path; a new picture side keeps them
     quint64 m_generation = 0;
 };

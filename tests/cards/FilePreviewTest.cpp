@@ -108,5 +108,10 @@ TEST(FilePreview, DetailsArriveWithTheContent)
         EXPECT_FALSE(preview.details().kindName.isEmpty()) << c.name.toStdString();
         EXPECT_EQ(!preview.details().size.isEmpty(), c.hasSize) << c.name.toStdString();
         EXPECT_EQ(!preview.details().date.isEmpty(), c.hasSize) << c.name.toStdString();
+        // A new picture side reads the picture again and keeps the details.
+        const FileDetails read = preview.details();
+        preview.setPictureSide(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mode() != FilePreview::Mode::Loading; }));
+        EXPECT_EQ(preview.details(), read) << c.name.toStdString();
     }
 }
