@@ -23,6 +23,7 @@ ALLOWED = {
     "feedback": {"platform", "feedback"},
     "app": {"platform", "model", "feedback", "app", "engine"},
     "engine": {"platform", "model", "feedback", "app", "engine"},
+    "previews": {"platform", "model", "previews"},
 }
 
 INCLUDE = re.compile(r'^\s*(?:#\s*include\s*|Q_MOC_INCLUDE\s*\(\s*)"([^"]+)"', re.MULTILINE)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// The drawn pictures of files, made from their contents. Everything here parses whatever lands in
+// a watched folder, so it runs only inside the limited helper process (varnholt-previews), never
+// in the program itself. Each function opens the file itself, refuses anything but a regular
+// file, bounds what it reads, and gives nothing rather than fail.
+//
+// `points` is the picture's size in points; pictures are drawn at `scale` pixels per point and
+// carry that as their device pixel ratio.
+
+namespace previews {
+
+// The picture for a file whose name gives it a drawn preview kind; nothing for other files or
+// when the file cannot be drawn.
+std::optional<QImage> renderPreview(const QString& path, double side, double scale);
+
+std::optional<QImage> renderFontSpecimen(const QString& path, QSize points, double scale);
+std::optional<QImage> renderLutFile(const QString& path, QSize points, double scale);
+std::optional<QImage> renderSwatchFile(const QString& path, QSize points, double scale);
+std::optional<QImage> renderAudioFile(const QString& path, QSize points, double scale);
+std::optional<QImage> renderModelFile(const QString& path, QSize points, double scale);
+
+} // namespace previews
