@@ -27,4 +27,8 @@ std::optional<QImage> renderSwatchFile(const QString& path, QSize points, double
 std::optional<QImage> renderAudioFile(const QString& path, QSize points, double scale);
 std::optional<QImage> renderModelFile(const QString& path, QSize points, double scale);
 
+// Up to `count` still frames spread over a video, each at most `maxPixels` on its longer side;
+// fewer or none when frames cannot be read.
+QList<QImage> extractVideoFrames(const QString& path, int count, int maxPixels);
+
 } // namespace previews
