@@ -192,10 +192,14 @@ std::optional<Swatches> parseSwatchExchange(QByteArrayView bytes)
 std::optional<QImage> renderSwatchGrid(const Swatches& swatches, QSizeF points, double scale)
 {
     const qsizetype count = std::min<qsizetype>(swatches.colors.size(), 24);
+    if (count == 0)
+        return std::nullopt;
+    DrawnPicture picture(points, scale, QColor::fromRgbF(0.11f, 0.11f, 0.12f));
+    // A picture that can be made has sides in proportion, so the grid below stays small.
+    if (!picture.isValid())
+        return std::nullopt;
     const double w = points.width();
     const double h = points.height();
-    if (count == 0 || !(w >= 1 && h >= 1))
-        return std::nullopt;
     const int columns = std::max(1, int(std::ceil(std::sqrt(w / h * double(count)))));
     const int rows = int((count + columns - 1) / columns);
     constexpr double gap = 3;
@@ -203,9 +207,6 @@ std::optional<QImage> renderSwatchGrid(const Swatches& swatches, QSizeF points, 
     const double tileWidth = std::max(1.0, (w - gap * (columns + 1)) / columns);
     const double tileHeight = std::max(1.0, (h - gap * (rows + 1)) / rows);
 
-    DrawnPicture picture(points, scale, QColor::fromRgbF(0.11f, 0.11f, 0.12f));
-    if (!picture.isValid())
-        return std::nullopt;
     const QFont font = picture.labelFont(std::min(0.045 * h, 0.13 * tileHeight));
     const bool named = count <= 12;
     for (qsizetype i = 0; i < count; ++i) {

@@ -216,6 +216,9 @@ TEST(CubeLut, ChartRunsFromHuesToAGreyRamp)
     EXPECT_EQ(graded->pixelColor(199, 79), QColor(0, 0, 0));
 
     EXPECT_FALSE(lutChartImage(nullptr, QSizeF(0.2, 40), 2));
+    EXPECT_FALSE(lutChartImage(nullptr, QSizeF(1e300, 40), 2));
+    EXPECT_FALSE(renderLutPreview(inverting, "Too wide", {1e300, 40}, 2));
+    EXPECT_FALSE(renderLutPreview(inverting, "No scale", {100, 85}, std::nan("")));
 }
 
 TEST(CubeLut, PictureShowsTheChartAboveItsGradedCopy)

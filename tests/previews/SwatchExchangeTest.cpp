@@ -262,7 +262,7 @@ TEST(SwatchExchange, NamesShowOnUpToTwelveTiles)
     EXPECT_EQ(darkPixelsOnFirstTile(12, ""), 0);
 }
 
-TEST(SwatchExchange, TinyPicturesStillHaveTiles)
+TEST(SwatchExchange, PictureSizesAtTheExtremes)
 {
     const Swatches swatches = *parseSwatchExchange(swatchFile(rgbBlocks(24), 24));
     for (const QSizeF points : {QSizeF(1, 1), QSizeF(8, 7), QSizeF(30, 26)}) {
@@ -271,6 +271,8 @@ TEST(SwatchExchange, TinyPicturesStillHaveTiles)
         EXPECT_EQ(picture->size(), (points * 2).toSize());
     }
     EXPECT_FALSE(renderSwatchGrid(Swatches(), {100, 85}, 2));
+    EXPECT_FALSE(renderSwatchGrid(swatches, {1e300, 1}, 2));
+    EXPECT_FALSE(renderSwatchGrid(swatches, {100, 85}, std::nan("")));
 }
 
 TEST(SwatchExchange, FilesAreReadSafely)
