@@ -122,7 +122,7 @@ TEST(CubeLut, ReadsTheLargestTablesAndNoMore)
     EXPECT_FALSE(parseCubeLut("LUT_1D_SIZE 65536\n" + curveLines(65537)));
 
     // A table far longer than its size is refused at its first entry too many, not at its end.
-    const QString huge = "LUT_3D_SIZE 2\n" + QString("0.5 0.5 0.5\n").repeated(500'000);
+    const QString huge = "LUT_3D_SIZE 2\n" + QString("0.5 0.5 0.5\n").repeated(2'000'000);
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(parseCubeLut(huge));
