@@ -120,12 +120,14 @@ TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
     PreviewProcess helpers;
     const QString stalled = writePicture(root + "/stall.png");
     const QString photo = writePicture(root + "/photo.png");
+    // A helper is running and ready when the picture that stalls it is asked for.
+    ASSERT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const qint64 killed = helpers.helperIds().first();
 
     QElapsedTimer clock;
     clock.start();
     auto pending = helpers.picture(stalled, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !helpers.helperIds().isEmpty(); }, waitBudget(5000)));
-    const qint64 killed = helpers.helperIds().first();
     QTest::qWait(300); // well into the request
     ::kill(pid_t(killed), SIGKILL);
     EXPECT_FALSE(awaitTask(std::move(pending)));
