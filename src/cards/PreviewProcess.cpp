@@ -57,6 +57,7 @@ struct PreviewProcess::Job
     QByteArray message;
     QString identity;
     int largestSide = 0;
+    int budgets = 1; // how many of the pool's budget the request may take
     Abandoned abandoned;
     QPromise<std::optional<Answer>> promise;
 
@@ -152,13 +153,14 @@ QCoro::Task<QList<QImage>> PreviewProcess::videoFrames(QString path, int count, 
     if (count < 1 || pixels < 1 || pixels > longestSide)
         co_return {};
     Request request {Tag::videoFrames, path, 0, 1, pixels, std::min(count, mostPictures)};
-    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 2);
     if (!answer || !answer->found)
         co_return {};
     co_return answer->pictures.mid(0, count);
 }
 
-QCoro::Task<std::optional<Answer>> PreviewProcess::ask(Request request, int largestSide, Abandoned abandoned)
+QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
+    Request request, int largestSide, Abandoned abandoned, int budgets)
 {
     QPointer<PreviewProcess> self(this);
     const QString path = request.path;
@@ -173,6 +175,7 @@ QCoro::Task<std::optional<Answer>> PreviewProcess::ask(Request request, int larg
     job->message = framed(encodeRequest(request));
     job->identity = *identity;
     job->largestSide = largestSide;
+    job->budgets = budgets;
     job->abandoned = std::move(abandoned);
     job->promise.start();
     QFuture<std::optional<Answer>> answer = job->promise.future();
@@ -246,7 +249,7 @@ void PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
 {
     helper.job = std::move(job);
     if (helper.ready)
-        helper.budget->start(m_budget);
+        helper.budget->start(helper.job->budgets * m_budget);
     helper.process->write(helper.job->message);
 }
 
@@ -265,7 +268,7 @@ void PreviewProcess::readAnswers(Helper& helper)
                 m_failedStarts = 0;
                 helper.budget->stop();
                 if (helper.job)
-                    helper.budget->start(m_budget);
+                    helper.budget->start(helper.job->budgets * m_budget);
                 continue;
             }
             if (length > largestAnswer || !helper.job || !helper.ready) {

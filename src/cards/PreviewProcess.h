@@ -67,7 +67,8 @@ public:
         int pageCount = 0;
     };
     QCoro::Task<std::optional<PdfPage>> pdfPage(QString path, int pixels, Abandoned abandoned = {});
-    // Up to `count` still frames spread over a video, each at most `pixels` on its longer side.
+    // Up to `count` still frames spread over a video, each at most `pixels` on its longer side;
+    // the request has twice the budget of the others.
     QCoro::Task<QList<QImage>> videoFrames(QString path, int count, int pixels, Abandoned abandoned = {});
 
     // The wall-clock time one request may take, counted from when its helper is ready; a helper
@@ -85,7 +86,7 @@ private:
     // Sends the request and gives the helper's answer; none when the file is not a regular file,
     // was refused before, or the helper failed on it.
     QCoro::Task<std::optional<previewProtocol::Answer>> ask(
-        previewProtocol::Request request, int largestSide, Abandoned abandoned);
+        previewProtocol::Request request, int largestSide, Abandoned abandoned, int budgets = 1);
     void dispatch();
     Helper* idleHelper();
     Helper* startHelper();
