@@ -57,6 +57,7 @@ struct PreviewProcess::Job
     QByteArray message;
     QString identity;
     int largestSide = 0;
+    int budgets = 1; // how many of the pool's budget the request may take
     Abandoned abandoned;
     QPromise<std::optional<Answer>> promise;
 
@@ -74,6 +75,7 @@ struct PreviewProcess::Helper
     std::shared_ptr<Job> job;
     QByteArray body;
     qint64 received = -1; // bytes of `body` read; -1 while its length is still to come
+    bool ready = false; // has said so: it reads requests from now on
 };
 
 PreviewProcess& PreviewProcess::shared()
@@ -151,13 +153,14 @@ QCoro::Task<QList<QImage>> PreviewProcess::videoFrames(QString path, int count, 
     if (count < 1 || pixels < 1 || pixels > longestSide)
         co_return {};
     Request request {Tag::videoFrames, path, 0, 1, pixels, std::min(count, mostPictures)};
-    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 2);
     if (!answer || !answer->found)
         co_return {};
     co_return answer->pictures.mid(0, count);
 }
 
-QCoro::Task<std::optional<Answer>> PreviewProcess::ask(Request request, int largestSide, Abandoned abandoned)
+QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
+    Request request, int largestSide, Abandoned abandoned, int budgets)
 {
     QPointer<PreviewProcess> self(this);
     const QString path = request.path;
@@ -172,6 +175,7 @@ QCoro::Task<std::optional<Answer>> PreviewProcess::ask(Request request, int larg
     job->message = framed(encodeRequest(request));
     job->identity = *identity;
     job->largestSide = largestSide;
+    job->budgets = budgets;
     job->abandoned = std::move(abandoned);
     job->promise.start();
     QFuture<std::optional<Answer>> answer = job->promise.future();
@@ -222,10 +226,12 @@ PreviewProcess::Helper* PreviewProcess::startHelper()
     helper->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper->budget = new QTimer(helper->process);
     helper->budget->setSingleShot(true);
-    // A helper that overruns its budget is taken for stuck on its file.
-    connect(helper->budget, &QTimer::timeout, this, [this, started] { retire(*started, true); });
+    // A helper that overruns a request's budget is taken for stuck on its file; one that is not
+    // ready in time, or ends before it is, failed to start and no file is to blame.
+    connect(helper->budget, &QTimer::timeout, this, [this, started] { retire(*started, started->ready); });
     connect(helper->process, &QProcess::readyReadStandardOutput, this, [this, started] { readAnswers(*started); });
-    connect(helper->process, &QProcess::finished, this, [this, started] { retire(*started, bool(started->job)); });
+    connect(helper->process, &QProcess::finished, this,
+        [this, started] { retire(*started, started->ready && started->job); });
     connect(helper->process, &QProcess::errorOccurred, this, [this, started](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             qWarning("The preview helper %s cannot be started.", qPrintable(started->process->program()));
@@ -235,13 +241,15 @@ PreviewProcess::Helper* PreviewProcess::startHelper()
     });
     m_helpers.push_back(std::move(helper));
     started->process->start(QIODevice::ReadWrite);
+    started->budget->start(2 * m_budget);
     return started;
 }
 
 void PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
 {
     helper.job = std::move(job);
-    helper.budget->start(m_budget);
+    if (helper.ready)
+        helper.budget->start(helper.job->budgets * m_budget);
     helper.process->write(helper.job->message);
 }
 
@@ -254,9 +262,18 @@ void PreviewProcess::readAnswers(Helper& helper)
             if (process.bytesAvailable() < qint64(sizeof length))
                 return;
             process.read(reinterpret_cast<char*>(&length), sizeof length);
-            if (length > largestAnswer || !helper.job) {
+            if (!helper.ready && length == 0) {
+                // The helper's first word, an empty message: it is ready for requests.
+                helper.ready = true;
+                m_failedStarts = 0;
+                helper.budget->stop();
+                if (helper.job)
+                    helper.budget->start(helper.job->budgets * m_budget);
+                continue;
+            }
+            if (length > largestAnswer || !helper.job || !helper.ready) {
                 // Not what a helper says: it is broken, and so is what it was reading.
-                retire(helper, true);
+                retire(helper, helper.ready);
                 return;
             }
             helper.body = QByteArray(qsizetype(length), Qt::Uninitialized);
@@ -299,6 +316,10 @@ void PreviewProcess::retire(Helper& helper, bool blame)
     } else {
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
         process->kill();
+    }
+    if (!helper.ready && ++m_failedStarts >= mostFailedStarts && !m_unavailable) {
+        qWarning("The preview helper %s does not start; files are no longer drawn.", qPrintable(process->program()));
+        m_unavailable = true;
     }
     std::erase_if(m_helpers, [&](const std::unique_ptr<Helper>& each) { return each.get() == &helper; });
     if (job) {

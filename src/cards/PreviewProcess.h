@@ -40,7 +40,14 @@ public:
     using Abandoned = std::shared_ptr<std::atomic_bool>;
 
     static constexpr int poolSize = 2;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' builds run several times slower.
+    static constexpr std::chrono::milliseconds defaultBudget {24000};
+#else
     static constexpr std::chrono::milliseconds defaultBudget {6000};
+#endif
+    // Helpers that in a row end before they are ready, after which the program stops starting them.
+    static constexpr int mostFailedStarts = 4;
 
     // The program's one pool.
     static PreviewProcess& shared();
@@ -60,10 +67,12 @@ public:
         int pageCount = 0;
     };
     QCoro::Task<std::optional<PdfPage>> pdfPage(QString path, int pixels, Abandoned abandoned = {});
-    // Up to `count` still frames spread over a video, each at most `pixels` on its longer side.
+    // Up to `count` still frames spread over a video, each at most `pixels` on its longer side;
+    // the request has twice the budget of the others.
     QCoro::Task<QList<QImage>> videoFrames(QString path, int count, int pixels, Abandoned abandoned = {});
 
-    // The wall-clock time one request may take.
+    // The wall-clock time one request may take, counted from when its helper is ready; a helper
+    // has twice as long to become ready.
     void setBudget(std::chrono::milliseconds budget) { m_budget = budget; }
     // The process ids of the running helpers, for tests.
     QList<qint64> helperIds() const;
@@ -77,7 +86,7 @@ private:
     // Sends the request and gives the helper's answer; none when the file is not a regular file,
     // was refused before, or the helper failed on it.
     QCoro::Task<std::optional<previewProtocol::Answer>> ask(
-        previewProtocol::Request request, int largestSide, Abandoned abandoned);
+        previewProtocol::Request request, int largestSide, Abandoned abandoned, int budgets = 1);
     void dispatch();
     Helper* idleHelper();
     Helper* startHelper();
@@ -91,5 +100,6 @@ private:
     // (path, size, modification time) of files that crashed or stalled a helper.
     QSet<QString> m_refused;
     std::chrono::milliseconds m_budget = defaultBudget;
-    bool m_unavailable = false; // the helper program cannot be started
+    bool m_unavailable = false; // the helper program cannot be started, or dies before answering
+    int m_failedStarts = 0; // helpers in a row that ended before they were ready
 };

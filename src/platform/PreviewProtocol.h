@@ -9,7 +9,7 @@
 
 // What the program and its preview helper (varnholt-previews) say to each other over the helper's
 // standard input and output. Each message is a 32-bit length in the machine's byte order, then
-// that many bytes.
+// that many bytes. The helper's first message is empty: it is ready for requests.
 //
 // A request is a QDataStream: the request's tag (quint8), the file's path as its bytes, then the
 // request's own fields. An answer is a row of 32-bit words (so that the pixels that follow stay

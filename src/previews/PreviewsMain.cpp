@@ -1,7 +1,7 @@
 // varnholt-previews: the helper process that draws the pictures of files from their contents.
 //
 // The program starts one or two of these and asks them, one request at a time, over standard input
-// and output (platform/PreviewProtocol.h). Everything here parses files that simply landed in a
+// and output (platform/PreviewProtocol.h), once the helper has said it is ready. Everything here parses files that simply landed in a
 // watched folder, so the process limits itself before it reads anything: bounded memory and CPU,
 // no core dumps, no new privileges, nothing open but its three standard streams, and gone when the
 // program is. A crash or a hang costs the program one picture; it kills and replaces the helper.
@@ -163,6 +163,9 @@ int main(int argc, char** argv)
     // Drawing needs fonts and a paint engine, never a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    // Ready: an empty message.
+    if (!writeAll(answers, framed({})))
+        return 0;
 
     while (const std::optional<QByteArray> body = nextRequest()) {
         const std::optional<Request> request = decodeRequest(*body);

@@ -1,6 +1,7 @@
 #include "cards/PreviewProcess.h"
 #include "PdfFixture.h"
 #include "TestSupport.h"
+#include "platform/PreviewProtocol.h"
 #include "previews/Renderers.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -120,12 +122,14 @@ TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
     PreviewProcess helpers;
     const QString stalled = writePicture(root + "/stall.png");
     const QString photo = writePicture(root + "/photo.png");
+    // A helper is running and ready when the picture that stalls it is asked for.
+    ASSERT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const qint64 killed = helpers.helperIds().first();
 
     QElapsedTimer clock;
     clock.start();
     auto pending = helpers.picture(stalled, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !helpers.helperIds().isEmpty(); }, waitBudget(5000)));
-    const qint64 killed = helpers.helperIds().first();
     QTest::qWait(300); // well into the request
     ::kill(pid_t(killed), SIGKILL);
     EXPECT_FALSE(awaitTask(std::move(pending)));
@@ -169,4 +173,42 @@ TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
     const std::optional<QImage> next = awaitTask(helpers.picture(photo, 200));
     ASSERT_TRUE(next);
     EXPECT_FALSE(helpers.helperIds().contains(before.first()));
+}
+
+// An answer is taken apart only within the sizes asked for: a helper gone wrong cannot make the
+// program allocate or read beyond them.
+TEST(PreviewProtocol, AnswersBeyondTheirBoundsAreRefused)
+{
+    using namespace previewProtocol;
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30, 128));
+    picture.setDevicePixelRatio(2);
+    const QByteArray body = encodeAnswer(Answer {true, 3, {picture, picture}});
+
+    const std::optional<Answer> answer = decodeAnswer(body, 120);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->found);
+    EXPECT_EQ(answer->number, 3);
+    ASSERT_EQ(answer->pictures.size(), 2);
+    EXPECT_EQ(answer->pictures[1].size(), QSize(120, 80));
+    EXPECT_EQ(answer->pictures[1].devicePixelRatio(), 2);
+    EXPECT_EQ(answer->pictures[1].pixelColor(5, 5).alpha(), 128);
+
+    const auto withWord = [&](int index, quint32 word) {
+        QByteArray changed = body;
+        std::memcpy(changed.data() + index * 4, &word, 4);
+        return changed;
+    };
+    const QByteArray broken[] = {
+        body.left(body.size() - 1), // cut short
+        body + "x", // more than it says
+        withWord(2, 65), // more pictures than any answer holds
+        withWord(3, 100000), // wider than the side asked for
+        withWord(4, 0), // no height
+        withWord(5, QImage::Format_Indexed8), // no 32-bit pixels
+        withWord(6, 0), // no pixel ratio
+    };
+    for (const QByteArray& each : broken)
+        EXPECT_FALSE(decodeAnswer(each, 120));
+    EXPECT_FALSE(decodeAnswer(body, 100)); // larger than asked for
 }

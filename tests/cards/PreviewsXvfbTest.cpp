@@ -117,6 +117,17 @@ TEST(Previews, TheProgramStaysResponsiveAmongHostileFiles)
     QTest::qWait(waitBudget(1500));
     EXPECT_TRUE(saveScreen("previews-deck"));
 
+    // Past the font and the picture to the contract, whose first page the preview shows.
+    press("s");
+    QTest::qWait(400);
+    press("s");
+    QTest::qWait(400);
+    press("space");
+    QTest::qWait(waitBudget(2000));
+    EXPECT_TRUE(saveScreen("previews-pdf"));
+    press("Escape");
+    QTest::qWait(300);
+
     varnholt.terminate();
     ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
     EXPECT_EQ(varnholt.exitStatus(), QProcess::NormalExit);
