@@ -59,7 +59,7 @@ public:
         , m_stream(stream)
         , m_decoder(decoder)
         , m_rate(rate)
-        , m_startTime(stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0)
+        , m_startTime(startOf(stream))
     {
         m_clock.start();
     }
@@ -69,8 +69,10 @@ public:
 
     bool seekTo(qint64 frameIndex)
     {
-        const qint64 timestamp = av_rescale_q(frameIndex, AVRational {1, m_rate}, m_stream->time_base);
-        if (!seekBefore(m_format, m_stream, m_decoder, m_startTime + timestamp))
+        const qint64 timestamp
+            = saneTimestamp(av_rescale_q(frameIndex, AVRational {1, m_rate}, m_stream->time_base));
+        if (timestamp == AV_NOPTS_VALUE
+            || !seekBefore(m_format, m_stream, m_decoder, m_startTime + timestamp))
             return false;
         m_position = frameIndex;
         return true;
@@ -98,7 +100,7 @@ private:
             return Result::end;
         if (decoded == Decoded::failed || !convert())
             return Result::failed;
-        const qint64 timestamp = m_frame->best_effort_timestamp;
+        const qint64 timestamp = saneTimestamp(m_frame->best_effort_timestamp);
         m_start = timestamp != AV_NOPTS_VALUE
             ? av_rescale_q(timestamp - m_startTime, m_stream->time_base, AVRational {1, m_rate})
             : m_position;
@@ -228,7 +230,7 @@ std::optional<Waveform> readWaveform(const QString& path)
     if (!reader.valid())
         return std::nullopt;
 
-    const double seconds = std::min(durationSeconds(input->format(), stream), longestSeconds);
+    const double seconds = durationSeconds(input->format(), stream);
     const qint64 estimated = qint64(seconds * rate);
     qint64 length = 0;
     std::optional<QList<float>> peaks;

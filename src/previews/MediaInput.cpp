@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 namespace previews {
@@ -203,6 +204,19 @@ bool seekBefore(AVFormatContext* format, AVStream* stream, AVCodecContext* decod
     return true;
 }
 
+qint64 saneTimestamp(qint64 timestamp)
+{
+    constexpr qint64 farthest = qint64(1) << 60;
+    return timestamp != AV_NOPTS_VALUE && timestamp > -farthest && timestamp < farthest ? timestamp
+                                                                                        : AV_NOPTS_VALUE;
+}
+
+qint64 startOf(const AVStream* stream)
+{
+    const qint64 start = saneTimestamp(stream->start_time);
+    return start != AV_NOPTS_VALUE ? start : 0;
+}
+
 double durationSeconds(const AVFormatContext* format, const AVStream* stream)
 {
     double seconds = 0;
@@ -210,7 +224,8 @@ double durationSeconds(const AVFormatContext* format, const AVStream* stream)
         seconds = double(stream->duration) * av_q2d(stream->time_base);
     else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
         seconds = double(format->duration) / AV_TIME_BASE;
-    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    constexpr double longest = 1e7;
+    return std::isfinite(seconds) && seconds > 0 ? std::min(seconds, longest) : 0;
 }
 
 } // namespace previews

@@ -82,7 +82,14 @@ Decoded decodeNext(AVFormatContext* format, AVStream* stream, AVCodecContext* de
 // and empties the decoder.
 bool seekBefore(AVFormatContext* format, AVStream* stream, AVCodecContext* decoder, qint64 timestamp);
 
-// The stream's duration in seconds, from the stream or else the whole file; 0 when unknown.
+// A timestamp read from the file, or AV_NOPTS_VALUE when it has none or one so far out that
+// arithmetic on it could overflow.
+qint64 saneTimestamp(qint64 timestamp);
+// The timestamp of the stream's start; 0 when it has none.
+qint64 startOf(const AVStream* stream);
+
+// The stream's duration in seconds, from the stream or else the whole file; 0 when unknown. Held
+// below about 115 days, so that no header can make the times worked out from it overflow.
 double durationSeconds(const AVFormatContext* format, const AVStream* stream);
 
 } // namespace previews

@@ -117,9 +117,10 @@ QList<QImage> extractVideoFrames(const QString& path, int count, int maxPixels)
         return {};
 
     const double timeBase = av_q2d(stream->time_base);
-    if (!(timeBase > 0))
+    // Below a nanosecond a tick is no time base any file needs, and times in it could overflow.
+    if (!(timeBase >= 1e-9))
         return {};
-    const qint64 startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const qint64 startTime = startOf(stream);
     const AVRational aspect
         = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio : parameters->sample_aspect_ratio;
     const int rotation = uprightRotation(stream);
@@ -131,9 +132,14 @@ QList<QImage> extractVideoFrames(const QString& path, int count, int maxPixels)
     std::unique_ptr<SwsContext, ScalerDeleter> scaler;
 
     QList<QImage> pictures;
-    for (const double time : times) {
-        if (clock.elapsed() > timeBudgetMs)
+    for (qsizetype index = 0; index < times.size(); ++index) {
+        const double time = times[index];
+        const qint64 now = clock.elapsed();
+        if (now > timeBudgetMs)
             break;
+        // Each time gets its share of what is left. A video with key frames far apart may need more
+        // to decode up to the time: it then shows the last frame decoded before it.
+        const qint64 deadline = now + (timeBudgetMs - now) / (times.size() - index);
         const qint64 target = startTime + qint64(std::llround(time / timeBase));
         if (!seekBefore(input->format(), stream, decoder.get(), target))
             continue;
@@ -142,17 +148,20 @@ QList<QImage> extractVideoFrames(const QString& path, int count, int maxPixels)
         const AVFrame* shown = nullptr;
         // The frame on screen at the time: the first whose showing lasts past it.
         for (;;) {
-            const Decoded decoded = decodeNext(input->format(), stream, decoder.get(), packet.get(),
-                frame.get(), packets, clock, timeBudgetMs);
-            if (decoded == Decoded::failed)
+            const Decoded decoded = decodeNext(
+                input->format(), stream, decoder.get(), packet.get(), frame.get(), packets, clock, deadline);
+            if (decoded == Decoded::failed) {
+                if (last->data[0] && (clock.elapsed() > deadline || packets <= 0))
+                    shown = last.get();
                 break;
+            }
             if (decoded == Decoded::end) {
                 if (last->data[0])
                     shown = last.get(); // the time lies in the last frame
                 break;
             }
-            const qint64 timestamp = frame->best_effort_timestamp;
-            const qint64 length = std::max<qint64>(frame->pkt_duration, 0);
+            const qint64 timestamp = saneTimestamp(frame->best_effort_timestamp);
+            const qint64 length = std::clamp<qint64>(frame->pkt_duration, 0, qint64(1) << 40);
             if (timestamp == AV_NOPTS_VALUE || timestamp + std::max<qint64>(length, 1) > target) {
                 shown = frame.get();
                 break;
