@@ -230,3 +230,32 @@ TEST(RenderWaveform, DrawsBarsAroundTheirLineAndTheLength)
     EXPECT_FALSE(renderWaveform(peaks, 1, QSize(0, 10), 2));
     EXPECT_TRUE(renderWaveform({}, 1, QSize(64, 54), 2)); // no bars, only the length
 }
+
+// Cut short or with bytes overwritten, real files give a waveform or none, never a crash, a hang
+// or values out of range.
+TEST(ReadWaveform, DamagedFiles)
+{
+    QTemporaryDir dir;
+    const std::vector<float> samples = steppedTone(8000, 60);
+    const QString wav = dir.filePath("whole.wav");
+    const QString flac = dir.filePath("whole.flac");
+    const QString mp3 = dir.filePath("whole.mp3");
+    fixtures::writeWav(wav, 8000, 1, samples);
+    ASSERT_TRUE(fixtures::encodeAudio(flac, AV_CODEC_ID_FLAC, 8000, samples));
+    ASSERT_TRUE(fixtures::encodeAudio(mp3, AV_CODEC_ID_MP3, 8000, samples));
+    for (const QString& whole : {wav, flac, mp3}) {
+        const QString extension = whole.section('.', -1);
+        const QList<QByteArray> damaged = fixtures::damagedCopies(readFile(whole), {0.01, 0.3, 0.9}, 4, 200);
+        for (qsizetype i = 0; i < damaged.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("damaged %1.%2").arg(i).arg(extension));
+            writeFile(path, damaged[i]);
+            const std::optional<Waveform> waveform = readWaveform(path);
+            if (!waveform)
+                continue;
+            EXPECT_EQ(waveform->peaks.size(), 96) << path.toStdString();
+            EXPECT_TRUE(std::isfinite(waveform->duration) && waveform->duration > 0) << path.toStdString();
+            for (const float peak : waveform->peaks)
+                EXPECT_TRUE(peak >= 0 && peak <= 1) << path.toStdString();
+        }
+    }
+}

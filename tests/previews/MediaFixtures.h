@@ -244,4 +244,24 @@ inline bool encodeVideo(const QString& path, int width, int height, int fps, int
     return ok && output.finish();
 }
 
+// Copies of a file cut short at each fraction in `kept`, and `rounds` copies with `overwritten`
+// bytes each set to arbitrary values (the same ones on every run).
+inline QList<QByteArray> damagedCopies(
+    const QByteArray& bytes, const QList<double>& kept, int rounds, int overwritten)
+{
+    QList<QByteArray> damaged;
+    for (const double fraction : kept)
+        damaged.append(bytes.left(qsizetype(double(bytes.size()) * fraction)));
+    quint32 seed = 7;
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray scrambled = bytes;
+        for (int i = 0; i < overwritten; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            scrambled[qsizetype(seed % quint32(scrambled.size()))] = char(seed >> 16);
+        }
+        damaged.append(scrambled);
+    }
+    return damaged;
+}
+
 } // namespace fixtures

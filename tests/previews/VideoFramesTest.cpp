@@ -89,3 +89,21 @@ TEST(ExtractVideoFrames, NothingFromWhatIsNoVideo)
     EXPECT_TRUE(extractVideoFrames(clip, 0, 720).isEmpty());
     EXPECT_TRUE(extractVideoFrames(clip, 12, 0).isEmpty());
 }
+
+// Cut short or with bytes overwritten, a real video gives what frames it can, never a crash or a
+// hang, and never more or larger frames than asked for.
+TEST(ExtractVideoFrames, DamagedFiles)
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.mp4");
+    ASSERT_TRUE(fixtures::encodeVideo(whole, 160, 90, 10, 40, [](int frame) { return frame * 6; }));
+    const QList<QByteArray> damaged = fixtures::damagedCopies(readFile(whole), {0.05, 0.5, 0.95}, 6, 40);
+    for (qsizetype i = 0; i < damaged.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("damaged %1.mp4").arg(i));
+        writeFile(path, damaged[i]);
+        const QList<QImage> frames = extractVideoFrames(path, 12, 64);
+        EXPECT_LE(frames.size(), 12);
+        for (const QImage& frame : frames)
+            EXPECT_TRUE(frame.width() <= 64 && frame.height() <= 64 && !frame.isNull()) << i;
+    }
+}
