@@ -1,5 +1,7 @@
 #include "cards/VideoFrameStore.h"
 
+#include "cards/PreviewProcess.h"
+
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
 
@@ -12,17 +14,18 @@ size_t qHash(const VideoIdentity& video, size_t seed) noexcept
 
 namespace {
 
-// Until the program hands the store its way of reading frames, videos show none.
-QCoro::Task<QList<QImage>> noFrames(QString)
+// Frames are read by the preview helper process, never in the program: a video is outside data.
+QCoro::Task<QList<QImage>> framesFromHelper(QString path)
 {
-    co_return QList<QImage> {};
+    return PreviewProcess::shared().videoFrames(
+        std::move(path), VideoFrameStore::framesPerVideo, VideoFrameStore::framePixels);
 }
 
 } // namespace
 
 VideoFrameStore& VideoFrameStore::shared()
 {
-    static VideoFrameStore* store = new VideoFrameStore(noFrames);
+    static VideoFrameStore* store = new VideoFrameStore(framesFromHelper);
     return *store;
 }
 

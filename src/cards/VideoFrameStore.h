@@ -43,12 +43,15 @@ public:
     // Receives the frames, possibly none.
     using Receiver = std::function<void(const QList<QImage>& frames)>;
 
+    // What is read of each video: a dozen frames spread over it, at most 720 pixels on a side.
+    static constexpr int framesPerVideo = 12;
+    static constexpr int framePixels = 720;
     static constexpr qsizetype defaultBudget = 64 * 1024 * 1024;
     static constexpr int defaultParallel = 2;
     static constexpr int rememberedFailures = 4096;
 
     static VideoFrameStore& shared();
-    // Replaces how the shared store extracts frames (the program wires it to the helper process).
+    // Replaces how the shared store extracts frames, which is otherwise the preview helper process.
     static void setSharedExtraction(Extraction extraction);
 
     explicit VideoFrameStore(Extraction extraction, qsizetype budget = defaultBudget,
