@@ -64,17 +64,22 @@ protected:
 
     int trashLandings() const { return model.bumpsMap().value(FlightAnchor::trash().key()).toInt(); }
 
-    // Starts one thrown paper and waits until it is under way.
-    QPointer<FlightTrack> throwOne(const FileItem& item)
+    // Starts one thrown paper that waits `delay` seconds before it takes off, and waits until its
+    // first frame is drawn: from then on it is in flight, whatever the machine's load.
+    QPointer<FlightTrack> throwOne(const FileItem& item, double delay)
     {
-        model.setFlights({thrown(item)});
+        Flight made = thrown(item);
+        made.delay = delay;
+        model.setFlights({made});
         QPointer<FlightTrack> paper;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 paper = track();
-                return paper && paper->progress() > 0.05;
+                return paper && paper->drawn();
             },
             waitBudget(3000)));
+        EXPECT_TRUE(paper && paper->isPaper());
+        EXPECT_EQ(model.flights().size(), 1);
         return paper;
     }
 
@@ -101,12 +106,17 @@ TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
     EXPECT_NEAR(paper->delay(), 0.035, 1e-9);
     EXPECT_NE(stage(), nullptr);
 
-    // Caught on its way: crumpled, lifted off the deck, not yet in the Trash.
+    // Caught on its way: crumpled, lifted off the deck, not yet in the Trash. The screens show it
+    // beginning to crumple, on its arc, and falling into the Trash.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->progress() > 0.08; }, waitBudget(3000)));
+    saveScreen("paper-crumple-start");
     ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->progress() > 0.3; }, waitBudget(3000)));
     const PaperPose pose = paper->paperPose();
     EXPECT_GT(pose.amount, 0.5);
     EXPECT_EQ(model.flights().size(), 1);
     saveScreen("paper-crumple-mid");
+    if (QTest::qWaitFor([&] { return paper && paper->progress() > 0.75; }, waitBudget(3000)))
+        saveScreen("paper-crumple-end");
 
     ASSERT_TRUE(allLanded(waitBudget(3000)));
     QTest::qWait(100);
@@ -139,7 +149,7 @@ TEST_F(PaperCrumple, APaperLandsWhenItCannotBeSeenOrGoesAway)
     for (const auto hide : {&QWindow::showMinimized, &QWindow::hide}) {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(throwOne(files[thrownCount++]));
+        ASSERT_TRUE(throwOne(files[thrownCount++], 2));
         (window.get()->*hide)();
         EXPECT_TRUE(allLanded(300));
     }
@@ -149,14 +159,14 @@ TEST_F(PaperCrumple, APaperLandsWhenItCannotBeSeenOrGoesAway)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(200);
-    ASSERT_TRUE(throwOne(files[thrownCount++]));
+    ASSERT_TRUE(throwOne(files[thrownCount++], 0.3));
     xdotool({"windowunmap", QString::number(window->winId())});
-    EXPECT_TRUE(allLanded(waitBudget(2500)));
+    EXPECT_TRUE(allLanded(waitBudget(4000)));
     xdotool({"windowmap", QString::number(window->winId())});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     // Its view goes away mid-flight.
-    ASSERT_TRUE(throwOne(files[thrownCount++]));
+    ASSERT_TRUE(throwOne(files[thrownCount++], 2));
     window.reset();
     EXPECT_TRUE(allLanded(300));
     EXPECT_EQ(trashLandings(), thrownCount);
@@ -193,6 +203,11 @@ TEST_F(PaperCrumple, WithoutA3DSceneGraphAThrownCardTakesThePlainArc)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     ASSERT_NO_FATAL_FAILURE(showLayer());
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The choice holds for a process's first scene graph only (each test runs in one of its own).
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+        warnings.clear();
+        GTEST_SKIP() << "an earlier test in this process set up the scene graph";
+    }
     model.setFlights({thrown(files[0])});
     QTest::qWait(20);
     QPointer<FlightTrack> card = track();
