@@ -25,7 +25,10 @@ Item {
     Loader {
         id: stage
         anchors.fill: parent
-        active: paperList.count > 0
+        // Made with the first paper and kept, hidden, so that the next one does not set up a 3D
+        // scene again; hidden, it draws nothing.
+        active: paperList.count > 0 || status === Loader.Ready
+        visible: paperList.count > 0
         source: "PaperStage.qml"
     }
 

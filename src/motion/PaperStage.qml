@@ -12,10 +12,11 @@ View3D {
     property PaperList papers
 
     camera: camera
+    // Drawn straight over the window rather than into a window-sized texture of its own: with a
+    // software renderer that halves the wait for the first paper and the cost of every frame.
+    renderMode: View3D.Overlay
     environment: SceneEnvironment {
         backgroundMode: SceneEnvironment.Transparent
-        antialiasingMode: SceneEnvironment.MSAA
-        antialiasingQuality: SceneEnvironment.High
     }
 
     PerspectiveCamera {

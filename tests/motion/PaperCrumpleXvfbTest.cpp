@@ -47,7 +47,7 @@ protected:
         return nullptr;
     }
 
-    // The 3D stage, while it is loaded.
+    // The 3D stage, once it is made.
     QQuickItem* stage() const
     {
         for (QQuickItem* item : allItems()) {
@@ -122,7 +122,22 @@ TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
     QTest::qWait(100);
     EXPECT_EQ(trashLandings(), 1);
     EXPECT_EQ(track(), nullptr);
-    EXPECT_EQ(stage(), nullptr) << "the stage goes with the last paper";
+    ASSERT_NE(stage(), nullptr) << "kept for the next paper";
+    EXPECT_FALSE(stage()->isVisible()) << "and hidden, drawing nothing";
+
+    // Once it has landed, the window draws nothing more.
+    QTest::qWait(300);
+    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    QTest::qWait(1000);
+    EXPECT_LE(frames.count(), 1);
+
+    // The next paper takes the same stage.
+    QQuickItem* kept = stage();
+    model.setFlights({thrown(files[0])});
+    QTest::qWait(20);
+    EXPECT_EQ(stage(), kept);
+    EXPECT_TRUE(kept->isVisible());
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
 }
 
 TEST_F(PaperCrumple, APaperBroughtBackRisesOutOfTheTrash)
