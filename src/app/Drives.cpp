@@ -3,8 +3,11 @@
 #include "app/AppModel.h"
 #include "model/ProjectLocation.h"
 #include "model/VolumeMonitor.h"
+#include "platform/Background.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
+
+#include <QPointer>
 
 Drives::Drives(AppModel& app)
     : m_app(app)
@@ -50,24 +53,50 @@ void Drives::restoreOffloaded(const QUuid& projectID, bool wasPinned)
     }
 }
 
-void Drives::refreshProjectDrives()
+QCoro::Task<> Drives::refreshProjectDrives()
 {
-    if (refreshDrives())
-        m_app.save();
+    const quint64 refresh = ++m_driveRefreshes;
+    const QPointer app(&m_app);
+    for (;;) {
+        const QList<Project> projects = app->m_state.projects;
+        if (projects.isEmpty())
+            co_return;
+        const auto work = [projects, mounted = app->m_volumes->mounted()] {
+            return refreshedDrives(projects, mounted);
+        };
+        QList<Project> refreshed = co_await inBackground(work);
+        if (!app || app->m_drives->m_driveRefreshes != refresh)
+            co_return;
+        // Edited while the disk was read: read again for the projects as they are now.
+        if (app->m_state.projects != projects)
+            continue;
+        if (refreshed == projects)
+            co_return;
+        app->m_state.projects = std::move(refreshed);
+        emit app->stateChanged();
+        app->save();
+        co_return;
+    }
+}
+
+QList<Project> Drives::refreshedDrives(const QList<Project>& projects, const MountedTable& mounted)
+{
+    // Read once for all projects: reading the table probes devices.
+    const QList<Mount> table = Mounts::current()->read();
+    QList<Project> refreshed;
+    for (const Project& project : projects)
+        refreshed.append(refreshingDrive(project, mounted, table));
+    return refreshed;
 }
 
 bool Drives::refreshDrives()
 {
     if (m_app.m_state.projects.isEmpty())
         return false;
-    // Read once for all projects: reading the table probes devices.
-    const QList<Mount> table = Mounts::current()->read();
-    QList<Project> refreshed;
-    for (const Project& project : std::as_const(m_app.m_state.projects))
-        refreshed.append(refreshingDrive(project, m_app.m_volumes->mounted(), table));
+    QList<Project> refreshed = refreshedDrives(m_app.m_state.projects, m_app.m_volumes->mounted());
     if (refreshed == m_app.m_state.projects)
         return false;
-    m_app.m_state.projects = refreshed;
+    m_app.m_state.projects = std::move(refreshed);
     emit m_app.stateChanged();
     return true;
 }

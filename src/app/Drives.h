@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "model/ProjectLocation.h"
 #include "model/Source.h"
 
 #include <QObject>
@@ -26,9 +27,10 @@ public:
     void markOffloaded(const QUuid& projectID, const OffloadNote& note);
     void clearOffloaded(const QUuid& projectID);
     void restoreOffloaded(const QUuid& projectID, bool wasPinned);
-    // Brings the projects' drive records in step with the mounts, and saves when any changed.
-    void refreshProjectDrives();
-    // The same without saving; true when any changed.
+    // Brings the projects' drive records in step with the mounts, reading the disk in the
+    // background, and saves when any changed. A newer refresh makes an older one drop its result.
+    QCoro::Task<> refreshProjectDrives();
+    // The same at once (blocking) and without saving, for the launch; true when any changed.
     bool refreshDrives();
     // The folder on the volume that receives offloaded projects, wherever the volume is mounted now:
     // the one remembered for it (kept relative to its root), else "Projects" at its root.
@@ -49,6 +51,10 @@ signals:
     void offloadingChanged();
 
 private:
+    // The projects with their drive records brought in step with these mounts. Reads the disk.
+    static QList<Project> refreshedDrives(const QList<Project>& projects, const MountedTable& mounted);
+
     AppModel& m_app;
     QSet<QUuid> m_offloading;
+    quint64 m_driveRefreshes = 0;
 };

@@ -4,6 +4,7 @@
 #include "engine/CardListModel.h"
 #include "engine/TriageModel.h"
 #include "model/AppState.h"
+#include "model/LatestWriter.h"
 #include "platform/Background.h"
 #include "platform/FolderListing.h"
 #include "platform/NativePath.h"
@@ -159,16 +160,10 @@ std::optional<FileIdentity> fileIdentity(const QString& path)
     return identityAt(AT_FDCWD, nativePath(path).constData());
 }
 
-// The seen file is written on a thread of its own, one write after another, in order.
-struct SeenWriter
+// The seen file is written on a thread of its own, in order, the last records asked for last.
+struct SeenWriter : LatestWriter<SeenRecords>
 {
-    QThreadPool thread;
-
-    SeenWriter() { thread.setMaxThreadCount(1); }
-    void save(const QString& path, const SeenRecords& records)
-    {
-        thread.start([path, records] { writeSeenFile(path, records); });
-    }
+    using LatestWriter::LatestWriter;
 };
 
 struct Inbox::Tracked
@@ -211,7 +206,9 @@ Inbox::Inbox(AppModel& app, QString seenFile, QObject* parent)
     , m_seenFile(std::move(seenFile))
 {
     if (!m_seenFile.isEmpty())
-        m_writer = std::make_shared<SeenWriter>();
+        m_writer = std::make_unique<SeenWriter>(
+            [path = m_seenFile](const SeenRecords& records) { writeSeenFile(path, records); },
+            QStringLiteral("seen writer"));
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
     connect(&m_coalesce, &QTimer::timeout, this, &Inbox::readDirty);
@@ -498,7 +495,7 @@ void Inbox::saveSeen()
         if (tracked->hasRecord)
             records.insert(id, {tracked->lastSeenMs, tracked->seen});
     }
-    m_writer->save(m_seenFile, records);
+    m_writer->save(records);
 }
 
 QList<FileItem> Inbox::newCards(const QUuid& sourceID) const

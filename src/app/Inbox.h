@@ -104,5 +104,5 @@ private:
     QList<QUuid> m_arrivalOrder;
     QList<QUuid> m_problems;
     QStringList m_cardsShown;
-    std::shared_ptr<SeenWriter> m_writer;
+    std::unique_ptr<SeenWriter> m_writer;
 };

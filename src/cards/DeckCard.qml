@@ -316,7 +316,7 @@ Item {
         target: deckCard.triageModel
 
         function onBumpsChanged() {
-            const count = deckCard.triageModel.bumps["deck"] || 0; // qmllint disable type
+            const count = deckCard.triageModel.deckBumps;
             if (count !== deckCard.bumpCount) {
                 deckCard.bumpCount = count;
                 bumping.restart();
@@ -328,7 +328,7 @@ Item {
     onHasCompanionsChanged: if (!hasCompanions && expandedID === url) expand("")
 
     Component.onCompleted: {
-        bumpCount = triageModel.bumps["deck"] || 0; // qmllint disable type
+        bumpCount = triageModel.deckBumps;
         if (populated)
             entering.start();
     }

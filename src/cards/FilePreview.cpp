@@ -1,6 +1,6 @@
 #include "cards/FilePreview.h"
 
-#include "cards/ThumbnailLoader.h"
+#include "cards/PreviewProcess.h"
 #include "model/FileKind.h"
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
@@ -11,45 +11,9 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPointer>
 
 namespace {
-
-QSize fitted(QSizeF size, int side)
-{
-    if (size.isEmpty())
-        return {};
-    const qreal scale = std::min(1.0, side / std::max(size.width(), size.height()));
-    return QSize(std::max(1, qRound(size.width() * scale)), std::max(1, qRound(size.height() * scale)));
-}
-
-std::optional<FilePreview::Content> pdfPage(QFile& file, int side)
-{
-    QPdfDocument document;
-    document.load(&file);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        return std::nullopt;
-    const QSize size = fitted(document.pagePointSize(0) * 2, side);
-    if (size.isEmpty())
-        return std::nullopt;
-    QImage page = document.render(0, size);
-    if (page.isNull())
-        return std::nullopt;
-    // Pages without a background of their own are paper-white.
-    QImage paper(page.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, page);
-    return FilePreview::Content {FilePreview::Mode::Picture, paper, {}, false, document.pageCount()};
-}
-
-std::optional<FilePreview::Content> picture(const QString& path, int side)
-{
-    const std::optional<QImage> image = ThumbnailLoader::readPicture(path, side);
-    if (!image)
-        return std::nullopt;
-    return FilePreview::Content {FilePreview::Mode::Picture, *image, {}, false, 1};
-}
 
 std::optional<FilePreview::Content> textStart(QFile& file)
 {
@@ -62,7 +26,7 @@ std::optional<FilePreview::Content> textStart(QFile& file)
 
 } // namespace
 
-FilePreview::Content FilePreview::load(const QString& path, int pictureSide)
+FilePreview::Found FilePreview::find(const QString& path)
 {
     // Opened by its bytes, so a name that is not UTF-8 still previews.
     const std::unique_ptr<QFile> file = openRegularFile(path);
@@ -71,14 +35,40 @@ FilePreview::Content FilePreview::load(const QString& path, int pictureSide)
     const QMimeType type
         = QMimeDatabase().mimeTypeForFileNameAndData(displayText(path.section(u'/', -1)), file.get());
     file->seek(0);
-    std::optional<Content> content;
     if (type.inherits(QStringLiteral("application/pdf")))
-        content = pdfPage(*file, pictureSide);
-    else if (type.name().startsWith(QLatin1String("image/")))
-        content = picture(path, pictureSide);
-    else if (type.inherits(QStringLiteral("text/plain")))
-        content = textStart(*file);
-    return content.value_or(Content {});
+        return {Source::pdfPage, {}};
+    if (type.name().startsWith(QLatin1String("image/")))
+        return {Source::picture, {}};
+    if (type.inherits(QStringLiteral("text/plain")))
+        return {Source::text, textStart(*file).value_or(Content {})};
+    return {};
+}
+
+QCoro::Task<FilePreview::Content> FilePreview::decoded(QString path, int pictureSide, Found found)
+{
+    // Pictures and pages are decoded by the preview helper, never in the program.
+    switch (found.source) {
+    case Source::pdfPage:
+        if (const auto page = co_await PreviewProcess::shared().pdfPage(path, pictureSide))
+            co_return Content {Mode::Picture, page->image, {}, false, page->pageCount};
+        break;
+    case Source::picture:
+        if (const std::optional<QImage> image = co_await PreviewProcess::shared().picture(path, pictureSide))
+            co_return Content {Mode::Picture, *image, {}, false, 1};
+        break;
+    case Source::text:
+        co_return found.text;
+    case Source::details:
+        break;
+    }
+    co_return Content {};
+}
+
+QCoro::Task<FilePreview::Content> FilePreview::load(QString path, int pictureSide)
+{
+    const auto work = [path] { return find(path); };
+    Found found = co_await inBackground(work);
+    co_return co_await decoded(path, pictureSide, std::move(found));
 }
 
 FileDetails FilePreview::detailsOf(const QString& path)
@@ -142,10 +132,13 @@ void FilePreview::reload()
 QCoro::Task<> FilePreview::loadInto(
     QPointer<FilePreview> self, quint64 generation, QString path, int side, bool readsDetails)
 {
-    const auto work = [path, side, readsDetails] {
-        return std::pair(readsDetails ? std::optional(detailsOf(path)) : std::nullopt, load(path, side));
+    const auto work = [path, readsDetails] {
+        return std::pair(readsDetails ? std::optional(detailsOf(path)) : std::nullopt, find(path));
     };
-    auto [details, content] = co_await inBackground(work);
+    auto [details, found] = co_await inBackground(work);
+    if (!self || self->m_generation != generation)
+        co_return;
+    Content content = co_await decoded(path, side, std::move(found));
     if (!self || self->m_generation != generation)
         co_return;
     if (details) {

@@ -31,8 +31,9 @@ public:
 };
 
 // The in-window preview of one file: a picture (an image, or a PDF's first page), the start of a
-// text file, or, for anything else, only the file's details. Files are read here, off the main
-// thread, with caps on what is decoded; nothing is ever handed to another program.
+// text file, or, for anything else, only the file's details. Text and details are read here, off
+// the main thread; pictures and pages are decoded by the preview helper (PreviewProcess), with caps
+// on what is decoded. Nothing is ever handed to another program.
 class FilePreview : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -51,7 +52,7 @@ public:
     enum class Mode { Loading, Picture, Text, Details };
     Q_ENUM(Mode)
 
-    // What a file shows. `load` blocks and may run on any thread.
+    // What a file shows.
     struct Content
     {
         Mode mode = Mode::Details;
@@ -61,7 +62,7 @@ public:
         int pageCount = 0;
     };
     static constexpr qint64 textCap = 64 * 1024;
-    static Content load(const QString& path, int pictureSide);
+    static QCoro::Task<Content> load(QString path, int pictureSide);
     // Reads the file's attributes; blocks and may run on any thread.
     static FileDetails detailsOf(const QString& path);
 
@@ -87,6 +88,16 @@ signals:
     void pictureSideChanged();
 
 private:
+    // Where a file's content comes from, decided from its name and first bytes.
+    enum class Source { details, text, picture, pdfPage };
+    struct Found
+    {
+        Source source = Source::details;
+        Content text; // the start of a text file
+    };
+    // Blocks; any thread.
+    static Found find(const QString& path);
+    static QCoro::Task<Content> decoded(QString path, int pictureSide, Found found);
     void reload();
     static QCoro::Task<> loadInto(
         QPointer<FilePreview> self, quint64 generation, QString path, int side, bool readsDetails);

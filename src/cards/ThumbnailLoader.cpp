@@ -1,8 +1,10 @@
 #include "cards/ThumbnailLoader.h"
 
 #include "cards/DesignPalette.h"
+#include "cards/PreviewProcess.h"
 #include "cards/SoftShadow.h"
 #include "cards/SymbolImage.h"
+#include "model/PreviewKind.h"
 #include "platform/FileIcons.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -10,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QScreen>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,9 +21,6 @@
 #include <optional>
 
 namespace {
-
-// Pictures whose pixel count is beyond this are not decoded at all.
-constexpr qint64 largestPicture = 200'000'000;
 
 // An icon of a file type, as shelved under its key.
 struct ShelvedIcon
@@ -38,6 +36,7 @@ struct Loaded
     ShelvedIcon icon; // set when the file's picture is its type's icon
     bool iconIsThePicture = false; // an icon kind: the icon is what the file looks like
     bool exists = false; // the file was there when its icon was made
+    bool decodes = false; // the file itself is to be decoded
 };
 
 QImage fitted(const QImage& image, int pixels)
@@ -83,36 +82,54 @@ ShelvedIcon iconThumbnail(const QString& path, FileKind kind, int pixels, Thumbn
     return {key, icon};
 }
 
-Loaded load(const QString& path, FileKind kind, int pixels, const LoadAbandoned& abandoned,
-    ThumbnailLoader::IconShelf& shelf)
+// Off the main thread, what needs no parser: the icon of an icon kind, else a fresh picture in the
+// desktop's thumbnail cache. `decodes` is set when the file itself should be decoded next.
+Loaded loadWithoutDecoding(const QString& path, FileKind kind, int pixels, bool decodable,
+    const LoadAbandoned& abandoned, ThumbnailLoader::IconShelf& shelf, std::optional<QImage>& smaller)
 {
     Loaded loaded;
     if (abandoned && abandoned->load()) {
         loaded.abandoned = true;
         return loaded;
     }
-    // The program draws no previews of its own yet; those files take the paths below.
     if (ThumbnailLoader::isIconKind(kind)) {
         loaded.icon = iconThumbnail(path, kind, pixels, shelf);
         loaded.iconIsThePicture = true;
         return loaded;
     }
-    const std::optional<thumbnailCache::Entry> cached = thumbnailCache::freshThumbnail(path, pixels);
-    if (cached && cached->largeEnough) {
+    std::optional<thumbnailCache::Entry> cached = thumbnailCache::freshThumbnail(path, pixels);
+    if (cached && (cached->largeEnough || !decodable)) {
         loaded.picture = pictureThumbnail(cached->image, kind, pixels);
         return loaded;
     }
-    if (const std::optional<QImage> image = ThumbnailLoader::readPicture(path, pixels)) {
-        loaded.picture = pictureThumbnail(*image, kind, pixels);
-        return loaded;
+    if (cached)
+        smaller = std::move(cached->image);
+    loaded.decodes = decodable;
+    if (!decodable) {
+        loaded.icon = iconThumbnail(path, kind, pixels, shelf);
+        loaded.exists = targetAttributes(path).has_value();
     }
-    if (cached) {
-        loaded.picture = pictureThumbnail(cached->image, kind, pixels);
+    return loaded;
+}
+
+// Off the main thread, once the file has been decoded (or not): its picture, else the smaller
+// picture the thumbnail cache had, else the icon.
+Loaded settle(const QString& path, FileKind kind, int pixels, const std::optional<QImage>& decoded,
+    const std::optional<QImage>& smaller, ThumbnailLoader::IconShelf& shelf)
+{
+    Loaded loaded;
+    if (decoded || smaller) {
+        loaded.picture = pictureThumbnail(decoded ? *decoded : *smaller, kind, pixels);
         return loaded;
     }
     loaded.icon = iconThumbnail(path, kind, pixels, shelf);
     loaded.exists = targetAttributes(path).has_value();
     return loaded;
+}
+
+bool isPdf(const QString& path)
+{
+    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
 qsizetype bytes(const Thumbnail& thumbnail)
@@ -137,29 +154,6 @@ ThumbnailLoader::ThumbnailLoader()
             m_scale = std::max(m_scale, screen->devicePixelRatio());
         fileIcons::setThemeName(QIcon::themeName());
     }
-}
-
-std::optional<QImage> ThumbnailLoader::readPicture(const QString& path, int pixels)
-{
-    // Opened by its bytes; the name's extension is only a hint, the contents decide.
-    const std::unique_ptr<QFile> file = openRegularFile(path);
-    if (!file)
-        return std::nullopt;
-    QImageReader reader(file.get(), path.section(u'.', -1).toLower().toLatin1());
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return std::nullopt;
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (qint64(size.width()) * size.height() > largestPicture)
-            return std::nullopt;
-        if (std::max(size.width(), size.height()) > pixels)
-            reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
 }
 
 QString ThumbnailLoader::cacheKey(const QString& path, double side)
@@ -252,11 +246,48 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     const QString key = cacheKey(path, side);
     if (ThumbnailRef found = cachedAt(key))
         co_return found;
+    const auto isAbandoned = [&abandoned] { return abandoned && abandoned->load(); };
+    // Fonts, colour tables, swatches, audio and models: drawn by the preview helper from the
+    // file's contents; when that gives nothing the file goes the way of its kind.
+    if (previewKind::forPath(path)) {
+        const std::optional<QImage> art
+            = co_await PreviewProcess::shared().drawnPreview(path, side, m_scale, abandoned);
+        if (isAbandoned())
+            co_return ThumbnailRef();
+        if (art) {
+            Thumbnail drawn;
+            drawn.image = *art;
+            drawn.isArt = true;
+            auto made = std::make_shared<const Thumbnail>(std::move(drawn));
+            m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));
+            co_return made;
+        }
+    }
     const int pixels = std::max(1, int(std::lround(side * m_scale)));
-    const auto work = [path, kind, pixels, abandoned, shelf = &m_icons] {
-        return load(path, kind, pixels, abandoned, *shelf);
+    const bool pdf = isPdf(path);
+    const bool decodable = pdf || kind == FileKind::image || kind == FileKind::design || kind == FileKind::vector;
+    std::optional<QImage> smaller;
+    const auto first = [path, kind, pixels, decodable, abandoned, shelf = &m_icons, cached = &smaller] {
+        return loadWithoutDecoding(path, kind, pixels, decodable, abandoned, *shelf, *cached);
     };
-    Loaded loaded = co_await QtConcurrent::run(&m_pool, work);
+    Loaded loaded = co_await QtConcurrent::run(&m_pool, first);
+    if (loaded.decodes) {
+        // Pictures and PDF pages are decoded by the preview helper too: image decoders are
+        // parsers of whatever lands in a folder as much as the others.
+        std::optional<QImage> decoded;
+        if (pdf) {
+            if (const auto page = co_await PreviewProcess::shared().pdfPage(path, pixels, abandoned))
+                decoded = page->image;
+        } else {
+            decoded = co_await PreviewProcess::shared().picture(path, pixels, abandoned);
+        }
+        if (isAbandoned())
+            co_return ThumbnailRef();
+        const auto then = [path, kind, pixels, decoded, smaller, shelf = &m_icons] {
+            return settle(path, kind, pixels, decoded, smaller, *shelf);
+        };
+        loaded = co_await QtConcurrent::run(&m_pool, then);
+    }
     if (loaded.abandoned)
         co_return ThumbnailRef();
     if (loaded.picture) {

@@ -29,9 +29,12 @@ using ThumbnailRef = std::shared_ptr<const Thumbnail>;
 // Set by a view that no longer wants the picture it asked for, so queued work is skipped.
 using LoadAbandoned = std::shared_ptr<std::atomic_bool>;
 
-// The one loader of file pictures. Pictures come from the file itself (QImageReader, scaled,
-// turned upright), the desktop's thumbnail cache when it holds a fresh one, the icon theme's icon
-// of the file's type, and last the program's own kind symbols, so there is always a picture.
+// The one loader of file pictures. Pictures come first from the preview helper's drawing of files
+// it has a kind of preview for (fonts, audio, colour tables …), then the desktop's thumbnail cache
+// when it holds a fresh one, the file itself decoded by the preview helper (pictures, scaled and
+// turned upright; a PDF's first page), the icon theme's icon of the file's type, and last the
+// program's own kind symbols, so there is always a picture. Other documents show the desktop's
+// thumbnail of them or their icon.
 // Recent pictures are cached by path and side up to a number of bytes; an icon is made and kept
 // once per file type and side, however many files show it. Decoding runs on a pool of its own;
 // the picture cache is used on the main thread only.
@@ -55,9 +58,6 @@ public:
     static bool isPhotographKind(FileKind kind);
     // True when a 32 by 32 reduction of the image has any alpha below 250.
     static bool probeTransparency(const QImage& image);
-    // The file's own picture, turned upright and no more than `pixels` on its longer side; none
-    // when Qt cannot decode it or it has too many pixels to decode at all. Blocks; any thread.
-    static std::optional<QImage> readPicture(const QString& path, int pixels);
 
     // At once: the picture cached for the side, else for the first cached side of fallbackSides().
     ThumbnailRef cachedThumbnail(const QString& path, double side) const;

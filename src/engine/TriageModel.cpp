@@ -467,30 +467,6 @@ std::optional<FileItem> TriageModel::queuedCard(const QString& url) const
     return index ? std::optional(m_deck.cards()[*index]) : std::nullopt;
 }
 
-QVariantMap TriageModel::bumpsMap() const
-{
-    QVariantMap map;
-    for (auto it = m_bumps.constBegin(); it != m_bumps.constEnd(); ++it)
-        map.insert(it.key().key(), it.value());
-    return map;
-}
-
-QVariantMap TriageModel::filedCountsMap() const
-{
-    QVariantMap map;
-    for (auto it = m_filedCounts.constBegin(); it != m_filedCounts.constEnd(); ++it)
-        map.insert(stored::uuidText(it.key()), it.value());
-    return map;
-}
-
-QVariantMap TriageModel::tallyMap() const
-{
-    QVariantMap map;
-    for (auto it = m_tally.counts.constBegin(); it != m_tally.counts.constEnd(); ++it)
-        map.insert(it.key().key(), it.value());
-    return map;
-}
-
 QVariant TriageModel::receiptValue() const
 {
     return m_receipt ? QVariant::fromValue(*m_receipt) : QVariant();
@@ -503,18 +479,6 @@ void TriageModel::markReceiptPrinted(int sitting)
     Receipt printed = *m_receipt;
     printed.printed = true;
     setReceipt(printed);
-}
-
-QVariantMap TriageModel::recentLandingsMap() const
-{
-    QVariantMap map;
-    for (auto it = m_recentLandings.constBegin(); it != m_recentLandings.constEnd(); ++it) {
-        QVariantList cards;
-        for (const FileItem& card : it.value())
-            cards.append(cardMap(card));
-        map.insert(stored::uuidText(it.key()), cards);
-    }
-    return map;
 }
 
 QStringList TriageModel::returningIDList() const

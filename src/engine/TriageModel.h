@@ -59,11 +59,11 @@ class TriageModel : public QObject
     Q_PROPERTY(bool isUndoing READ isUndoing NOTIFY isUndoingChanged)
     Q_PROPERTY(QAbstractListModel* flights READ flightsModel CONSTANT)
     Q_PROPERTY(QStringList returningIDs READ returningIDList NOTIFY returningIDsChanged)
-    Q_PROPERTY(QVariantMap bumps READ bumpsMap NOTIFY bumpsChanged)
-    Q_PROPERTY(QVariantMap filedCounts READ filedCountsMap NOTIFY filedCountsChanged)
-    Q_PROPERTY(QVariantMap tally READ tallyMap NOTIFY tallyChanged)
+    // Flights that reached the deck (cards coming back) and the Trash; the slots' own are on
+    // the sorting screen's slot list.
+    Q_PROPERTY(int deckBumps READ deckBumps NOTIFY bumpsChanged)
+    Q_PROPERTY(int trashBumps READ trashBumps NOTIFY bumpsChanged)
     Q_PROPERTY(QVariant receipt READ receiptValue NOTIFY receiptChanged)
-    Q_PROPERTY(QVariantMap recentLandings READ recentLandingsMap NOTIFY recentLandingsChanged)
     Q_PROPERTY(int trashedCount READ trashedCount NOTIFY trashedCountChanged)
     Q_PROPERTY(int streak READ streak NOTIFY streakChanged)
     Q_PROPERTY(int clearedCount READ clearedCount NOTIFY clearedCountChanged)
@@ -288,11 +288,9 @@ public:
 
     std::optional<FileItem> queuedCard(const QString& url) const;
 
-    QVariantMap bumpsMap() const;
-    QVariantMap filedCountsMap() const;
-    QVariantMap tallyMap() const;
+    int deckBumps() const { return m_bumps.value(FlightAnchor::deck()); }
+    int trashBumps() const { return m_bumps.value(FlightAnchor::trash()); }
     QVariant receiptValue() const;
-    QVariantMap recentLandingsMap() const;
     QStringList returningIDList() const;
     QStringList selectionList() const;
     QStringList movingIDList() const;

@@ -17,16 +17,6 @@ QString appendPath(const QString& folder, const QString& relative)
     return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
 }
 
-// A folder under a media root counts as connected only while a drive is mounted on it: unlike
-// mount folders elsewhere, the ones left behind by an unmount would take files onto the system disk.
-bool isMountPoint(const QString& folder, const Mounts& mounts)
-{
-    const QString resolved = resolvedPath(folder);
-    const QList<Mount> table = mounts.read();
-    return std::any_of(table.cbegin(), table.cend(),
-        [&](const Mount& mount) { return mount.mountPoint == folder || mount.mountPoint == resolved; });
-}
-
 bool pathExists(const QString& path)
 {
     struct stat info
@@ -40,14 +30,15 @@ bool pathExists(const QString& path)
 ProjectLocation projectLocation(const Project& project, const MountedTable& mounted)
 {
     if (project.drive) {
-        const auto mountPoint = mounted.constFind(project.drive->uuid);
-        if (mountPoint == mounted.cend())
+        const auto mountPoint = mounted.byUuid.constFind(project.drive->uuid);
+        if (mountPoint == mounted.byUuid.cend())
             return ProjectLocation::disconnected(project.drive->name);
         return ProjectLocation::available(appendPath(*mountPoint, project.drive->path));
     }
-    const std::shared_ptr<const Mounts> mounts = Mounts::current();
-    if (const auto media = mounts->mediaFolder(project.rootPath);
-        media && !isMountPoint(media->path, *mounts))
+    // A folder under a media root counts as connected only while a drive is mounted on it: unlike
+    // mount folders elsewhere, the ones left behind by an unmount would take files onto the system disk.
+    if (const auto media = Mounts::current()->mediaFolder(project.rootPath);
+        media && !mounted.mountPoints.contains(media->path))
         return ProjectLocation::disconnected(media->name);
     return ProjectLocation::available(project.rootPath);
 }
@@ -61,8 +52,8 @@ Project refreshingDrive(const Project& project, const MountedTable& mounted, con
 {
     Project refreshed = project;
     if (project.drive) {
-        const auto mountPoint = mounted.constFind(project.drive->uuid);
-        if (mountPoint == mounted.cend())
+        const auto mountPoint = mounted.byUuid.constFind(project.drive->uuid);
+        if (mountPoint == mounted.byUuid.cend())
             return project;
         const ProjectLocation location = projectLocation(project, mounted);
         if (!location.isAvailable())
@@ -137,9 +128,15 @@ MountedTable mountedVolumesByUUID()
 
 MountedTable mountedVolumesByUUID(const QList<Mount>& table)
 {
+    return mountedVolumesByUUID(table, *Mounts::current());
+}
+
+MountedTable mountedVolumesByUUID(const QList<Mount>& table, const Mounts& mounts)
+{
     MountedTable mounted;
     QSet<QString> wholeMounted;
     for (const Mount& mount : table) {
+        mounted.mountPoints.insert(mount.mountPoint);
         if (!mount.uuid)
             continue;
         const bool whole = mount.root == QLatin1StringView("/");
@@ -147,7 +144,21 @@ MountedTable mountedVolumesByUUID(const QList<Mount>& table)
             continue;
         if (whole)
             wholeMounted.insert(*mount.uuid);
-        mounted.insert(*mount.uuid, mount.mountPoint);
+        mounted.byUuid.insert(*mount.uuid, mount.mountPoint);
+    }
+    // The system lists mount points with their links resolved; a path written through a media
+    // folder that is a link must find them too.
+    const Mounts::Places& places = mounts.places();
+    for (const QString& root : {places.mediaRoot, places.runMediaRoot}) {
+        if (root.isEmpty())
+            continue;
+        const QString resolved = resolvedPath(root);
+        if (resolved == root)
+            continue;
+        for (const Mount& mount : table) {
+            if (isPathWithin(mount.mountPoint, resolved) && mount.mountPoint != resolved)
+                mounted.mountPoints.insert(root + mount.mountPoint.mid(resolved.size()));
+        }
     }
     return mounted;
 }

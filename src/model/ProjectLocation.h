@@ -4,14 +4,24 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
 
 struct Mount;
+class Mounts;
 
-// Every mounted file system whose UUID can be read, system volumes included: UUID to mount point.
-using MountedTable = QMap<QString, QString>;
+// What is mounted, read in one go, so that finding a project's folder reads no disk.
+struct MountedTable {
+    // Every mounted file system whose UUID can be read, system volumes included: UUID to mount point.
+    QMap<QString, QString> byUuid;
+    // Every mount point, with or without a UUID, as the system lists it and as reached through a
+    // media folder that is a symbolic link.
+    QSet<QString> mountPoints;
+
+    friend bool operator==(const MountedTable&, const MountedTable&) = default;
+};
 
 // Where a project's folder is now: available at a path, or on a drive that is not connected.
 struct ProjectLocation {
@@ -43,7 +53,7 @@ struct VolumeInfo {
 };
 
 // Found through the drive record when there is one, so a drive mounted elsewhere or renamed is
-// still found. Reads the file system only for a project without a record below a media folder.
+// still found. Reads no disk.
 ProjectLocation projectLocation(const Project& project, const MountedTable& mounted);
 
 // The project with `rootPath` and `drive` brought in step with the mounted volumes.
@@ -64,8 +74,10 @@ std::optional<VolumeInfo> volumeInfo(const QString& url, const QList<Mount>& tab
 // the project lives on. Projects without a drive record always pass.
 void requireDrive(const QString& target, const std::optional<ProjectDrive>& drive);
 
-// The table of what is mounted now.
+// The table of what is mounted now. Reads the disk.
 MountedTable mountedVolumesByUUID();
 // The table for mounts already read. Where one UUID is mounted twice (bind mounts, subvolumes),
-// the mount of the whole file system wins, else the later one.
+// the mount of the whole file system wins, else the later one. Reads the disk only to find media
+// folders that are symbolic links.
+MountedTable mountedVolumesByUUID(const QList<Mount>& table, const Mounts& mounts);
 MountedTable mountedVolumesByUUID(const QList<Mount>& table);

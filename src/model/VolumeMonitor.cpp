@@ -1,6 +1,9 @@
 #include "model/VolumeMonitor.h"
 
+#include "platform/Background.h"
 #include "platform/MountEvents.h"
+
+#include <QPointer>
 
 #include "platform/NameOrder.h"
 #include <QHash>
@@ -24,7 +27,7 @@ VolumeMonitor::VolumeMonitor(std::shared_ptr<const Mounts> mounts, QObject* pare
     refresh();
     if (!m_mounts->places().mountInfoPath.isEmpty()) {
         m_events = new MountEvents(m_mounts->places().mountInfoPath, this);
-        connect(m_events, &MountEvents::changed, this, &VolumeMonitor::refresh);
+        connect(m_events, &MountEvents::changed, this, &VolumeMonitor::refreshInBackground);
     }
 }
 
@@ -32,29 +35,49 @@ VolumeMonitor::~VolumeMonitor() = default;
 
 void VolumeMonitor::refresh()
 {
-    const QList<Mount> table = m_mounts->read();
-    const MountedTable mounted = mountedVolumesByUUID(table);
+    ++m_generation;
+    apply(read(*m_mounts, m_mounts->read()));
+}
 
-    QList<Volume> volumes;
+QCoro::Task<> VolumeMonitor::refreshInBackground()
+{
+    const quint64 generation = ++m_generation;
+    const QPointer self(this);
+    // The monitor may be gone when the work runs: it holds the mounts, not the monitor.
+    const auto work = [mounts = m_mounts] { return read(*mounts, mounts->read()); };
+    Reading reading = co_await inBackground(work);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->apply(std::move(reading));
+}
+
+VolumeMonitor::Reading VolumeMonitor::read(const Mounts& mounts, const QList<Mount>& table)
+{
+    Reading reading;
+    reading.mounted = mountedVolumesByUUID(table, mounts);
     for (const Mount& mount : table) {
-        std::optional<Volume> volume = externalVolume(mount);
+        std::optional<Volume> volume = externalVolume(mounts, mount);
         if (!volume)
             continue;
         // A volume mounted twice is listed once, at the mount that finds its projects.
-        if (mount.uuid && mounted.value(*mount.uuid) != mount.mountPoint)
+        if (mount.uuid && reading.mounted.byUuid.value(*mount.uuid) != mount.mountPoint)
             continue;
-        volumes.append(std::move(*volume));
+        reading.volumes.append(std::move(*volume));
     }
     const QCollator collator = fileManagerCollator();
-    std::stable_sort(volumes.begin(), volumes.end(),
+    std::stable_sort(reading.volumes.begin(), reading.volumes.end(),
         [&](const Volume& a, const Volume& b) { return collator.compare(a.name, b.name) < 0; });
+    return reading;
+}
 
-    if (m_volumes != volumes) {
-        m_volumes = std::move(volumes);
+void VolumeMonitor::apply(Reading reading)
+{
+    if (m_volumes != reading.volumes) {
+        m_volumes = std::move(reading.volumes);
         emit volumesChanged();
     }
-    if (m_mounted != mounted) {
-        m_mounted = mounted;
+    if (m_mounted != reading.mounted) {
+        m_mounted = std::move(reading.mounted);
         emit mountedChanged();
     }
     if (m_onChange)
@@ -63,15 +86,20 @@ void VolumeMonitor::refresh()
 
 std::optional<Volume> VolumeMonitor::externalVolume(const Mount& mount) const
 {
-    if (!m_mounts->isExternal(mount))
+    return externalVolume(*m_mounts, mount);
+}
+
+std::optional<Volume> VolumeMonitor::externalVolume(const Mounts& mounts, const Mount& mount)
+{
+    if (!mounts.isExternal(mount))
         return std::nullopt;
-    const Capacity capacity = m_mounts->capacity(mount);
+    const Capacity capacity = mounts.capacity(mount);
     return Volume {
         .id = mount.uuid.value_or(mount.mountPoint),
         .name = Mounts::volumeName(mount),
         .url = mount.mountPoint,
         .availableBytes = capacity.availableBytes,
         .totalBytes = capacity.totalBytes,
-        .isRemovable = m_mounts->isRemovable(mount),
+        .isRemovable = mounts.isRemovable(mount),
     };
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,8 @@ public:
 size_t qHash(const Volume& volume, size_t seed = 0) noexcept;
 
 // Knows which volumes are mounted: the external ones for display and every one by UUID for
-// finding project folders. Re-reads both whenever something is mounted or unmounted.
+// finding project folders. Re-reads both in the background whenever something is mounted or
+// unmounted, so that nothing on the main thread waits on a device.
 class VolumeMonitor : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,7 +62,10 @@ public:
     // Called at the end of every refresh, whether or not anything changed.
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
+    // Reads at once, blocking: for the first reading and for tests.
     Q_INVOKABLE void refresh();
+    // Reads in the background and applies what was read unless a newer reading started since.
+    QCoro::Task<> refreshInBackground();
 
     std::optional<Volume> externalVolume(const Mount& mount) const;
 
@@ -69,7 +74,17 @@ signals:
     void mountedChanged();
 
 private:
+    struct Reading {
+        QList<Volume> volumes;
+        MountedTable mounted;
+    };
+    static Reading read(const Mounts& mounts, const QList<Mount>& table);
+    // Reads the drive's capacity.
+    static std::optional<Volume> externalVolume(const Mounts& mounts, const Mount& mount);
+    void apply(Reading reading);
+
     std::shared_ptr<const Mounts> m_mounts;
+    quint64 m_generation = 0;
     MountEvents* m_events = nullptr;
     QList<Volume> m_volumes;
     MountedTable m_mounted;

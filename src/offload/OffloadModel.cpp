@@ -331,7 +331,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         m_stop.reset();
     ++m_completedRuns;
     emit completedRunsChanged();
-    app().volumes().refresh();
+    app().volumes().refreshInBackground();
     if (m_failures.isEmpty())
         playClearFeedback({});
 }
@@ -412,7 +412,7 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
     setFreedBytes(0);
     const bool wasPinned = m_previousPins.contains(projectID) ? m_previousPins.take(projectID) : true;
     app().drives().restoreOffloaded(projectID, wasPinned);
-    app().volumes().refresh();
+    app().volumes().refreshInBackground();
     setRestoring(std::nullopt);
 }
 

@@ -31,4 +31,17 @@ std::optional<QImage> renderModelFile(const QString& path, QSize points, double 
 // fewer or none when frames cannot be read.
 QList<QImage> extractVideoFrames(const QString& path, int count, int maxPixels);
 
+// The file's own picture as an image decoder reads it, turned upright and no more than `pixels` on
+// its longer side; nothing when it cannot be decoded or has too many pixels to decode at all.
+std::optional<QImage> readPicture(const QString& path, int pixels);
+
+// The first page of a PDF on white paper, no more than `pixels` on its longer side, and the number
+// of pages.
+struct PdfPage
+{
+    QImage image;
+    int pageCount = 0;
+};
+std::optional<PdfPage> renderPdfPage(const QString& path, int pixels);
+
 } // namespace previews

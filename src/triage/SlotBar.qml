@@ -46,6 +46,9 @@ Item {
                 required property int colorIndex
                 required property string missingDrive
                 required property bool isOffloading
+                required property int count
+                required property int bump
+                required property list<string> recentKinds
                 readonly property string anchor: "slot:" + projectID
 
                 objectName: "slot" + number
@@ -65,12 +68,12 @@ Item {
                     colorIndex: place.colorIndex
                     missingDrive: place.missingDrive
                     isOffloading: place.isOffloading
-                    count: bar.triageModel.tally[place.anchor] ?? 0
-                    recent: bar.triageModel.recentLandings[place.projectID] ?? []
+                    count: place.count
+                    recentKinds: place.recentKinds
                     isPending: bar.triageModel.pendingProjectID === place.projectID
                     isTargeted: bar.hoveredAnchor === place.anchor
                     breathes: bar.screen.breathingProjectID === place.projectID
-                    bump: bar.triageModel.bumps[place.anchor] ?? 0
+                    bump: place.bump
                     frames: bar.frames
                 }
 

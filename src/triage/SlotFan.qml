@@ -10,8 +10,8 @@ Item {
     id: fan
 
     property string projectID
-    // Card maps (url, kind, …), oldest first.
-    property var cards: []
+    // The kinds of the cards, oldest first.
+    property list<string> kinds
     property bool isOpen: false
     property FrameStore frames
 
@@ -25,7 +25,7 @@ Item {
         gap: 3
         color: Theme.tertiaryText
         rotation: 4
-        opacity: fan.cards.length === 0 ? 0.6 : 0
+        opacity: fan.kinds.length === 0 ? 0.6 : 0
 
         Behavior on opacity {
             enabled: !Theme.reduceMotion
@@ -34,14 +34,14 @@ Item {
     }
 
     Repeater {
-        model: fan.cards
+        model: fan.kinds
 
         Item {
             id: layer
 
-            required property var modelData
+            required property string modelData
             required property int index
-            readonly property int depth: fan.cards.length - 1 - index
+            readonly property int depth: fan.kinds.length - 1 - index
             readonly property real spread: fan.isOpen ? 1.5 : 1.0
 
             width: 26
@@ -71,7 +71,7 @@ Item {
             }
             MiniCardFace {
                 anchors.fill: parent
-                kind: layer.modelData.kind
+                kind: layer.modelData
             }
 
             Component.onCompleted: {

@@ -23,6 +23,12 @@ QVariant SlotListModel::data(const QModelIndex& index, int role) const
         return entry.missingDrive;
     case IsOffloadingRole:
         return entry.isOffloading;
+    case CountRole:
+        return entry.count;
+    case BumpRole:
+        return entry.bump;
+    case RecentKindsRole:
+        return entry.recentKinds;
     default:
         return {};
     }
@@ -32,7 +38,8 @@ QHash<int, QByteArray> SlotListModel::roleNames() const
 {
     return {{ProjectIDRole, "projectID"}, {NumberRole, "number"}, {NameRole, "name"},
         {ColorIndexRole, "colorIndex"}, {RootPathRole, "rootPath"}, {MissingDriveRole, "missingDrive"},
-        {IsOffloadingRole, "isOffloading"}};
+        {IsOffloadingRole, "isOffloading"}, {CountRole, "count"}, {BumpRole, "bump"},
+        {RecentKindsRole, "recentKinds"}};
 }
 
 QString SlotListModel::keyOf(const SlotEntry& entry) const

@@ -2,6 +2,7 @@
 
 #include "engine/KeyedListModel.h"
 
+#include <QStringList>
 #include <QUuid>
 
 // One project slot of the slot bar: what the bar shows of the project, and the name of its drive
@@ -15,6 +16,9 @@ struct SlotEntry
     QString rootPath;
     QString missingDrive; // empty while the project's folder is reachable
     bool isOffloading = false; // its originals are being moved to a drive: nothing is filed into it
+    int count = 0; // files that landed in it this sitting
+    int bump = 0; // flights that reached it; each one bumps the slot
+    QStringList recentKinds; // the kinds of the last cards that landed in it, oldest first
 
     friend bool operator==(const SlotEntry&, const SlotEntry&) = default;
 };
@@ -34,6 +38,9 @@ public:
         RootPathRole,
         MissingDriveRole,
         IsOffloadingRole,
+        CountRole,
+        BumpRole,
+        RecentKindsRole,
     };
     Q_ENUM(Role)
 

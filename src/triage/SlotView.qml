@@ -17,7 +17,7 @@ Item {
     // Its files are being moved to a drive: it takes nothing until that is done.
     property bool isOffloading: false
     property int count: 0
-    property var recent: []
+    property list<string> recentKinds
     property bool isPending: false
     property bool isTargeted: false
     property bool breathes: false
@@ -86,7 +86,7 @@ Item {
                 anchors.rightMargin: 36
                 y: -11
                 projectID: slot.projectID
-                cards: slot.recent
+                kinds: slot.recentKinds
                 isOpen: slot.highlighted
                 frames: slot.frames
             }

@@ -186,7 +186,7 @@ Item {
                 }
 
                 // One wiggle for every card that lands in the Trash.
-                readonly property int landed: bar.triageModel.bumps["trash"] ?? 0 // qmllint disable type
+                readonly property int landed: bar.triageModel.trashBumps
                 onLandedChanged: wiggle.restart()
 
                 SequentialAnimation {

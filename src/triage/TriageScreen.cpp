@@ -87,6 +87,9 @@ void TriageScreen::setModel(TriageModel* model)
         });
         on(&TriageModel::flightsChanged, &TriageScreen::updateBreathing);
         on(&TriageModel::conflictChanged, &TriageScreen::updateConflict);
+        on(&TriageModel::tallyChanged, &TriageScreen::updateSlotActivity);
+        on(&TriageModel::bumpsChanged, &TriageScreen::updateSlotActivity);
+        on(&TriageModel::recentLandingsChanged, &TriageScreen::updateSlotActivity);
         if (AppModel* app = model->app()) {
             const auto onApp
                 = [&](auto signal, auto slot) { m_connections.append(connect(app, signal, this, slot)); };
@@ -459,19 +462,42 @@ void TriageScreen::updateSlots()
         for (qsizetype index = 0; index < slotted.size(); ++index) {
             const Project& project = slotted[index];
             const ProjectLocation location = projectLocation(project, mounted);
-            entries.append({project.id, int(index) + 1, project.name, project.colorIndex, project.rootPath,
-                location.driveName(), app->drives().isOffloading(project.id)});
+            SlotEntry entry {project.id, int(index) + 1, project.name, project.colorIndex, project.rootPath,
+                location.driveName(), app->drives().isOffloading(project.id)};
+            addActivity(entry);
+            entries.append(std::move(entry));
             colors.append(design::projectColor(project.colorIndex));
         }
     }
     const int nextColor = app ? app->projects().nextColorIndex() : 0;
     const bool changed
-        = entries != m_slots->items() || colors != m_slotColors || nextColor != m_nextColorIndex;
+        = entries.size() != m_slots->rowCount() || colors != m_slotColors || nextColor != m_nextColorIndex;
     m_slots->setItems(entries);
     m_slotColors = colors;
     m_nextColorIndex = nextColor;
     if (changed)
         emit slotsChanged();
+}
+
+void TriageScreen::addActivity(SlotEntry& entry) const
+{
+    if (!m_model)
+        return;
+    const FlightAnchor anchor = FlightAnchor::slot(entry.projectID);
+    entry.count = m_model->tally().counts.value(anchor);
+    entry.bump = m_model->bumps().value(anchor);
+    entry.recentKinds.clear();
+    for (const FileItem& card : m_model->recentLandings().value(entry.projectID))
+        entry.recentKinds.append(fileKind::rawValue(card.kind));
+}
+
+// What landed where changes with every flight: the slots are edited in place, the rest stays.
+void TriageScreen::updateSlotActivity()
+{
+    QList<SlotEntry> entries = m_slots->items();
+    for (SlotEntry& entry : entries)
+        addActivity(entry);
+    m_slots->setItems(entries);
 }
 
 // The slot of the front card's suggested project breathes, only while the deck waits for a

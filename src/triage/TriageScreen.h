@@ -19,6 +19,7 @@
 class AppModel;
 class QQuickWindow;
 class SlotListModel;
+struct SlotEntry;
 class TriageModel;
 struct ConflictPrompt;
 struct FileItem;
@@ -137,6 +138,9 @@ private:
     AppModel* app() const;
     std::optional<FileItem> lookedAtCard() const;
     void updateSlots();
+    void updateSlotActivity();
+    // What landed in the slot's project this sitting, from the sorting model.
+    void addActivity(SlotEntry& entry) const;
     void updateBreathing();
     void updateEditorOpen();
     void updatePending();

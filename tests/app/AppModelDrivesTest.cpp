@@ -56,11 +56,13 @@ TEST_F(AppModelDrivesTest, DriveRecordsFollowTheDrive)
     machine.mount("/dev/sdb1", machine.media("Work 1"));
     QSignalSpy changes(&app, &AppModel::stateChanged);
     app.volumes().refresh();
+    // The records are read again in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() == 1; }));
     EXPECT_EQ(app.state().projects[0].rootPath, machine.media("Work 1") + "/Clients/Acme");
-    EXPECT_EQ(changes.count(), 1);
 
     // Nothing changed: nothing is assigned.
     app.volumes().refresh();
+    QTest::qWait(200);
     EXPECT_EQ(changes.count(), 1);
 }
 

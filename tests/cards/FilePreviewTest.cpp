@@ -1,30 +1,13 @@
 #include "cards/FilePreview.h"
+#include "PdfFixture.h"
 #include "TestSupport.h"
 #include "platform/NativePath.h"
 
 #include <QDir>
 #include <QImage>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QString writePdf(const QString& path, int pages)
-{
-    QPdfWriter writer(path);
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
-    }
-    return path;
-}
-
-} // namespace
 
 // What each kind of file shows, and that nothing is decoded beyond the caps.
 TEST(FilePreview, ShowsPicturesPagesAndTextWithinTheirCaps)
@@ -62,7 +45,7 @@ TEST(FilePreview, ShowsPicturesPagesAndTextWithinTheirCaps)
         {"missing.pdf", Mode::Details, {}, 0, false},
     };
     for (const auto& c : cases) {
-        const FilePreview::Content content = FilePreview::load(root + "/" + c.name, 800);
+        const FilePreview::Content content = awaitTask(FilePreview::load(root + "/" + c.name, 800));
         EXPECT_EQ(content.mode, c.mode) << c.name;
         EXPECT_EQ(content.pageCount, c.pages) << c.name;
         EXPECT_EQ(content.isTruncated, c.truncated) << c.name;

@@ -1,4 +1,5 @@
 #include "cards/ThumbnailLoader.h"
+#include "PdfFixture.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -142,4 +143,32 @@ TEST_F(ThumbnailLoaderTest, PicturesAreKeptWithinTheirBudget)
     EXPECT_GT(loader.cachedBytes(), ThumbnailLoader::pictureBudget / 2);
     EXPECT_NE(loader.cachedThumbnail(paths.last(), 560), nullptr);
     EXPECT_EQ(loader.cachedThumbnail(paths.first(), 560), nullptr); // the oldest made room
+}
+
+// Documents show their first page: PDFs drawn by the preview helper; other documents without a
+// fresh thumbnail of the desktop's show their icon. Fonts show a drawn specimen; a sound the
+// helper cannot draw shows its icon.
+TEST_F(ThumbnailLoaderTest, DocumentsShowTheirPagesAndFontsTheirSpecimens)
+{
+    const QString root = environment.root();
+    const ThumbnailRef page = load(writePdf(root + "/invoice.pdf", 1), FileKind::document, 220);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->isIcon);
+    EXPECT_FALSE(page->isArt);
+    EXPECT_EQ(std::max(page->image.width(), page->image.height()), 220);
+
+    const QString sheet = writeFile(root + "/sums.xlsx", "PK not really");
+    const ThumbnailRef unknown = load(sheet, FileKind::spreadsheet, 220);
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->isIcon);
+
+    if (QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", root + "/Sans.ttf")) {
+        const ThumbnailRef specimen = load(root + "/Sans.ttf", FileKind::font, 220);
+        ASSERT_TRUE(specimen);
+        EXPECT_TRUE(specimen->isArt);
+        EXPECT_FALSE(specimen->isIcon);
+    }
+    const ThumbnailRef sound = load(writeFile(root + "/noise.wav", "RIFF garbage"), FileKind::audio, 220);
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->isIcon);
 }

@@ -12,6 +12,7 @@
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
+#include "triage/TriageScreen.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -241,6 +242,13 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
     arrive({{"photo.png", "pixels"}, {"brief.pdf", "pages"}});
     start();
     ASSERT_EQ(queueNames(), (QStringList {"brief.pdf", "photo.png"}));
+    // The slot bar reads what landed from the screen's slot list.
+    TriageScreen screen;
+    screen.setModel(model.get());
+    const auto slotRole = [&](const char* role) {
+        const QAbstractItemModel* list = screen.slotProjects();
+        return list->data(list->index(0, 0), list->roleNames().key(role));
+    };
 
     model->pressDigit(1);
     EXPECT_EQ(model->pendingProjectID(), acme.id);
@@ -270,6 +278,9 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
     EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 1);
     EXPECT_EQ(model->bumps().value(FlightAnchor::slot(acme.id)), 2);
     EXPECT_EQ(names(model->recentLandings().value(acme.id)), (QStringList {"brief.pdf"}));
+    EXPECT_EQ(slotRole("count").toInt(), 1);
+    EXPECT_EQ(slotRole("bump").toInt(), 2);
+    EXPECT_EQ(slotRole("recentKinds").toStringList(), (QStringList {"document"}));
     EXPECT_EQ(feedback.played(), (QStringList {"note 0"})) << "slot 1, first of a streak";
 
     ASSERT_EQ(model->history().size(), 1);

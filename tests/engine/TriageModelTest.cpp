@@ -861,7 +861,7 @@ TEST_F(TriageModelTest, ViewsReadTheModelInQml)
         QtObject {
             property TriageModel triage
             readonly property string toastText: triage && triage.toast ? triage.toast.text : ""
-            readonly property int deckBumps: triage ? triage.bumps["deck"] : 0
+            readonly property int deckBumps: triage ? triage.deckBumps : 0
             readonly property int files: triage ? triage.fileCount : 0
             property Instantiator rows: Instantiator {
                 model: triage ? triage.queue : null

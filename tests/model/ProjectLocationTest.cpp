@@ -90,10 +90,26 @@ TEST(ProjectLocation, AnAbsentDriveIsDisconnectedAndRefusesWrites)
     EXPECT_EQ(refusal(links, project.drive), "Work");
 
     // A table that still lists the drive while its mount is gone keeps the stored name.
-    const MountedTable stale {{driveUuid, fixture.media("Work 1")}};
+    const MountedTable stale {.byUuid = {{driveUuid, fixture.media("Work 1")}}};
     const Project refreshed = refreshingDrive(project, stale);
     EXPECT_EQ(refreshed.rootPath, fixture.media("Work 1") + "/Clients/Acme");
     EXPECT_EQ(refreshed.drive, project.drive);
+}
+
+TEST(ProjectLocation, AMediaFolderReachedThroughALinkIsFoundInTheTableAsRead)
+{
+    // The system lists mount points with links resolved; the project's folder is written through one.
+    MountFixture fixture;
+    fixture.install();
+    fixture.addDevice({"sdb1", driveUuid, "STICK", true, true});
+    ASSERT_TRUE(QDir().mkpath(fixture.root() + "/elsewhere/" + fixture.user()));
+    ASSERT_TRUE(QFile::link(fixture.root() + "/elsewhere", fixture.root() + "/media"));
+    const Project project = projectAt(fixture.media("Stick") + "/Photos");
+    EXPECT_EQ(projectLocation(project, mountedVolumesByUUID()), ProjectLocation::disconnected("Stick"));
+
+    fixture.mount("/dev/sdb1", fixture.root() + "/elsewhere/" + fixture.user() + "/Stick", "vfat");
+    const MountedTable mounted = mountedVolumesByUUID();
+    EXPECT_EQ(projectLocation(project, mounted), ProjectLocation::available(fixture.media("Stick") + "/Photos"));
 }
 
 TEST(ProjectLocation, ProjectsWithoutRecordInMediaFoldersNeedTheirDriveMounted)

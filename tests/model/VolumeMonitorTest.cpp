@@ -71,7 +71,7 @@ TEST(VolumeMonitor, ListsVolumesWithoutUuidByPathButLeavesThemOutOfTheMountedTab
     EXPECT_GT(camera.totalBytes, 0);
     EXPECT_LE(camera.availableBytes, camera.totalBytes);
     // The system's own volumes are in the table although they are never listed.
-    EXPECT_EQ(monitor.mounted(), MountedTable({{"ROOT-UUID", "/"}, {"BOOT-UUID", "/boot"}}));
+    EXPECT_EQ(monitor.mounted().byUuid, (QMap<QString, QString> {{"ROOT-UUID", "/"}, {"BOOT-UUID", "/boot"}}));
 }
 
 TEST(VolumeMonitor, PrefersTheMountOfTheWholeFileSystem)
@@ -83,7 +83,7 @@ TEST(VolumeMonitor, PrefersTheMountOfTheWholeFileSystem)
     fixture.mount("/dev/sdb1", fixture.media("Clients"), "btrfs", "/Clients");
 
     VolumeMonitor monitor(fixture.mounts());
-    EXPECT_EQ(monitor.mounted().value("SHARED"), fixture.media("Data"));
+    EXPECT_EQ(monitor.mounted().byUuid.value("SHARED"), fixture.media("Data"));
     ASSERT_EQ(monitor.volumes().size(), 1);
     EXPECT_EQ(monitor.volumes().first().url, fixture.media("Data"));
 }
@@ -109,7 +109,7 @@ TEST(VolumeMonitor, AnnouncesOnlyRealChangesButCallsBackAfterEveryRefresh)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(volumesChanged.count(), 1);
     EXPECT_EQ(mountedChanged.count(), 1);
-    EXPECT_EQ(monitor.mounted().value("WORK-UUID"), fixture.media("Work"));
+    EXPECT_EQ(monitor.mounted().byUuid.value("WORK-UUID"), fixture.media("Work"));
 
     monitor.refresh();
     EXPECT_EQ(changes, 2);
@@ -233,7 +233,7 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
     EXPECT_LE(listed->totalBytes, imageSize);
     EXPECT_GT(listed->availableBytes, 0);
     EXPECT_LE(listed->availableBytes, listed->totalBytes);
-    EXPECT_EQ(monitor.mounted().value(image.uuid), first);
+    EXPECT_EQ(monitor.mounted().byUuid.value(image.uuid), first);
 
     ASSERT_TRUE(QDir().mkpath(first + "/Clients/Acme"));
     Project project;
@@ -246,7 +246,7 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
     ASSERT_TRUE(waitForChange()) << "no unmount event";
     EXPECT_TRUE(std::none_of(monitor.volumes().cbegin(), monitor.volumes().cend(),
         [&](const Volume& volume) { return volume.id == image.uuid; }));
-    EXPECT_FALSE(monitor.mounted().contains(image.uuid));
+    EXPECT_FALSE(monitor.mounted().byUuid.contains(image.uuid));
     EXPECT_EQ(projectLocation(project, monitor.mounted()), ProjectLocation::disconnected(image.label));
     try {
         requireDrive(first + "/Clients/Acme/Links", project.drive);

@@ -41,7 +41,7 @@ protected:
         return found;
     }
 
-    int landingsAt(const FlightAnchor& anchor) const { return model.bumpsMap().value(anchor.key()).toInt(); }
+    int landingsAt(const FlightAnchor& anchor) const { return model.bumps().value(anchor); }
 
     bool allLanded(int timeout) const
     {

@@ -1,0 +1,335 @@
+#include "cards/PreviewProcess.h"
+
+#include "platform/Background.h"
+#include "platform/FileSystem.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace previewProtocol;
+
+namespace {
+
+// Files remembered as crashing or stalling a helper; past this many the list starts again.
+constexpr qsizetype mostRefused = 4096;
+
+QString helperIn(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/varnholt-previews");
+    return QFileInfo(path).isExecutable() ? path : QString();
+}
+
+// Beside the program's executable; tests, whose executables sit elsewhere in the build, find it in
+// the build folder. Reads the disk the first time: called off the main thread first.
+const QString& helperProgram()
+{
+    static const QString program = [] {
+        const QString beside = helperIn(QCoreApplication::applicationDirPath());
+        if (!beside.isEmpty() || !qEnvironmentVariableIsSet("VARNHOLT_BUILD_DIR"))
+            return beside;
+        return helperIn(qEnvironmentVariable("VARNHOLT_BUILD_DIR") + QStringLiteral("/bin"));
+    }();
+    return program;
+}
+
+// The regular file's path, size and modification time, which a refusal is remembered by; none for
+// anything but a regular file.
+std::optional<QString> fileIdentity(const QString& path)
+{
+    const std::optional<struct stat> info = targetAttributes(path);
+    if (!info || !S_ISREG(info->st_mode))
+        return std::nullopt;
+    return path + u'\n' + QString::number(info->st_size) + u'\n' + QString::number(info->st_mtim.tv_sec) + u'.'
+        + QString::number(info->st_mtim.tv_nsec);
+}
+
+} // namespace
+
+struct PreviewProcess::Job
+{
+    QByteArray message;
+    QString identity;
+    int largestSide = 0;
+    int budgets = 1; // how many of the pool's budget the request may take
+    Abandoned abandoned;
+    QPromise<std::optional<Answer>> promise;
+
+    void finish(std::optional<Answer> answer)
+    {
+        promise.addResult(std::move(answer));
+        promise.finish();
+    }
+};
+
+struct PreviewProcess::Helper
+{
+    QProcess* process = nullptr; // deleted once it has ended
+    QTimer* budget = nullptr; // a child of the process; runs only while a request is in flight
+    std::shared_ptr<Job> job;
+    QByteArray body;
+    qint64 received = -1; // bytes of `body` read; -1 while its length is still to come
+    bool ready = false; // has said so: it reads requests from now on
+};
+
+PreviewProcess& PreviewProcess::shared()
+{
+    // Lives as long as the program: views everywhere await it.
+    static auto* pool = new PreviewProcess;
+    return *pool;
+}
+
+PreviewProcess::PreviewProcess(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PreviewProcess::~PreviewProcess()
+{
+    stop();
+}
+
+void PreviewProcess::stop()
+{
+    const std::deque<std::shared_ptr<Job>> waiting = std::exchange(m_queue, {});
+    for (const std::shared_ptr<Job>& job : waiting)
+        job->finish(std::nullopt);
+    while (!m_helpers.empty())
+        retire(*m_helpers.front(), false);
+}
+
+QList<qint64> PreviewProcess::helperIds() const
+{
+    QList<qint64> ids;
+    for (const auto& helper : m_helpers)
+        ids.append(helper->process->processId());
+    return ids;
+}
+
+QCoro::Task<std::optional<QImage>> PreviewProcess::drawnPreview(
+    QString path, double side, double scale, Abandoned abandoned)
+{
+    if (!(side >= 1 && side <= longestSide) || !(scale > 0 && scale <= 8))
+        co_return std::nullopt;
+    Request request {Tag::drawnPreview, path, side, scale, 0, 0};
+    const int largest = int(std::ceil(side * scale)) + 1;
+    const std::optional<Answer> answer = co_await ask(request, largest, abandoned);
+    if (!answer || !answer->found || answer->pictures.isEmpty())
+        co_return std::nullopt;
+    co_return answer->pictures.first();
+}
+
+QCoro::Task<std::optional<QImage>> PreviewProcess::picture(QString path, int pixels, Abandoned abandoned)
+{
+    if (pixels < 1 || pixels > longestSide)
+        co_return std::nullopt;
+    Request request {Tag::picture, path, 0, 1, pixels, 0};
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    if (!answer || !answer->found || answer->pictures.isEmpty())
+        co_return std::nullopt;
+    co_return answer->pictures.first();
+}
+
+QCoro::Task<std::optional<PreviewProcess::PdfPage>> PreviewProcess::pdfPage(
+    QString path, int pixels, Abandoned abandoned)
+{
+    if (pixels < 1 || pixels > longestSide)
+        co_return std::nullopt;
+    Request request {Tag::pdfPage, path, 0, 1, pixels, 0};
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    if (!answer || !answer->found || answer->pictures.isEmpty() || answer->number < 1)
+        co_return std::nullopt;
+    co_return PdfPage {answer->pictures.first(), answer->number};
+}
+
+QCoro::Task<QList<QImage>> PreviewProcess::videoFrames(QString path, int count, int pixels, Abandoned abandoned)
+{
+    if (count < 1 || pixels < 1 || pixels > longestSide)
+        co_return {};
+    Request request {Tag::videoFrames, path, 0, 1, pixels, std::min(count, mostPictures)};
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 2);
+    if (!answer || !answer->found)
+        co_return {};
+    co_return answer->pictures.mid(0, count);
+}
+
+QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
+    Request request, int largestSide, Abandoned abandoned, int budgets)
+{
+    QPointer<PreviewProcess> self(this);
+    const QString path = request.path;
+    const auto identify = [path] {
+        helperProgram();
+        return fileIdentity(path);
+    };
+    const std::optional<QString> identity = co_await inBackground(identify);
+    if (!self || !identity || m_unavailable || m_refused.contains(*identity) || (abandoned && abandoned->load()))
+        co_return std::nullopt;
+    auto job = std::make_shared<Job>();
+    job->message = framed(encodeRequest(request));
+    job->identity = *identity;
+    job->largestSide = largestSide;
+    job->budgets = budgets;
+    job->abandoned = std::move(abandoned);
+    job->promise.start();
+    QFuture<std::optional<Answer>> answer = job->promise.future();
+    m_queue.push_back(std::move(job));
+    dispatch();
+    co_return co_await answer;
+}
+
+void PreviewProcess::dispatch()
+{
+    while (!m_queue.empty()) {
+        const std::shared_ptr<Job> next = m_queue.front();
+        if (m_unavailable || (next->abandoned && next->abandoned->load())) {
+            m_queue.pop_front();
+            next->finish(std::nullopt);
+            continue;
+        }
+        Helper* helper = idleHelper();
+        if (!helper && int(m_helpers.size()) < poolSize)
+            helper = startHelper();
+        if (!helper)
+            return;
+        m_queue.pop_front();
+        send(*helper, next);
+    }
+}
+
+PreviewProcess::Helper* PreviewProcess::idleHelper()
+{
+    for (const auto& helper : m_helpers) {
+        if (!helper->job)
+            return helper.get();
+    }
+    return nullptr;
+}
+
+PreviewProcess::Helper* PreviewProcess::startHelper()
+{
+    const QString& program = helperProgram();
+    if (program.isEmpty()) {
+        m_unavailable = true;
+        return nullptr;
+    }
+    auto helper = std::make_unique<Helper>();
+    Helper* started = helper.get();
+    helper->process = new QProcess;
+    helper->process->setProgram(program);
+    helper->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper->budget = new QTimer(helper->process);
+    helper->budget->setSingleShot(true);
+    // A helper that overruns a request's budget is taken for stuck on its file; one that is not
+    // ready in time, or ends before it is, failed to start and no file is to blame.
+    connect(helper->budget, &QTimer::timeout, this, [this, started] { retire(*started, started->ready); });
+    connect(helper->process, &QProcess::readyReadStandardOutput, this, [this, started] { readAnswers(*started); });
+    connect(helper->process, &QProcess::finished, this,
+        [this, started] { retire(*started, started->ready && started->job); });
+    connect(helper->process, &QProcess::errorOccurred, this, [this, started](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            qWarning("The preview helper %s cannot be started.", qPrintable(started->process->program()));
+            m_unavailable = true;
+            retire(*started, false);
+        }
+    });
+    m_helpers.push_back(std::move(helper));
+    started->process->start(QIODevice::ReadWrite);
+    started->budget->start(2 * m_budget);
+    return started;
+}
+
+void PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
+{
+    helper.job = std::move(job);
+    if (helper.ready)
+        helper.budget->start(helper.job->budgets * m_budget);
+    helper.process->write(helper.job->message);
+}
+
+void PreviewProcess::readAnswers(Helper& helper)
+{
+    QProcess& process = *helper.process;
+    for (;;) {
+        if (helper.received < 0) {
+            quint32 length = 0;
+            if (process.bytesAvailable() < qint64(sizeof length))
+                return;
+            process.read(reinterpret_cast<char*>(&length), sizeof length);
+            if (!helper.ready && length == 0) {
+                // The helper's first word, an empty message: it is ready for requests.
+                helper.ready = true;
+                m_failedStarts = 0;
+                helper.budget->stop();
+                if (helper.job)
+                    helper.budget->start(helper.job->budgets * m_budget);
+                continue;
+            }
+            if (length > largestAnswer || !helper.job || !helper.ready) {
+                // Not what a helper says: it is broken, and so is what it was reading.
+                retire(helper, helper.ready);
+                return;
+            }
+            helper.body = QByteArray(qsizetype(length), Qt::Uninitialized);
+            helper.received = 0;
+        }
+        const qint64 wanted = helper.body.size() - helper.received;
+        if (wanted > 0) {
+            const qint64 read = process.read(helper.body.data() + helper.received, wanted);
+            if (read <= 0)
+                return;
+            helper.received += read;
+            if (read < wanted)
+                return;
+        }
+        const std::shared_ptr<Job> job = std::move(helper.job);
+        helper.budget->stop();
+        const std::optional<Answer> answer = decodeAnswer(helper.body, job->largestSide);
+        helper.body = {};
+        helper.received = -1;
+        if (!answer) {
+            helper.job = job;
+            retire(helper, true);
+            return;
+        }
+        job->finish(answer);
+        dispatch();
+        return;
+    }
+}
+
+void PreviewProcess::retire(Helper& helper, bool blame)
+{
+    const std::shared_ptr<Job> job = std::move(helper.job);
+    QProcess* process = helper.process;
+    helper.budget->stop();
+    process->disconnect(this);
+    helper.budget->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+    } else {
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->kill();
+    }
+    if (!helper.ready && ++m_failedStarts >= mostFailedStarts && !m_unavailable) {
+        qWarning("The preview helper %s does not start; files are no longer drawn.", qPrintable(process->program()));
+        m_unavailable = true;
+    }
+    std::erase_if(m_helpers, [&](const std::unique_ptr<Helper>& each) { return each.get() == &helper; });
+    if (job) {
+        if (blame) {
+            if (m_refused.size() >= mostRefused)
+                m_refused.clear();
+            m_refused.insert(job->identity);
+        }
+        job->finish(std::nullopt);
+    }
+    // The next request starts a fresh helper.
+    dispatch();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/PreviewProtocol.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QProcess;
+class QTimer;
+
+// The program's side of the preview helper (varnholt-previews, beside the program's executable):
+// everything that parses a file's contents to draw its picture (fonts, PDF pages, images, audio,
+// video, colour tables) runs there, in a process with limited memory and CPU, never in the program.
+//
+// A small pool of helpers is started on the first request and each takes one request at a time;
+// requests wait their turn in order. Each request has a wall-clock budget: a helper that overruns
+// it is killed and replaced, and a helper that crashes is replaced, and in both cases that request
+// gives nothing and its file (by path, size and modification time) is not tried again this run.
+// Every call gives nothing rather than fail, and none blocks: use from the main thread. While
+// nothing is asked nothing runs (idle helpers wait on their input).
+class PreviewProcess : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Set by a caller that no longer wants the answer: a request still waiting is dropped.
+    using Abandoned = std::shared_ptr<std::atomic_bool>;
+
+    static constexpr int poolSize = 2;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' builds run several times slower.
+    static constexpr std::chrono::milliseconds defaultBudget {24000};
+#else
+    static constexpr std::chrono::milliseconds defaultBudget {6000};
+#endif
+    // Helpers that in a row end before they are ready, after which the program stops starting them.
+    static constexpr int mostFailedStarts = 4;
+
+    // The program's one pool.
+    static PreviewProcess& shared();
+
+    explicit PreviewProcess(QObject* parent = nullptr);
+    ~PreviewProcess() override;
+
+    // The drawn preview of a file whose name gives it a preview kind (previewKind::forPath), `side`
+    // points wide at `scale` pixels per point.
+    QCoro::Task<std::optional<QImage>> drawnPreview(QString path, double side, double scale, Abandoned abandoned = {});
+    // The file's own picture as an image decoder reads it, no more than `pixels` on its longer side.
+    QCoro::Task<std::optional<QImage>> picture(QString path, int pixels, Abandoned abandoned = {});
+    // A PDF's first page on white paper, no more than `pixels` on its longer side, and its page count.
+    struct PdfPage
+    {
+        QImage image;
+        int pageCount = 0;
+    };
+    QCoro::Task<std::optional<PdfPage>> pdfPage(QString path, int pixels, Abandoned abandoned = {});
+    // Up to `count` still frames spread over a video, each at most `pixels` on its longer side;
+    // the request has twice the budget of the others.
+    QCoro::Task<QList<QImage>> videoFrames(QString path, int count, int pixels, Abandoned abandoned = {});
+
+    // The wall-clock time one request may take, counted from when its helper is ready; a helper
+    // has twice as long to become ready.
+    void setBudget(std::chrono::milliseconds budget) { m_budget = budget; }
+    // The process ids of the running helpers, for tests.
+    QList<qint64> helperIds() const;
+    // Stops every helper; requests in flight give nothing (their files are not blamed).
+    void stop();
+
+private:
+    struct Job;
+    struct Helper;
+
+    // Sends the request and gives the helper's answer; none when the file is not a regular file,
+    // was refused before, or the helper failed on it.
+    QCoro::Task<std::optional<previewProtocol::Answer>> ask(
+        previewProtocol::Request request, int largestSide, Abandoned abandoned, int budgets = 1);
+    void dispatch();
+    Helper* idleHelper();
+    Helper* startHelper();
+    void send(Helper& helper, std::shared_ptr<Job> job);
+    void readAnswers(Helper& helper);
+    // Kills the helper, gives its request nothing and blames the request's file when `blame`.
+    void retire(Helper& helper, bool blame);
+
+    std::deque<std::shared_ptr<Job>> m_queue;
+    std::vector<std::unique_ptr<Helper>> m_helpers;
+    // (path, size, modification time) of files that crashed or stalled a helper.
+    QSet<QString> m_refused;
+    std::chrono::milliseconds m_budget = defaultBudget;
+    bool m_unavailable = false; // the helper program cannot be started, or dies before answering
+    int m_failedStarts = 0; // helpers in a row that ended before they were ready
+};

@@ -1,0 +1,188 @@
+#include "platform/PreviewProtocol.h"
+
+#include "platform/NativePath.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <cstring>
+
+namespace previewProtocol {
+
+namespace {
+
+constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
+
+void appendWord(QByteArray& bytes, quint32 word)
+{
+    bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
+}
+
+// Reads the 32-bit words of an answer in order; false once past the end.
+class WordReader
+{
+public:
+    explicit WordReader(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    bool read(quint32& word)
+    {
+        if (m_bytes.size() - m_offset < qsizetype(sizeof word))
+            return false;
+        std::memcpy(&word, m_bytes.constData() + m_offset, sizeof word);
+        m_offset += sizeof word;
+        return true;
+    }
+    bool read(qint32& word)
+    {
+        quint32 raw = 0;
+        if (!read(raw))
+            return false;
+        word = qint32(raw);
+        return true;
+    }
+    qsizetype offset() const { return m_offset; }
+    qsizetype left() const { return m_bytes.size() - m_offset; }
+    void skip(qsizetype bytes) { m_offset += bytes; }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_offset = 0;
+};
+
+// Keeps the answer's bytes alive for as long as a picture made on them.
+void releaseBytes(void* bytes)
+{
+    delete static_cast<QByteArray*>(bytes);
+}
+
+} // namespace
+
+QByteArray encodeRequest(const Request& request)
+{
+    QByteArray body;
+    QDataStream stream(&body, QIODevice::WriteOnly);
+    stream.setVersion(streamVersion);
+    stream << quint8(request.tag) << nativePath(request.path);
+    switch (request.tag) {
+    case Tag::drawnPreview:
+        stream << request.side << request.scale;
+        break;
+    case Tag::picture:
+    case Tag::pdfPage:
+        stream << request.pixels;
+        break;
+    case Tag::videoFrames:
+        stream << request.count << request.pixels;
+        break;
+    }
+    return body;
+}
+
+std::optional<Request> decodeRequest(const QByteArray& body)
+{
+    QDataStream stream(body);
+    stream.setVersion(streamVersion);
+    quint8 tag = 0;
+    QByteArray path;
+    stream >> tag >> path;
+    Request request;
+    request.tag = Tag(tag);
+    request.path = pathFromNative(path);
+    switch (request.tag) {
+    case Tag::drawnPreview:
+        stream >> request.side >> request.scale;
+        break;
+    case Tag::picture:
+    case Tag::pdfPage:
+        stream >> request.pixels;
+        break;
+    case Tag::videoFrames:
+        stream >> request.count >> request.pixels;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (stream.status() != QDataStream::Ok || path.isEmpty())
+        return std::nullopt;
+    return request;
+}
+
+QByteArray encodeAnswer(const Answer& answer)
+{
+    QList<QImage> pictures;
+    qsizetype size = 3 * sizeof(quint32);
+    for (const QImage& picture : answer.pictures) {
+        if (picture.isNull() || pictures.size() == mostPictures)
+            continue;
+        const QImage::Format format
+            = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        pictures.append(picture.convertToFormat(format));
+        size += 4 * sizeof(quint32) + qsizetype(picture.width()) * picture.height() * 4;
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    appendWord(bytes, answer.found ? 1 : 0);
+    appendWord(bytes, quint32(answer.number));
+    appendWord(bytes, quint32(pictures.size()));
+    for (const QImage& picture : pictures) {
+        appendWord(bytes, quint32(picture.width()));
+        appendWord(bytes, quint32(picture.height()));
+        appendWord(bytes, quint32(picture.format()));
+        appendWord(bytes, quint32(std::lround(picture.devicePixelRatio() * 1000)));
+        for (int y = 0; y < picture.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 4);
+    }
+    return bytes;
+}
+
+std::optional<Answer> decodeAnswer(const QByteArray& body, int largestSide)
+{
+    WordReader reader(body);
+    quint32 found = 0;
+    quint32 count = 0;
+    Answer answer;
+    if (!reader.read(found) || !reader.read(answer.number) || !reader.read(count) || found > 1
+        || count > quint32(mostPictures))
+        return std::nullopt;
+    answer.found = found == 1;
+    const int largest = std::min(largestSide, longestSide);
+    for (quint32 index = 0; index < count; ++index) {
+        qint32 width = 0;
+        qint32 height = 0;
+        quint32 format = 0;
+        quint32 ratio = 0;
+        if (!reader.read(width) || !reader.read(height) || !reader.read(format) || !reader.read(ratio))
+            return std::nullopt;
+        if (width < 1 || height < 1 || width > largest || height > largest)
+            return std::nullopt;
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+            return std::nullopt;
+        if (ratio < 250 || ratio > 8000)
+            return std::nullopt;
+        const qsizetype length = qsizetype(width) * height * 4;
+        if (reader.left() < length)
+            return std::nullopt;
+        QImage picture(reinterpret_cast<const uchar*>(body.constData() + reader.offset()), width, height,
+            width * 4, QImage::Format(format), releaseBytes, new QByteArray(body));
+        picture.setDevicePixelRatio(ratio / 1000.0);
+        answer.pictures.append(picture);
+        reader.skip(length);
+    }
+    if (reader.left() != 0)
+        return std::nullopt;
+    return answer;
+}
+
+QByteArray framed(const QByteArray& body)
+{
+    QByteArray message;
+    message.reserve(body.size() + qsizetype(sizeof(quint32)));
+    appendWord(message, quint32(body.size()));
+    message.append(body);
+    return message;
+}
+
+} // namespace previewProtocol

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What the program and its preview helper (varnholt-previews) say to each other over the helper's
+// standard input and output. Each message is a 32-bit length in the machine's byte order, then
+// that many bytes. The helper's first message is empty: it is ready for requests.
+//
+// A request is a QDataStream: the request's tag (quint8), the file's path as its bytes, then the
+// request's own fields. An answer is a row of 32-bit words (so that the pixels that follow stay
+// aligned): found (0 or 1), a number the request may give (a PDF's page count), the number of
+// pictures, then each picture as width, height, QImage format and device pixel ratio × 1000,
+// followed by its width × height 32-bit pixels. A helper that does not know a tag answers
+// "not found", so new requests can be added on either side.
+namespace previewProtocol {
+
+enum class Tag : quint8 {
+    drawnPreview = 1, // side (double), scale (double)
+    picture = 2, // pixels on the longer side (qint32)
+    pdfPage = 3, // pixels on the longer side (qint32); the number is the page count
+    videoFrames = 4, // count (qint32), pixels on the longer side of each (qint32)
+};
+
+// The longest request and answer either side accepts; a longer length means a broken peer.
+constexpr quint32 largestRequest = 64 * 1024;
+constexpr quint32 largestAnswer = 512 * 1024 * 1024;
+// No answer holds more pictures than this, nor one longer than this on a side.
+constexpr int mostPictures = 64;
+constexpr int longestSide = 16384;
+
+struct Answer
+{
+    bool found = false;
+    qint32 number = 0;
+    QList<QImage> pictures;
+};
+
+// A request's body: the tag, the path's bytes and the fields, written with QDataStream.
+struct Request
+{
+    Tag tag = Tag::drawnPreview;
+    QString path;
+    double side = 0;
+    double scale = 1;
+    qint32 pixels = 0;
+    qint32 count = 0;
+};
+
+QByteArray encodeRequest(const Request& request);
+std::optional<Request> decodeRequest(const QByteArray& body);
+
+// Pictures are sent as 32-bit pixels: converted to RGB32 or ARGB32_Premultiplied first.
+QByteArray encodeAnswer(const Answer& answer);
+// None for a malformed answer, or one with more than `mostPictures` pictures or a picture longer
+// than `largestSide` on a side. The pictures share the body's bytes (no copy).
+std::optional<Answer> decodeAnswer(const QByteArray& body, int largestSide);
+
+// The message: the body's length, then the body.
+QByteArray framed(const QByteArray& body);
+
+} // namespace previewProtocol

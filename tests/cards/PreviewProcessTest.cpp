@@ -1,0 +1,214 @@
+#include "cards/PreviewProcess.h"
+#include "PdfFixture.h"
+#include "TestSupport.h"
+#include "platform/PreviewProtocol.h"
+#include "previews/Renderers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString systemFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+QString writePicture(const QString& path, QSize size = {900, 600})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 140, 90));
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+// How many different colours a picture shows, up to a handful: a drawn picture has several, an
+// empty one just one.
+int colours(const QImage& image)
+{
+    QSet<QRgb> seen;
+    const QImage small = image.scaled(64, 64);
+    for (int y = 0; y < small.height() && seen.size() < 8; ++y) {
+        for (int x = 0; x < small.width(); ++x)
+            seen.insert(small.pixel(x, y));
+    }
+    return int(seen.size());
+}
+
+// A helper sleeps on any file whose name ends so, as if stuck in a parser.
+class StallingHelpers
+{
+public:
+    StallingHelpers() { qputenv("VARNHOLT_PREVIEWS_STALL_ON", "stall.png"); }
+    ~StallingHelpers() { qunsetenv("VARNHOLT_PREVIEWS_STALL_ON"); }
+};
+
+bool isRunning(qint64 id)
+{
+    return ::kill(pid_t(id), 0) == 0;
+}
+
+} // namespace
+
+// Fonts, PDF pages and pictures come back drawn from the real files; what cannot be drawn, or is
+// no regular file, comes back as nothing without holding anything up.
+TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
+{
+    if (!QFile::exists(systemFont))
+        GTEST_SKIP() << "no DejaVu font (fonts-dejavu-core)";
+    TestEnvironment environment;
+    const QString root = environment.root();
+    PreviewProcess helpers;
+
+    QFile::copy(systemFont, root + "/Sans.ttf");
+    const std::optional<QImage> specimen = awaitTask(helpers.drawnPreview(root + "/Sans.ttf", 220, 2));
+    ASSERT_TRUE(specimen);
+    EXPECT_EQ(specimen->size(), QSize(440, 374)); // 220 × 187 points at two pixels each
+    EXPECT_EQ(specimen->devicePixelRatio(), 2);
+    EXPECT_GT(colours(*specimen), 2);
+    specimen->save(artefactFolder() + "/font-specimen.png");
+
+    const std::optional<PreviewProcess::PdfPage> page
+        = awaitTask(helpers.pdfPage(writePdf(root + "/invoice.pdf", 3), 400));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageCount, 3);
+    EXPECT_EQ(std::max(page->image.width(), page->image.height()), 400);
+    EXPECT_GT(colours(page->image), 1);
+
+    const std::optional<QImage> picture = awaitTask(helpers.picture(writePicture(root + "/photo.png"), 300));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(300, 200));
+
+    const QByteArray png = readFile(root + "/photo.png");
+    writeFile(root + "/truncated.png", png.left(png.size() / 3));
+    writeFile(root + "/garbage.pdf", "%PDF-1.7\n" + QByteArray(4000, '\xff'));
+    writeFile(root + "/garbage.ttf", QByteArray("\x00\x01\x00\x00", 4) + QByteArray(4000, '\x7f'));
+    writeFile(root + "/empty.ttf");
+    for (const char* name : {"fifo.png", "fifo.pdf", "fifo.ttf"})
+        makeFifo(root + "/" + name);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* name : {"fifo.ttf", "garbage.ttf", "empty.ttf", "missing.ttf"})
+        EXPECT_FALSE(awaitTask(helpers.drawnPreview(root + "/" + name, 220, 1))) << name;
+    for (const char* name : {"fifo.pdf", "garbage.pdf", "photo.png"})
+        EXPECT_FALSE(awaitTask(helpers.pdfPage(root + "/" + name, 400))) << name;
+    for (const char* name : {"fifo.png", "garbage.pdf"})
+        EXPECT_FALSE(awaitTask(helpers.picture(root + "/" + name, 400))) << name;
+    // A truncated PNG decodes as far as it goes, or not at all; it never takes the helper down.
+    awaitTask(helpers.picture(root + "/truncated.png", 400));
+    EXPECT_TRUE(awaitTask(helpers.picture(root + "/photo.png", 100)));
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    // The renderers themselves never wait on a pipe either, whoever calls them.
+    EXPECT_FALSE(previews::renderPreview(root + "/fifo.ttf", 220, 1));
+    EXPECT_FALSE(previews::readPicture(root + "/fifo.png", 100));
+    EXPECT_FALSE(previews::renderPdfPage(root + "/fifo.pdf", 100));
+}
+
+// A helper killed in the middle of a picture gives nothing for it, and the next request gets a
+// fresh helper; the file that took a helper down is not tried again.
+TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    const StallingHelpers stalling;
+    PreviewProcess helpers;
+    const QString stalled = writePicture(root + "/stall.png");
+    const QString photo = writePicture(root + "/photo.png");
+    // A helper is running and ready when the picture that stalls it is asked for.
+    ASSERT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const qint64 killed = helpers.helperIds().first();
+
+    QElapsedTimer clock;
+    clock.start();
+    auto pending = helpers.picture(stalled, 200);
+    QTest::qWait(300); // well into the request
+    ::kill(pid_t(killed), SIGKILL);
+    EXPECT_FALSE(awaitTask(std::move(pending)));
+    EXPECT_LT(clock.elapsed(), waitBudget(int(PreviewProcess::defaultBudget.count())));
+
+    const std::optional<QImage> next = awaitTask(helpers.picture(photo, 200));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->width(), 200);
+    EXPECT_FALSE(helpers.helperIds().contains(killed));
+
+    clock.restart();
+    EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
+    EXPECT_LT(clock.elapsed(), 1000); // remembered, not sent again
+}
+
+// A helper that stalls is killed once the request's budget is spent; the request gives nothing
+// and a new helper takes the next one.
+TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    const StallingHelpers stalling;
+    PreviewProcess helpers;
+    const auto budget = std::chrono::milliseconds(waitBudget(1500));
+    helpers.setBudget(budget);
+    const QString stalled = writePicture(root + "/stall.png");
+    const QString photo = writePicture(root + "/photo.png");
+
+    // Warm: a helper is running before the stalled request is sent.
+    ASSERT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    const QList<qint64> before = helpers.helperIds();
+    ASSERT_FALSE(before.isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
+    EXPECT_GE(clock.elapsed(), budget.count() * 9 / 10); // a coarse timer may fire a little early
+    EXPECT_LT(clock.elapsed(), budget.count() + waitBudget(3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isRunning(before.first()); }, waitBudget(3000)));
+
+    const std::optional<QImage> next = awaitTask(helpers.picture(photo, 200));
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(helpers.helperIds().contains(before.first()));
+}
+
+// An answer is taken apart only within the sizes asked for: a helper gone wrong cannot make the
+// program allocate or read beyond them.
+TEST(PreviewProtocol, AnswersBeyondTheirBoundsAreRefused)
+{
+    using namespace previewProtocol;
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30, 128));
+    picture.setDevicePixelRatio(2);
+    const QByteArray body = encodeAnswer(Answer {true, 3, {picture, picture}});
+
+    const std::optional<Answer> answer = decodeAnswer(body, 120);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->found);
+    EXPECT_EQ(answer->number, 3);
+    ASSERT_EQ(answer->pictures.size(), 2);
+    EXPECT_EQ(answer->pictures[1].size(), QSize(120, 80));
+    EXPECT_EQ(answer->pictures[1].devicePixelRatio(), 2);
+    EXPECT_EQ(answer->pictures[1].pixelColor(5, 5).alpha(), 128);
+
+    const auto withWord = [&](int index, quint32 word) {
+        QByteArray changed = body;
+        std::memcpy(changed.data() + index * 4, &word, 4);
+        return changed;
+    };
+    const QByteArray broken[] = {
+        body.left(body.size() - 1), // cut short
+        body + "x", // more than it says
+        withWord(2, 65), // more pictures than any answer holds
+        withWord(3, 100000), // wider than the side asked for
+        withWord(4, 0), // no height
+        withWord(5, QImage::Format_Indexed8), // no 32-bit pixels
+        withWord(6, 0), // no pixel ratio
+    };
+    for (const QByteArray& each : broken)
+        EXPECT_FALSE(decodeAnswer(each, 120));
+    EXPECT_FALSE(decodeAnswer(body, 100)); // larger than asked for
+}

@@ -1,0 +1,134 @@
+#include "ProgramUnderTest.h"
+#include "TestSupport.h"
+#include "model/AppState.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The real program on a virtual X display, sorting a Downloads folder full of files whose
+// contents would take a parser down, beside a font, a PDF and a picture that show their own
+// pictures.
+namespace {
+
+void writeHostileFiles(const QString& folder)
+{
+    makeFifo(folder + "/waiting.png");
+    makeFifo(folder + "/waiting.pdf");
+    makeFifo(folder + "/waiting.ttf");
+    writeFile(folder + "/broken.pdf", "%PDF-1.7\n1 0 obj << /Type /Pages /Count 99999999 >>\n" + QByteArray(2000, '\xff'));
+    writeFile(folder + "/broken.ttf", QByteArray("OTTO\x00\x0f\xff\xff", 8) + QByteArray(3000, '\x41'));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    picture.save(folder + "/whole.png");
+    writeFile(folder + "/truncated.png", readFile(folder + "/whole.png").left(200));
+    QFile::remove(folder + "/whole.png");
+    // Eight gigabytes that take no room on the disk.
+    for (const char* name : {"huge.cube", "huge.ase"}) {
+        QFile file(folder + "/" + name);
+        file.open(QIODevice::WriteOnly);
+        file.resize(qint64(8) << 30);
+    }
+    // The helper stalls on this one, as on a parser caught in a loop (see the program's
+    // environment below).
+    picture.fill(Qt::darkGreen);
+    picture.save(folder + "/stall.png");
+}
+
+void writeShownFiles(const QString& folder)
+{
+    QPdfWriter writer(folder + "/contract.pdf");
+    {
+        QPainter painter(&writer);
+        QFont title = painter.font();
+        title.setPointSize(28);
+        painter.setFont(title);
+        painter.drawText(QRect(600, 600, 8000, 1200), QStringLiteral("Service Contract"));
+        painter.fillRect(QRect(600, 2200, 8000, 120), Qt::darkBlue);
+        for (int line = 0; line < 14; ++line)
+            painter.fillRect(QRect(600, 2800 + line * 500, 7000 - (line % 3) * 1200, 160), Qt::gray);
+    }
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 800);
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(250, 180, 90));
+    painter.fillRect(picture.rect(), sky);
+    painter.setBrush(QColor(30, 60, 40));
+    painter.drawEllipse(QPoint(600, 1100), 900, 500);
+    painter.end();
+    picture.save(folder + "/hero.png");
+    QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", folder + "/Serif.ttf");
+}
+
+} // namespace
+
+TEST(Previews, TheProgramStaysResponsiveAmongHostileFiles)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    const QString downloads = environment.root() + "/Downloads";
+    QDir().mkpath(downloads);
+    writeHostileFiles(downloads);
+    QTest::qWait(60);
+    writeShownFiles(downloads);
+    QTest::qWait(60);
+    writeFile(downloads + "/notes.txt", "notes");
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    AppState state;
+    state.onboarded = true;
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.lastSeen = QMap<QString, QDateTime>();
+    state.save();
+
+    qputenv("VARNHOLT_PREVIEWS_STALL_ON", "stall.png");
+    QProcess varnholt;
+    const bool started = startProgram(varnholt);
+    qunsetenv("VARNHOLT_PREVIEWS_STALL_ON");
+    ASSERT_TRUE(started);
+    const auto press = [&](const QString& keys) { xdotool({"key", "--delay", "80", keys}); };
+
+    // The grid asks for every card's picture at once, the stalling and the hostile ones with the
+    // rest; the helpers' budget runs out on the stalled one meanwhile.
+    QTest::qWait(waitBudget(1000));
+    press("g");
+    QTest::qWait(waitBudget(8000));
+    EXPECT_EQ(varnholt.state(), QProcess::Running);
+    EXPECT_TRUE(saveScreen("previews-grid"));
+
+    // Keys still work at once: back to the deck, and the newest card goes to the Trash.
+    press("g");
+    QTest::qWait(500);
+    QElapsedTimer clock;
+    clock.start();
+    press("Delete");
+    const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/notes.txt";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, waitBudget(5000)));
+    EXPECT_LT(clock.elapsed(), waitBudget(3000));
+    QTest::qWait(waitBudget(1500));
+    EXPECT_TRUE(saveScreen("previews-deck"));
+
+    // Past the font and the picture to the contract, whose first page the preview shows.
+    press("s");
+    QTest::qWait(400);
+    press("s");
+    QTest::qWait(400);
+    press("space");
+    QTest::qWait(waitBudget(2000));
+    EXPECT_TRUE(saveScreen("previews-pdf"));
+    press("Escape");
+    QTest::qWait(300);
+
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
+    EXPECT_EQ(varnholt.exitStatus(), QProcess::NormalExit);
+}
