@@ -62,7 +62,7 @@ protected:
         return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, timeout);
     }
 
-    int trashLandings() const { return model.bumpsMap().value(FlightAnchor::trash().key()).toInt(); }
+    int trashLandings() const { return model.trashBumps(); }
 
     // Starts one thrown paper that waits `delay` seconds before it takes off, and waits until its
     // first frame is drawn: from then on it is in flight, whatever the machine's load.
