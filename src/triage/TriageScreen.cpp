@@ -462,8 +462,16 @@ void TriageScreen::updateSlots()
         for (qsizetype index = 0; index < slotted.size(); ++index) {
             const Project& project = slotted[index];
             const ProjectLocation location = projectLocation(project, mounted);
-            SlotEntry entry {project.id, int(index) + 1, project.name, project.colorIndex, project.rootPath,
-                location.driveName(), app->drives().isOffloading(project.id)};
+            SlotEntry entry {.projectID = project.id,
+                .number = int(index) + 1,
+                .name = project.name,
+                .colorIndex = project.colorIndex,
+                .rootPath = project.rootPath,
+                .missingDrive = location.driveName(),
+                .isOffloading = app->drives().isOffloading(project.id),
+                .count = 0,
+                .bump = 0,
+                .recentKinds = {}};
             addActivity(entry);
             entries.append(std::move(entry));
             colors.append(design::projectColor(project.colorIndex));
