@@ -11,6 +11,8 @@ public:
     ~QmlWarnings();
 
     QStringList messages() const;
+    // Forgets the warnings so far: for a test that expected them.
+    void clear() { m_messages.clear(); }
 
 private:
     mutable QStringList m_messages;

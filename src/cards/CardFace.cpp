@@ -62,6 +62,7 @@ CardFace CardFace::of(const FileItem& card)
     if (!card.isBatch && !card.companions.isEmpty())
         face.companionsText = QStringLiteral("With ") + face.companionsTooltip();
     face.memberCount = int(card.memberCount());
+    face.liveFace = LiveFaces::kindFor(card);
     if (card.isBatch) {
         face.summary = cardText::batchSummary(card);
         face.sheet = sheetOf(card);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cards/LiveFaces.h"
 #include "model/FileItem.h"
 
 #include <QAbstractListModel>
@@ -103,6 +104,8 @@ struct CardFace
     Q_PROPERTY(int memberCount MEMBER memberCount CONSTANT)
     Q_PROPERTY(QString summary MEMBER summary CONSTANT)
     Q_PROPERTY(ContactSheetFace sheet MEMBER sheet CONSTANT)
+    // What moves over the picture while the card shows its details.
+    Q_PROPERTY(LiveFaces::Kind liveFace MEMBER liveFace CONSTANT)
 
 public:
     static CardFace of(const FileItem& card);
@@ -131,6 +134,7 @@ public:
     int memberCount = 0;
     QString summary;
     ContactSheetFace sheet;
+    LiveFaces::Kind liveFace = LiveFaces::Kind::None;
 
     friend bool operator==(const CardFace& a, const CardFace& b) { return a.m_card == b.m_card; }
 

@@ -101,6 +101,14 @@ Item {
                 side: face.compact ? 220 : 560
                 radius: face.pictureRadius
             }
+
+            // A video scrubbed under the pointer, over the picture, while the details show.
+            LiveFace {
+                anchors.fill: parent
+                active: face.showsDetails && !face.isBatch
+                card: face.card
+                radius: face.pictureRadius
+            }
         }
 
         RowLayout {

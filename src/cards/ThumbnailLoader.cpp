@@ -265,7 +265,9 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     }
     const int pixels = std::max(1, int(std::lround(side * m_scale)));
     const bool pdf = isPdf(path);
-    const bool decodable = pdf || kind == FileKind::image || kind == FileKind::design || kind == FileKind::vector;
+    const bool video = kind == FileKind::video;
+    const bool decodable
+        = pdf || video || kind == FileKind::image || kind == FileKind::design || kind == FileKind::vector;
     std::optional<QImage> smaller;
     const auto first = [path, kind, pixels, decodable, abandoned, shelf = &m_icons, cached = &smaller] {
         return loadWithoutDecoding(path, kind, pixels, decodable, abandoned, *shelf, *cached);
@@ -278,6 +280,11 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
         if (pdf) {
             if (const auto page = co_await PreviewProcess::shared().pdfPage(path, pixels, abandoned))
                 decoded = page->image;
+        } else if (video) {
+            // One frame from the middle of the video stands for it.
+            const QList<QImage> frames = co_await PreviewProcess::shared().videoFrames(path, 1, pixels, abandoned);
+            if (!frames.isEmpty())
+                decoded = frames.first();
         } else {
             decoded = co_await PreviewProcess::shared().picture(path, pixels, abandoned);
         }

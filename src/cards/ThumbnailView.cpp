@@ -263,7 +263,14 @@ void ThumbnailView::paintForeground(QPainter* painter, const ThumbnailRef& thumb
         return;
     }
     const QImage& image = thumbnail->image;
-    if (thumbnail->isArt || (m_crops && !thumbnail->isIcon && !thumbnail->isTransparent)) {
+    if (thumbnail->isArt) {
+        // Drawn pictures carry text and scales out to their edges: shown whole, on their own
+        // ground, rather than cut to the frame's shape.
+        painter->fillRect(bounds, image.pixelColor(0, 0));
+        painter->drawImage(fittedRect(image.size(), bounds), image);
+        return;
+    }
+    if (m_crops && !thumbnail->isIcon && !thumbnail->isTransparent) {
         painter->drawImage(bounds, image, coveringSource(image.size(), bounds.size()));
         return;
     }

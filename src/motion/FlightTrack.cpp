@@ -6,6 +6,7 @@
 #include "model/FileKind.h"
 #include "model/StoredForm.h"
 #include "motion/FlightGeometry.h"
+#include "motion/PaperList.h"
 #include "motion/Spring.h"
 
 #include <QDateTime>
@@ -18,6 +19,9 @@ namespace {
 
 // How long a card waits to be drawn before its arc starts anyway.
 constexpr int firstFrameWait = 1000;
+// How long after its animation should have ended a flight lands by the clock: its frames may have
+// stopped coming without the window saying so.
+constexpr int landingGrace = 1000;
 
 // The landing goes to the model after the current event: it removes the flight, and with it the
 // item that reports it.
@@ -40,6 +44,8 @@ FlightTrack::FlightTrack(QQuickItem* parent)
 
 FlightTrack::~FlightTrack()
 {
+    if (m_papers)
+        m_papers->remove(this);
     // Gone before landing (the screen closed mid-flight): the flight still lands.
     if (!m_landed)
         reportLanding(m_model, m_flightID);
@@ -77,6 +83,14 @@ void FlightTrack::setReduceMotion(bool reduce)
     emit planChanged();
 }
 
+void FlightTrack::setPapers(PaperList* papers)
+{
+    if (m_papers == papers)
+        return;
+    m_papers = papers;
+    emit planChanged();
+}
+
 void FlightTrack::setProgress(double progress)
 {
     if (m_progress == progress)
@@ -88,6 +102,8 @@ void FlightTrack::setProgress(double progress)
 
 int FlightTrack::duration() const
 {
+    if (m_paper)
+        return int(std::lround((m_isReturn ? paper::returnDuration : paper::throwDuration) * m_speed * 1000));
     if (m_isMerge)
         return int(std::lround(flight::mergeDuration * m_speed * 1000));
     if (m_isReturn)
@@ -97,7 +113,8 @@ int FlightTrack::duration() const
 
 QEasingCurve FlightTrack::easing() const
 {
-    if (m_isMerge)
+    // A paper eases its own way through its pose.
+    if (m_isMerge || m_paper)
         return QEasingCurve(QEasingCurve::Linear);
     if (m_isReturn)
         return Spring::easing(flight::returnResponse * m_speed, flight::returnDamping);
@@ -116,11 +133,29 @@ MergePose FlightTrack::mergePose() const
     return flight::mergePose(m_progress, m_direction, m_start.width());
 }
 
+PaperPose FlightTrack::paperPose() const
+{
+    if (!m_paper)
+        return {};
+    return paper::pose(*m_paper, m_isReturn ? paper::returnProgress(1 - m_progress) : m_progress);
+}
+
+void FlightTrack::takeOff()
+{
+    if (m_underway)
+        return;
+    m_underway = true;
+    emit underwayChanged();
+}
+
 void FlightTrack::land()
 {
     if (m_landed)
         return;
     m_landed = true;
+    // The paper leaves the stage before its landing is reported.
+    if (m_papers)
+        m_papers->remove(this);
     emit landedChanged();
     reportLanding(m_model, m_flightID);
 }
@@ -167,6 +202,12 @@ void FlightTrack::plan()
     const bool merges = flight->merge && start;
     // Nothing would be seen of the flight: it lands now rather than animate behind a hidden window.
     const bool unseen = window() && !window()->isExposed();
+    // A card thrown to the Trash crumples into paper where the window draws 3D.
+    if (!m_reduceMotion && !unseen && flight->target.kind == FlightAnchor::Kind::trash && !flight->merge && m_papers
+        && PaperList::stageAvailable(window(), qmlEngine(this))) {
+        planPaper(*flight, dragFrame ? dragFrame : frameOf(flight->card), targetFrame);
+        return;
+    }
     if (m_reduceMotion || unseen || (!merges && !landing)) {
         emit planChanged();
         land();
@@ -182,7 +223,12 @@ void FlightTrack::plan()
         m_endScale = landing->endScale;
         m_spin = flight::spinTowards(*start, landing->rect);
     }
-    m_compact = start->width() < flight::compactBelowWidth;
+    fly();
+}
+
+void FlightTrack::fly()
+{
+    m_compact = m_start.width() < flight::compactBelowWidth;
     m_flies = true;
     m_progress = m_isReturn ? 1 : 0;
     setSize(m_start.size());
@@ -190,6 +236,32 @@ void FlightTrack::plan()
     emit planChanged();
     emit progressChanged();
     awaitFirstFrame();
+}
+
+void FlightTrack::planPaper(const Flight& flight, const std::optional<QRectF>& start, const std::optional<QRectF>& trash)
+{
+    m_paperSeed = qHash(flight.id, 0);
+    m_paper = start && trash ? paper::flightFor(inLayer(*start), inLayer(*trash), m_paperSeed) : std::nullopt;
+    if (!m_paper) {
+        // No size to crumple, or no place to go: it lands now rather than fly through nowhere.
+        emit planChanged();
+        land();
+        return;
+    }
+    // A thrown card shows its face a moment before the paper takes its place.
+    if (!m_isReturn)
+        m_delay += paper::handoffWait;
+    m_start = *start;
+    m_papers->add(this);
+    fly();
+}
+
+QRectF FlightTrack::inLayer(const QRectF& rect) const
+{
+    QQuickItem* space = m_frames ? m_frames->space() : nullptr;
+    if (space && parentItem() && space != parentItem())
+        return space->mapRectToItem(parentItem(), rect);
+    return rect;
 }
 
 void FlightTrack::awaitFirstFrame()
@@ -213,6 +285,9 @@ void FlightTrack::markDrawn()
     if (QQuickWindow* shownIn = window())
         disconnect(shownIn, &QQuickWindow::frameSwapped, this, &FlightTrack::markDrawn);
     emit drawnChanged();
+    // The animation runs on the window's frames; should they stop unseen, the clock lands it.
+    if (m_flies && !m_landed)
+        QTimer::singleShot(int(std::lround(m_delay * 1000)) + duration() + landingGrace, this, &FlightTrack::land);
 }
 
 void FlightTrack::itemChange(ItemChange change, const ItemChangeData& value)
@@ -240,8 +315,8 @@ void FlightTrack::applyPose()
 {
     if (!m_flies)
         return;
-    // A merge stays on the card; its layers move within it.
-    const flight::Pose pose = m_isMerge ? flight::Pose {}
+    // A merge stays on the card, its layers moving within it; a paper's face waits there.
+    const flight::Pose pose = m_isMerge || m_paper ? flight::Pose {}
                                         : flight::arcPose(m_progress, m_delta, m_endScale, m_spin);
     QPointF topLeft = m_start.topLeft() + pose.offset;
     // The store's rectangles are in the triage screen's space; the layer normally is that space.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cards/CardFace.h"
+#include "cards/FrameStore.h"
 #include "engine/TriageRecords.h"
 #include "motion/FlightGeometry.h"
+#include "motion/PaperList.h"
+#include "motion/PaperSheet.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -10,7 +13,6 @@
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
-class FrameStore;
 class TriageModel;
 
 // One card in flight, drawn by the flight layer: when made it looks up its flight and where the
@@ -19,8 +21,13 @@ class TriageModel;
 // the copy that stays (`mergePose`). It reports the landing to the sorting model exactly once:
 // when its animation ends, at once when the flight cannot be drawn (reduced motion, a window that
 // shows nothing, or a place that was never laid out or has no size), when the window is hidden
-// or minimised mid-flight (its frames stop), or when the item goes away before landing, so a
+// or minimised mid-flight (its frames stop), by the clock a while after it should have ended (the
+// frames that drive it may have stopped unseen), or when the item goes away before landing, so a
 // source can always finish its sitting.
+//
+// A card thrown to the Trash crumples into paper on the layer's 3D stage (`papers`) where the
+// window can draw 3D: the track then only shows the card's face until the paper takes over, and
+// gives the stage the paper's pose (`paperPose`). Elsewhere it takes the plain arc.
 class FlightTrack : public QQuickItem
 {
     Q_OBJECT
@@ -32,6 +39,7 @@ class FlightTrack : public QQuickItem
     // Required, so that a delegate of the model's flights gets it from the flight's role.
     Q_PROPERTY(QString flightID READ flightID WRITE setFlightID NOTIFY planChanged REQUIRED)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY planChanged)
+    Q_PROPERTY(PaperList* papers READ papers WRITE setPapers NOTIFY planChanged)
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
     // Set when made: whether the card flies (else it has landed at once), and how.
     Q_PROPERTY(bool flies READ flies NOTIFY planChanged)
@@ -50,6 +58,13 @@ class FlightTrack : public QQuickItem
     Q_PROPERTY(QString mergeStamp READ mergeStamp NOTIFY planChanged)
     Q_PROPERTY(MergePose mergePose READ mergePose NOTIFY progressChanged)
     Q_PROPERTY(bool landed READ landed NOTIFY landedChanged)
+    // The card crumples into paper: its size, the seed of its sheet, and its pose now.
+    Q_PROPERTY(bool isPaper READ isPaper NOTIFY planChanged)
+    Q_PROPERTY(QSizeF paperSize READ paperSize NOTIFY planChanged)
+    Q_PROPERTY(QString paperSeed READ paperSeed NOTIFY planChanged)
+    Q_PROPERTY(PaperPose paperPose READ paperPose NOTIFY progressChanged)
+    // Set when the flight's wait is over and it is under way: a paper's face gives way to the sheet.
+    Q_PROPERTY(bool underway READ underway NOTIFY underwayChanged)
     // Set once a frame showing the card at its start has been drawn: its arc starts then, so that a
     // first frame held up by building many cards does not use up the arc and make the card jump.
     Q_PROPERTY(bool drawn READ drawn NOTIFY drawnChanged)
@@ -66,6 +81,8 @@ public:
     void setFlightID(const QString& id);
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
+    PaperList* papers() const { return m_papers; }
+    void setPapers(PaperList* papers);
     double progress() const { return m_progress; }
     void setProgress(double progress);
 
@@ -84,15 +101,23 @@ public:
     MergePose mergePose() const;
     bool landed() const { return m_landed; }
     bool drawn() const { return m_drawn; }
+    bool isPaper() const { return m_paper.has_value(); }
+    QSizeF paperSize() const { return m_paper ? m_paper->card.size() : QSizeF(); }
+    QString paperSeed() const { return QString::number(m_paperSeed); }
+    PaperPose paperPose() const;
+    bool underway() const { return m_underway; }
 
     // Reports the landing; later calls do nothing.
     Q_INVOKABLE void land();
+    // The flight's wait is over.
+    Q_INVOKABLE void takeOff();
 
 signals:
     void planChanged();
     void progressChanged();
     void landedChanged();
     void drawnChanged();
+    void underwayChanged();
 
 protected:
     void componentComplete() override;
@@ -100,14 +125,19 @@ protected:
 
 private:
     void plan();
+    // Sets the card off from `m_start`.
+    void fly();
     void applyPose();
     void awaitFirstFrame();
     void markDrawn();
     void followWindow(QQuickWindow* window);
+    void planPaper(const Flight& flight, const std::optional<QRectF>& start, const std::optional<QRectF>& trash);
+    QRectF inLayer(const QRectF& rect) const;
 
     QPointer<TriageModel> m_model;
     QPointer<FrameStore> m_frames;
     QPointer<QQuickWindow> m_window;
+    QPointer<PaperList> m_papers;
     QString m_flightID;
     bool m_reduceMotion = false;
     double m_progress = 0;
@@ -127,4 +157,7 @@ private:
     double m_spin = 0;
     bool m_landed = false;
     bool m_drawn = false;
+    bool m_underway = false;
+    std::optional<paper::Flight> m_paper; // set when the card crumples into paper
+    std::uint64_t m_paperSeed = 0;
 };

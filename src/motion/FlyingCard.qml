@@ -8,10 +8,12 @@ FlightTrack {
     id: track
 
     // A flight that lands at once draws nothing. The face is drawn once into a layer and only
-    // moved, turned and faded on the way, so many cards can fly at once.
+    // moved, turned and faded on the way, so many cards can fly at once. A card that crumples into
+    // paper shows its face where it was until the paper on the stage takes its place; a paper
+    // coming back out of the Trash has no face here.
     Loader {
         anchors.fill: parent
-        active: track.flies && !track.isMerge
+        active: track.flies && !track.isMerge && !(track.isPaper && (track.isReturn || track.underway))
         layer.enabled: true
         // Qt 6.4's Loader cannot create components bound to this file, so what it loads
         // reads the file's ids unchecked.
@@ -19,7 +21,7 @@ FlightTrack {
         sourceComponent: FileCardFace {
             card: track.card
             compact: track.compact
-            showsDetails: false
+            showsDetails: track.isPaper && !track.compact
             showsName: true
             decorated: true
         }
@@ -41,6 +43,9 @@ FlightTrack {
         running: track.flies && track.drawn && !track.landed
         PauseAnimation {
             duration: Math.round(track.delay * 1000)
+        }
+        ScriptAction {
+            script: track.takeOff()
         }
         NumberAnimation {
             target: track

@@ -11,8 +11,8 @@ Row {
     id: picker
 
     // {id, name, colorIndex, roles: [{id, key, label}], suggestedRoleID}
-    property var project: ({})
-    readonly property color color: Theme.projectColor(project.colorIndex ?? 0)
+    property pendingProject project
+    readonly property color color: Theme.projectColor(project.colorIndex)
 
     signal picked(string roleID)
 
@@ -27,7 +27,7 @@ Row {
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter
-        text: picker.project.name ?? ""
+        text: picker.project.name
         textFormat: Text.PlainText
         font.pixelSize: Theme.calloutSize
         color: Theme.secondaryText
@@ -47,12 +47,12 @@ Row {
             spacing: 8
 
             Repeater {
-                model: picker.project.roles ?? []
+                model: picker.project.roles
 
                 AdaptiveButton {
                     id: roleButton
 
-                    required property var modelData
+                    required property roleChoice modelData
                     required property int index
                     readonly property bool suggested: modelData.id === picker.project.suggestedRoleID
 

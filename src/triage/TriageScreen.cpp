@@ -533,13 +533,11 @@ std::optional<FileItem> TriageScreen::lookedAtCard() const
 
 void TriageScreen::updatePending()
 {
-    QVariantMap pending;
+    PendingProject pending;
     if (const std::optional<Project> project = m_model ? m_model->pendingProject() : std::nullopt) {
-        QVariantList roles;
-        for (const Role& role : project->roles) {
-            roles.append(QVariantMap {{"id", stored::uuidText(role.id)}, {"key", role.key.toUpper()},
-                {"label", Role::labelForFolder(role.folder)}});
-        }
+        QList<RoleChoice> roles;
+        for (const Role& role : project->roles)
+            roles.append({stored::uuidText(role.id), role.key.toUpper(), Role::labelForFolder(role.folder)});
         QString suggestedRole;
         if (const auto card = lookedAtCard()) {
             const FileItem file = card->isBatch ? card->members().first() : *card;
@@ -549,8 +547,7 @@ void TriageScreen::updatePending()
                 : project->roleForKind(file.kind);
             suggestedRole = stored::uuidText(role.id);
         }
-        pending = {{"id", stored::uuidText(project->id)}, {"name", project->name},
-            {"colorIndex", project->colorIndex}, {"roles", roles}, {"suggestedRoleID", suggestedRole}};
+        pending = {stored::uuidText(project->id), project->name, project->colorIndex, roles, suggestedRole};
     }
     if (assign(m_pendingProject, pending))
         emit pendingProjectChanged();

@@ -2,6 +2,7 @@
 
 #include "triage/ConflictKeys.h"
 #include "triage/KeyMap.h"
+#include "triage/PendingProject.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -41,7 +42,7 @@ class TriageScreen : public QObject
     Q_PROPERTY(int nextColorIndex READ nextColorIndex NOTIFY slotsChanged)
     Q_PROPERTY(QString breathingProjectID READ breathingProjectID NOTIFY breathingProjectIDChanged)
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorOpenChanged)
-    Q_PROPERTY(QVariantMap pendingProject READ pendingProject NOTIFY pendingProjectChanged)
+    Q_PROPERTY(PendingProject pendingProject READ pendingProject NOTIFY pendingProjectChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
     Q_PROPERTY(int cardCount READ cardCount NOTIFY subtitleChanged)
     Q_PROPERTY(QString nextActionKey READ nextActionKey NOTIFY nextActionChanged)
@@ -74,7 +75,7 @@ public:
     int nextColorIndex() const { return m_nextColorIndex; }
     QString breathingProjectID() const { return m_breathingProjectID; }
     bool editorOpen() const { return m_editorOpen; }
-    QVariantMap pendingProject() const { return m_pendingProject; }
+    const PendingProject& pendingProject() const { return m_pendingProject; }
     QString subtitle() const { return m_subtitle; }
     int cardCount() const { return m_cardCount; }
     QString nextActionKey() const { return m_nextActionKey; }
@@ -161,7 +162,7 @@ private:
     int m_nextColorIndex = 0;
     QString m_breathingProjectID;
     bool m_editorOpen = false;
-    QVariantMap m_pendingProject;
+    PendingProject m_pendingProject;
     QString m_subtitle;
     int m_cardCount = 0;
     QString m_nextActionKey;

@@ -168,9 +168,9 @@ FocusScope {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 44
 
-                    readonly property bool picking: triageScreen.pendingProject.id !== undefined // qmllint disable type
+                    readonly property bool picking: triageScreen.pendingProject.id !== ""
                     // The picker keeps showing the last pending project while it fades out.
-                    property var shownProject: ({})
+                    property pendingProject shownProject
                     readonly property bool hinting: !picking && triageRoot.triageModel.scanError === "" && triageScreen.cardCount > 0
 
                     RolePicker {

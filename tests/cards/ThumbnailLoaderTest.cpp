@@ -1,4 +1,5 @@
 #include "cards/ThumbnailLoader.h"
+#include "../previews/MediaFixtures.h"
 #include "PdfFixture.h"
 #include "TestSupport.h"
 
@@ -171,4 +172,13 @@ TEST_F(ThumbnailLoaderTest, DocumentsShowTheirPagesAndFontsTheirSpecimens)
     const ThumbnailRef sound = load(writeFile(root + "/noise.wav", "RIFF garbage"), FileKind::audio, 220);
     ASSERT_TRUE(sound);
     EXPECT_TRUE(sound->isIcon);
+
+    // A video shows the frame at its middle: of frames growing lighter, a middle grey.
+    ASSERT_TRUE(fixtures::encodeVideo(root + "/clip.mp4", 64, 48, 10, 20, [](int frame) { return frame * 12; }));
+    const ThumbnailRef still = load(root + "/clip.mp4", FileKind::video, 220);
+    ASSERT_TRUE(still);
+    EXPECT_FALSE(still->isIcon);
+    const int grey = qGray(still->image.pixel(still->image.width() / 2, still->image.height() / 2));
+    EXPECT_NEAR(grey, 10 * 12, 20);
+    EXPECT_TRUE(load(writeFile(root + "/broken.mp4", "not a video"), FileKind::video, 220)->isIcon);
 }

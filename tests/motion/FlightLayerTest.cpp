@@ -1,5 +1,6 @@
 #include "cards/CardScene.h"
 #include "motion/FlightTrack.h"
+#include "motion/PaperList.h"
 
 #include <QPointer>
 
@@ -216,4 +217,27 @@ TEST_F(FlightLayerTest, AMergeLandsWhenItCannotBeSeen)
     window.reset();
     EXPECT_TRUE(allLanded(300));
     EXPECT_EQ(landingsAt(FlightAnchor::trash()), 4);
+}
+
+TEST_F(FlightLayerTest, ThePaperStageLoadsAPaperWithoutWarnings)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Varnholt\nimport Varnholt.Core\n"
+                      "PaperStage { width: 1100; height: 820; papers: PaperList {} }\n",
+        QUrl());
+    std::unique_ptr<QObject> stage(component.create());
+    ASSERT_TRUE(stage) << component.errorString().toStdString();
+    auto* papers = stage->property("papers").value<PaperList*>();
+    ASSERT_NE(papers, nullptr);
+
+    model.setFlights({flight(files[0], FlightAnchor::deck(), FlightAnchor::trash())});
+    QTest::qWait(20);
+    QPointer<FlightTrack> track = tracks().value(0);
+    ASSERT_TRUE(track);
+    papers->add(track);
+    EXPECT_EQ(papers->count(), 1);
+    QTest::qWait(50);
+    papers->remove(track);
+    EXPECT_EQ(papers->count(), 0);
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
 }

@@ -179,3 +179,29 @@ TEST_F(Sorting, TheClashSheetIgnoresKeysTypedAhead)
     EXPECT_FALSE(QFile::exists(downloads + "/brief.pdf"));
     EXPECT_EQ(readFile(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/brief.pdf"), "an older brief");
 }
+
+// The last card is thrown to the Trash and the window is unmapped at once, so no frame of its flight
+// is drawn: the file still goes to the Trash, the flight still lands, and the cleared source shows
+// its receipt when the window comes back.
+TEST_F(Sorting, ACardTrashedBehindAnUnmappedWindowStillLands)
+{
+    writeFile(downloads + "/notes.txt", "notes");
+    ASSERT_NO_FATAL_FAILURE(start(state()));
+    const QString window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+
+    xdotool({"key", "Delete", "windowunmap", window});
+    const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/notes.txt";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(trashed); }, waitBudget(10'000)));
+    EXPECT_FALSE(QFile::exists(downloads + "/notes.txt"));
+    // The flight lands by the clock while nothing is drawn.
+    QTest::qWait(waitBudget(2500));
+    xdotool({"windowmap", window});
+    QTest::qWait(waitBudget(1000));
+    EXPECT_TRUE(saveScreen("trashed-while-unmapped"));
+
+    // Undo brings it back: the card's return lands too, and the program stays responsive.
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, waitBudget(10'000)));
+}

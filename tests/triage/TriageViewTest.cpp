@@ -237,7 +237,7 @@ TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
     // The subfolder for the front card's kind is the suggested one.
     const FileItem front = model->queue().first();
     const Role& expected = front.kind == FileKind::image ? acme.roles[1] : acme.roles[0];
-    EXPECT_EQ(screen()->pendingProject().value("suggestedRoleID").toString(), stored::uuidText(expected.id));
+    EXPECT_EQ(screen()->pendingProject().suggestedRoleID, stored::uuidText(expected.id));
     save("pending");
 
     QTest::keyClick(window, Qt::Key_Escape);

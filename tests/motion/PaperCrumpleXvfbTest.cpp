@@ -1,0 +1,236 @@
+#include "ProgramUnderTest.h"
+#include "cards/CardScene.h"
+#include "motion/FlightTrack.h"
+#include "motion/PaperList.h"
+
+#include <QPointer>
+#include <QSGRendererInterface>
+
+// Cards thrown to the Trash on a real window that draws 3D: they crumple into paper on the flight
+// layer's stage and land exactly once, however the window or the flight ends.
+namespace {
+
+class PaperCrumple : public CardScene
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+        CardScene::SetUp();
+        picture = saved("Acme launch party.jpg", photo(1), "photos.example.com");
+        for (int index = 0; index < 4; ++index)
+            files.append(written(QStringLiteral("thrown %1.txt").arg(index)));
+    }
+
+    void showLayer()
+    {
+        layer = show("FlightLayer { id: view; anchors.fill: parent; triageModel: window.triage; "
+                     "frames: window.frames }\n");
+        ASSERT_NE(layer, nullptr);
+        frames()->setFrame("deck", deck);
+        frames()->setFrame("trash", QRectF(980, 740, 60, 44));
+    }
+
+    Flight thrown(const FileItem& item, bool isReturn = false)
+    {
+        return {QUuid::createUuid(), item, FlightAnchor::deck(), FlightAnchor::trash(), isReturn, 0, std::nullopt,
+            std::nullopt, false, std::nullopt};
+    }
+
+    FlightTrack* track() const
+    {
+        for (QQuickItem* item : allItems()) {
+            if (auto* found = qobject_cast<FlightTrack*>(item))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The 3D stage, once it is made.
+    QQuickItem* stage() const
+    {
+        for (QQuickItem* item : allItems()) {
+            if (item->inherits("QQuick3DViewport"))
+                return item;
+        }
+        return nullptr;
+    }
+
+    bool allLanded(int timeout) const
+    {
+        return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, timeout);
+    }
+
+    int trashLandings() const { return model.trashBumps(); }
+
+    // Starts one thrown paper that waits `delay` seconds before it takes off, and waits until its
+    // first frame is drawn: from then on it is in flight, whatever the machine's load.
+    QPointer<FlightTrack> throwOne(const FileItem& item, double delay)
+    {
+        Flight made = thrown(item);
+        made.delay = delay;
+        model.setFlights({made});
+        QPointer<FlightTrack> paper;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                paper = track();
+                return paper && paper->drawn();
+            },
+            waitBudget(3000)));
+        EXPECT_TRUE(paper && paper->isPaper());
+        EXPECT_EQ(model.flights().size(), 1);
+        return paper;
+    }
+
+    const QRectF deck {360, 180, 380, 460};
+    FileItem picture;
+    QList<FileItem> files;
+    QObject* layer = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(showLayer());
+    ASSERT_TRUE(QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()));
+    EXPECT_EQ(stage(), nullptr) << "no stage while nothing is thrown";
+
+    model.setFlights({thrown(picture)});
+    QTest::qWait(20);
+    QPointer<FlightTrack> paper = track();
+    ASSERT_TRUE(paper);
+    EXPECT_TRUE(paper->isPaper());
+    EXPECT_EQ(paper->duration(), 500);
+    EXPECT_NEAR(paper->delay(), 0.035, 1e-9);
+    EXPECT_NE(stage(), nullptr);
+
+    // Caught on its way: crumpled, lifted off the deck, not yet in the Trash. The screens show it
+    // beginning to crumple, on its arc, and falling into the Trash.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->progress() > 0.08; }, waitBudget(3000)));
+    saveScreen("paper-crumple-start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->progress() > 0.3; }, waitBudget(3000)));
+    const PaperPose pose = paper->paperPose();
+    EXPECT_GT(pose.amount, 0.5);
+    EXPECT_EQ(model.flights().size(), 1);
+    saveScreen("paper-crumple-mid");
+    if (QTest::qWaitFor([&] { return paper && paper->progress() > 0.75; }, waitBudget(3000)))
+        saveScreen("paper-crumple-end");
+
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    QTest::qWait(100);
+    EXPECT_EQ(trashLandings(), 1);
+    EXPECT_EQ(track(), nullptr);
+    ASSERT_NE(stage(), nullptr) << "kept for the next paper";
+    EXPECT_FALSE(stage()->isVisible()) << "and hidden, drawing nothing";
+
+    // Once it has landed, the window draws nothing more.
+    QTest::qWait(300);
+    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    QTest::qWait(1000);
+    EXPECT_LE(frames.count(), 1);
+
+    // The next paper takes the same stage.
+    QQuickItem* kept = stage();
+    model.setFlights({thrown(files[0])});
+    QTest::qWait(20);
+    EXPECT_EQ(stage(), kept);
+    EXPECT_TRUE(kept->isVisible());
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
+}
+
+TEST_F(PaperCrumple, APaperBroughtBackRisesOutOfTheTrash)
+{
+    ASSERT_NO_FATAL_FAILURE(showLayer());
+    model.setReturningIDs({files[0].url});
+    model.setFlights({thrown(files[0], true)});
+    QTest::qWait(20);
+    QPointer<FlightTrack> paper = track();
+    ASSERT_TRUE(paper);
+    EXPECT_TRUE(paper->isPaper());
+    EXPECT_EQ(paper->duration(), 420);
+    EXPECT_EQ(paper->paperPose().opacity, 0) << "waits unseen in the Trash";
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    EXPECT_TRUE(model.returningIDs().isEmpty());
+    EXPECT_EQ(trashLandings(), 0);
+}
+
+TEST_F(PaperCrumple, APaperLandsWhenItCannotBeSeenOrGoesAway)
+{
+    ASSERT_NO_FATAL_FAILURE(showLayer());
+    int thrownCount = 0;
+    // The window is minimised or hidden mid-flight: its frames stop, the paper lands.
+    for (const auto hide : {&QWindow::showMinimized, &QWindow::hide}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(throwOne(files[thrownCount++], 2));
+        (window.get()->*hide)();
+        EXPECT_TRUE(allLanded(300));
+    }
+
+    // The window is unmapped behind Qt's back: it still thinks it is shown, but no frame comes. The
+    // clock lands the paper.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(200);
+    ASSERT_TRUE(throwOne(files[thrownCount++], 0.3));
+    xdotool({"windowunmap", QString::number(window->winId())});
+    EXPECT_TRUE(allLanded(waitBudget(4000)));
+    xdotool({"windowmap", QString::number(window->winId())});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    // Its view goes away mid-flight.
+    ASSERT_TRUE(throwOne(files[thrownCount++], 2));
+    window.reset();
+    EXPECT_TRUE(allLanded(300));
+    EXPECT_EQ(trashLandings(), thrownCount);
+}
+
+TEST_F(PaperCrumple, APaperWithoutASizeOrAPlaceLandsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(showLayer());
+    const struct {
+        const char* what;
+        QRectF deck;
+        QRectF trash;
+    } cases[] = {
+        {"a Trash of no size", deck, QRectF(980, 740, 0, 0)},
+        {"a Trash of endless size", deck, QRectF(980, 740, qInf(), 44)},
+        {"a Trash at no place", deck, QRectF(qQNaN(), 740, 60, 44)},
+        {"a deck of no width", QRectF(360, 180, 0, 460), QRectF(980, 740, 60, 44)},
+    };
+    int landed = 0;
+    for (const auto& c : cases) {
+        frames()->setFrame("deck", c.deck);
+        frames()->setFrame("trash", c.trash);
+        Flight made = thrown(files[landed % files.size()]);
+        made.delay = 1; // not waited for
+        model.setFlights({made});
+        EXPECT_TRUE(allLanded(500)) << c.what;
+        EXPECT_EQ(trashLandings(), ++landed) << c.what;
+    }
+    EXPECT_EQ(stage(), nullptr);
+}
+
+TEST_F(PaperCrumple, WithoutA3DSceneGraphAThrownCardTakesThePlainArc)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    ASSERT_NO_FATAL_FAILURE(showLayer());
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The choice holds for a process's first scene graph only (each test runs in one of its own).
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+        warnings.clear();
+        GTEST_SKIP() << "an earlier test in this process set up the scene graph";
+    }
+    model.setFlights({thrown(files[0])});
+    QTest::qWait(20);
+    QPointer<FlightTrack> card = track();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->flies());
+    EXPECT_FALSE(card->isPaper());
+    EXPECT_EQ(card->duration(), 460);
+    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    EXPECT_EQ(trashLandings(), 1);
+    EXPECT_EQ(stage(), nullptr);
+}
