@@ -2,8 +2,7 @@ import QtQuick
 import Varnholt.Core
 
 // What moves over a card's picture while the card shows its details: a video's frames scrubbed by
-// the pointer. Other cards get nothing here and their picture shows through; a 3D model's
-// turntable is still to come.
+// the pointer, or a 3D model turning. Other cards get nothing here and their picture shows through.
 Item {
     id: live
 
@@ -20,6 +19,17 @@ Item {
         sourceComponent: VideoScrubber {
             url: live.card.url
             radius: live.radius
+        }
+        // qmllint enable unqualified
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: live.active && live.card.liveFace === LiveFaces.Turntable
+        // qmllint disable unqualified
+        sourceComponent: Turntable {
+            path: live.card.url
+            active: true
         }
         // qmllint enable unqualified
     }

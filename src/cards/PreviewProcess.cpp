@@ -159,6 +159,18 @@ QCoro::Task<QList<QImage>> PreviewProcess::videoFrames(QString path, int count, 
     co_return answer->pictures.mid(0, count);
 }
 
+QCoro::Task<std::optional<ModelBuffers>> PreviewProcess::modelMesh(QString path, Abandoned abandoned)
+{
+    Request request {Tag::modelMesh, path, 0, 1, 0, 0};
+    const std::optional<Answer> answer = co_await ask(request, 1, abandoned);
+    if (!answer || !answer->found)
+        co_return std::nullopt;
+    // Checking every value of a large model is no work for the main thread.
+    const QByteArray data = answer->data;
+    const auto decode = [data] { return decodeModel(data, mostModelTriangles); };
+    co_return co_await inBackground(decode);
+}
+
 QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
     Request request, int largestSide, Abandoned abandoned, int budgets)
 {

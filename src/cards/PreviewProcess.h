@@ -71,6 +71,10 @@ public:
     // the request has twice the budget of the others.
     QCoro::Task<QList<QImage>> videoFrames(QString path, int count, int pixels, Abandoned abandoned = {});
 
+    // A 3D model read into buffers, centred on the origin and scaled into the unit sphere; none for
+    // a file that is no model the helper reads, or has too many triangles.
+    QCoro::Task<std::optional<previewProtocol::ModelBuffers>> modelMesh(QString path, Abandoned abandoned = {});
+
     // The wall-clock time one request may take, counted from when its helper is ready; a helper
     // has twice as long to become ready.
     void setBudget(std::chrono::milliseconds budget) { m_budget = budget; }

@@ -52,6 +52,14 @@ const QSet<QString>& vectorExtensions()
     return set;
 }
 
+// 3D models and scenes: the shared MIME database calls some of them text, JSON or nothing at all.
+const QSet<QString>& modelExtensions()
+{
+    static const QSet<QString> set {"obj", "gltf", "glb", "stl", "ply", "fbx", "dae", "usd", "usdz",
+        "usda", "usdc", "abc"};
+    return set;
+}
+
 const QSet<QString>& fontExtensions()
 {
     static const QSet<QString> set {"ttf", "otf", "woff", "woff2", "ttc"};
@@ -182,6 +190,8 @@ FileKind classify(const QString& path, bool isDirectory)
         return FileKind::folder;
     if (vectorExtensions().contains(extension))
         return FileKind::vector;
+    if (modelExtensions().contains(extension))
+        return FileKind::design;
     if (fontExtensions().contains(extension))
         return FileKind::font;
     if (extension.isEmpty())

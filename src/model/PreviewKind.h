@@ -35,10 +35,13 @@ inline const QSet<QString>& audioExtensions()
     return extensions;
 }
 
+// 3D models of the formats the helper reads. USD scenes (usd, usdz, usda, usdc) and Alembic (abc)
+// have no reader on Debian 12, so they keep their icon.
 inline const QSet<QString>& modelExtensions()
 {
-    static const QSet<QString> extensions {QStringLiteral("usdz"), QStringLiteral("usd"),
-        QStringLiteral("usdc"), QStringLiteral("usda"), QStringLiteral("obj"), QStringLiteral("abc")};
+    static const QSet<QString> extensions {QStringLiteral("obj"), QStringLiteral("gltf"),
+        QStringLiteral("glb"), QStringLiteral("stl"), QStringLiteral("ply"), QStringLiteral("fbx"),
+        QStringLiteral("dae")};
     return extensions;
 }
 

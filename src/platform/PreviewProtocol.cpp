@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cmath>
 #include <cstring>
 
 namespace previewProtocol {
@@ -77,6 +78,8 @@ QByteArray encodeRequest(const Request& request)
     case Tag::videoFrames:
         stream << request.count << request.pixels;
         break;
+    case Tag::modelMesh:
+        break;
     }
     return body;
 }
@@ -101,6 +104,8 @@ std::optional<Request> decodeRequest(const QByteArray& body)
         break;
     case Tag::videoFrames:
         stream >> request.count >> request.pixels;
+        break;
+    case Tag::modelMesh:
         break;
     default:
         return std::nullopt;
@@ -134,6 +139,10 @@ QByteArray encodeAnswer(const Answer& answer)
         appendWord(bytes, quint32(std::lround(picture.devicePixelRatio() * 1000)));
         for (int y = 0; y < picture.height(); ++y)
             bytes.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 4);
+    }
+    if (!answer.data.isEmpty()) {
+        appendWord(bytes, quint32(answer.data.size()));
+        bytes.append(answer.data);
     }
     return bytes;
 }
@@ -171,9 +180,52 @@ std::optional<Answer> decodeAnswer(const QByteArray& body, int largestSide)
         answer.pictures.append(picture);
         reader.skip(length);
     }
-    if (reader.left() != 0)
-        return std::nullopt;
+    if (reader.left() > 0) {
+        quint32 length = 0;
+        if (!reader.read(length) || length == 0 || qsizetype(length) != reader.left())
+            return std::nullopt;
+        answer.data = body.mid(reader.offset());
+    }
     return answer;
+}
+
+QByteArray encodeModel(const ModelBuffers& model)
+{
+    QByteArray bytes;
+    bytes.reserve(2 * qsizetype(sizeof(quint32)) + model.vertices.size() + model.indices.size());
+    appendWord(bytes, quint32(model.vertexCount()));
+    appendWord(bytes, quint32(model.indices.size() / qsizetype(sizeof(quint32))));
+    bytes.append(model.vertices);
+    bytes.append(model.indices);
+    return bytes;
+}
+
+std::optional<ModelBuffers> decodeModel(const QByteArray& data, qint64 mostTriangles)
+{
+    WordReader reader(data);
+    quint32 vertexCount = 0;
+    quint32 indexCount = 0;
+    if (!reader.read(vertexCount) || !reader.read(indexCount))
+        return std::nullopt;
+    const qint64 triangles = indexCount / 3;
+    if (indexCount % 3 != 0 || triangles < 1 || triangles > mostTriangles || vertexCount > 3 * triangles)
+        return std::nullopt;
+    const qsizetype vertexBytes = qsizetype(vertexCount) * modelVertexFloats * qsizetype(sizeof(float));
+    const qsizetype indexBytes = qsizetype(indexCount) * qsizetype(sizeof(quint32));
+    if (reader.left() != vertexBytes + indexBytes)
+        return std::nullopt;
+    ModelBuffers model {data.mid(reader.offset(), vertexBytes), data.mid(reader.offset() + vertexBytes)};
+    const auto* values = reinterpret_cast<const float*>(model.vertices.constData());
+    for (qsizetype i = 0; i < qsizetype(vertexCount) * modelVertexFloats; ++i) {
+        if (!std::isfinite(values[i]))
+            return std::nullopt;
+    }
+    const auto* indices = reinterpret_cast<const quint32*>(model.indices.constData());
+    for (quint32 i = 0; i < indexCount; ++i) {
+        if (indices[i] >= vertexCount)
+            return std::nullopt;
+    }
+    return model;
 }
 
 QByteArray framed(const QByteArray& body)

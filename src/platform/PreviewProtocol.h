@@ -15,7 +15,8 @@
 // request's own fields. An answer is a row of 32-bit words (so that the pixels that follow stay
 // aligned): found (0 or 1), a number the request may give (a PDF's page count), the number of
 // pictures, then each picture as width, height, QImage format and device pixel ratio × 1000,
-// followed by its width × height 32-bit pixels. A helper that does not know a tag answers
+// followed by its width × height 32-bit pixels; then, only when the request sends data back, the
+// data's length and its bytes. A helper that does not know a tag answers
 // "not found", so new requests can be added on either side.
 namespace previewProtocol {
 
@@ -24,6 +25,7 @@ enum class Tag : quint8 {
     picture = 2, // pixels on the longer side (qint32)
     pdfPage = 3, // pixels on the longer side (qint32); the number is the page count
     videoFrames = 4, // count (qint32), pixels on the longer side of each (qint32)
+    modelMesh = 5, // no fields; the answer's data is the staged model (encodeModel)
 };
 
 // The longest request and answer either side accepts; a longer length means a broken peer.
@@ -38,7 +40,30 @@ struct Answer
     bool found = false;
     qint32 number = 0;
     QList<QImage> pictures;
+    QByteArray data; // what a request sends back besides pictures
 };
+
+// A 3D model ready to draw: centred on the origin and scaled into the unit sphere. Each vertex is
+// `modelVertexFloats` floats: position and normal (x, y, z), then colour (red, green, blue, alpha
+// in 0…1); three 32-bit indices make a triangle.
+constexpr int modelVertexFloats = 10;
+// Models with more triangles than this (counting each placement of a mesh) are not read: neither
+// their picture nor their turning stage would be drawn in good time.
+constexpr qint64 mostModelTriangles = 300'000;
+struct ModelBuffers
+{
+    QByteArray vertices;
+    QByteArray indices;
+
+    qsizetype vertexCount() const { return vertices.size() / qsizetype(modelVertexFloats * sizeof(float)); }
+    qsizetype triangleCount() const { return indices.size() / qsizetype(3 * sizeof(quint32)); }
+};
+
+// The model as an answer's data: the vertex and index counts, then the vertices and the indices.
+QByteArray encodeModel(const ModelBuffers& model);
+// None unless the data holds a whole model of at least one and at most `mostTriangles` triangles,
+// at most three vertices per triangle, every index naming a vertex and every value finite.
+std::optional<ModelBuffers> decodeModel(const QByteArray& data, qint64 mostTriangles);
 
 // A request's body: the tag, the path's bytes and the fields, written with QDataStream.
 struct Request

@@ -6,6 +6,7 @@
 // no core dumps, no new privileges, nothing open but its three standard streams, and gone when the
 // program is. A crash or a hang costs the program one picture; it kills and replaces the helper.
 #include "platform/PreviewProtocol.h"
+#include "previews/ModelScene.h"
 #include "previews/Renderers.h"
 
 #include <QGuiApplication>
@@ -137,6 +138,12 @@ Answer answerTo(const Request& request)
         answer.pictures = previews::extractVideoFrames(
             request.path, std::clamp(request.count, 0, mostPictures), request.pixels);
         answer.found = !answer.pictures.isEmpty();
+        break;
+    case Tag::modelMesh:
+        if (const std::optional<previews::ModelMesh> mesh = previews::readModelFile(request.path)) {
+            answer.data = encodeModel(previews::stagedBuffers(*mesh));
+            answer.found = true;
+        }
         break;
     }
     return answer;

@@ -25,11 +25,12 @@ TEST(LiveFaces, ChoosesByKindAndExtension)
     } cases[] = {
         {"a video", file("/d/clip.mp4", FileKind::video), LiveFaces::Kind::Scrubber},
         {"a video whatever its extension", file("/d/clip.xyz", FileKind::video), LiveFaces::Kind::Scrubber},
-        {"a model, extension in capitals", file("/d/Model.USDZ", FileKind::other),
+        {"a model, extension in capitals", file("/d/Model.GLB", FileKind::other),
             LiveFaces::Kind::Turntable},
         {"an obj model", file("/d/teapot.obj", FileKind::other), LiveFaces::Kind::Turntable},
         {"a folder named like a model", folder, LiveFaces::Kind::None},
         {"a batch of videos", videos, LiveFaces::Kind::None},
+        {"a USD scene, which has no reader", file("/d/Shot.usdz", FileKind::design), LiveFaces::Kind::None},
         {"a document", file("/d/report.pdf", FileKind::document), LiveFaces::Kind::None},
         {"a sound", file("/d/song.mp3", FileKind::audio), LiveFaces::Kind::None},
     };

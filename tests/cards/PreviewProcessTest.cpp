@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,43 @@ TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
     EXPECT_FALSE(previews::renderPdfPage(root + "/fifo.pdf", 100));
 }
 
+// A 3D model's still picture is read and drawn in the helper; a fifo or garbage named like a model
+// gives nothing at once.
+TEST(PreviewProcess, DrawsAModelsPicture)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    PreviewProcess helpers;
+    writeFile(root + "/pyramid.obj",
+        "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 1.5 0\n"
+        "f 1 2 3 4\nf 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n");
+    const std::optional<QImage> picture = awaitTask(helpers.drawnPreview(root + "/pyramid.obj", 220, 2));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(440, 374));
+    EXPECT_GT(colours(*picture), 2);
+    picture->save(artefactFolder() + "/model-pyramid.png");
+
+    // Its buffers for the turning stage: every triangle, centred and within the unit sphere.
+    const std::optional<previewProtocol::ModelBuffers> buffers = awaitTask(helpers.modelMesh(root + "/pyramid.obj"));
+    ASSERT_TRUE(buffers);
+    EXPECT_EQ(buffers->triangleCount(), 6);
+    const auto* values = reinterpret_cast<const float*>(buffers->vertices.constData());
+    for (qsizetype v = 0; v < buffers->vertexCount(); ++v) {
+        const float* position = values + v * previewProtocol::modelVertexFloats;
+        EXPECT_LE(std::hypot(position[0], position[1], position[2]), 1.0001f);
+    }
+
+    makeFifo(root + "/fifo.obj");
+    writeFile(root + "/garbage.glb", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(4000, '\xee'));
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* name : {"fifo.obj", "garbage.glb", "missing.stl"}) {
+        EXPECT_FALSE(awaitTask(helpers.drawnPreview(root + "/" + name, 220, 2))) << name;
+        EXPECT_FALSE(awaitTask(helpers.modelMesh(root + "/" + name))) << name;
+    }
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
 // A helper killed in the middle of a picture gives nothing for it, and the next request gets a
 // fresh helper; the file that took a helper down is not tried again.
 TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
@@ -211,4 +250,39 @@ TEST(PreviewProtocol, AnswersBeyondTheirBoundsAreRefused)
     for (const QByteArray& each : broken)
         EXPECT_FALSE(decodeAnswer(each, 120));
     EXPECT_FALSE(decodeAnswer(body, 100)); // larger than asked for
+}
+
+// A model comes back whole and sound or not at all: every count within bounds, every index naming
+// a vertex, every value finite.
+TEST(PreviewProtocol, ModelsBeyondTheirBoundsAreRefused)
+{
+    using namespace previewProtocol;
+    const auto model = [](std::vector<float> values, std::vector<quint32> indices) {
+        return ModelBuffers {QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * 4)),
+            QByteArray(reinterpret_cast<const char*>(indices.data()), qsizetype(indices.size() * 4))};
+    };
+    std::vector<float> triangle;
+    for (int v = 0; v < 3; ++v)
+        triangle.insert(triangle.end(), {float(v == 1), float(v == 2), 0, 0, 0, 1, 1, 1, 1, 1});
+    const QByteArray sound = encodeModel(model(triangle, {0, 1, 2}));
+    const std::optional<Answer> answer = decodeAnswer(encodeAnswer(Answer {true, 0, {}, sound}), 1);
+    ASSERT_TRUE(answer);
+    const std::optional<ModelBuffers> decoded = decodeModel(answer->data, 10);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->vertexCount(), 3);
+    EXPECT_EQ(decoded->triangleCount(), 1);
+
+    std::vector<float> notFinite = triangle;
+    notFinite[4] = std::numeric_limits<float>::quiet_NaN();
+    const QByteArray broken[] = {
+        sound.left(sound.size() - 1),
+        sound + "x",
+        encodeModel(model(triangle, {0, 1, 3})), // an index past the last vertex
+        encodeModel(model(triangle, {0, 1})), // no whole triangle
+        encodeModel(model(notFinite, {0, 1, 2})),
+        encodeModel(model(triangle, {0, 1, 2, 0, 1, 2})), // more triangles than allowed below
+    };
+    for (const QByteArray& each : broken)
+        EXPECT_FALSE(decodeModel(each, 1));
+    EXPECT_FALSE(decodeModel(QByteArray(), 1));
 }

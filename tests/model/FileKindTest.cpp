@@ -20,6 +20,13 @@ TEST(FileKind, ClassifiesByNameInTheFixedOrder)
         {"/d/Edit.fcpbundle", true, FileKind::design},
         {"/d/icons.svg", true, FileKind::folder},
         {"/d/Renders", true, FileKind::folder},
+        // 3D models are design files, whatever the MIME database makes of them (text, JSON).
+        {"/d/chair.OBJ", false, FileKind::design},
+        {"/d/scene.gltf", false, FileKind::design},
+        {"/d/part.stl", false, FileKind::design},
+        {"/d/shot.usdz", false, FileKind::design},
+        {"/d/cache.abc", false, FileKind::design},
+        {"/d/Meshes.obj", true, FileKind::folder},
         // The shared MIME database decides the rest.
         {"/d/photo.jpeg", false, FileKind::image},
         {"/d/scan.HEIC", false, FileKind::image},

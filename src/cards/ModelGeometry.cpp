@@ -1,0 +1,67 @@
+#include "cards/ModelGeometry.h"
+
+#include <QPointer>
+#include <QVector3D>
+
+ModelGeometry::ModelGeometry(QQuick3DObject* parent)
+    : QQuick3DGeometry(parent)
+{
+}
+
+ModelGeometry::~ModelGeometry()
+{
+    if (m_abandoned)
+        m_abandoned->store(true);
+}
+
+void ModelGeometry::setPath(const QString& path)
+{
+    if (m_path == path)
+        return;
+    m_path = path;
+    emit pathChanged();
+    if (m_abandoned)
+        m_abandoned->store(true);
+    m_abandoned = std::make_shared<std::atomic_bool>(false);
+    const quint64 generation = ++m_generation;
+    clear();
+    update();
+    setLoaded(false);
+    if (!m_path.isEmpty())
+        load(generation);
+}
+
+QCoro::Task<> ModelGeometry::load(quint64 generation)
+{
+    const QPointer self(this);
+    const std::optional<previewProtocol::ModelBuffers> model
+        = co_await PreviewProcess::shared().modelMesh(m_path, m_abandoned);
+    // A model read for an earlier file never lands on this one.
+    if (!self || generation != m_generation || !model)
+        co_return;
+    show(*model);
+}
+
+void ModelGeometry::show(const previewProtocol::ModelBuffers& model)
+{
+    clear();
+    setStride(previewProtocol::modelVertexFloats * int(sizeof(float)));
+    setPrimitiveType(PrimitiveType::Triangles);
+    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
+    addAttribute(Attribute::NormalSemantic, 3 * sizeof(float), Attribute::F32Type);
+    addAttribute(Attribute::ColorSemantic, 6 * sizeof(float), Attribute::F32Type);
+    addAttribute(Attribute::IndexSemantic, 0, Attribute::U32Type);
+    setVertexData(model.vertices);
+    setIndexData(model.indices);
+    setBounds(QVector3D(-1, -1, -1), QVector3D(1, 1, 1));
+    update();
+    setLoaded(true);
+}
+
+void ModelGeometry::setLoaded(bool loaded)
+{
+    if (m_loaded == loaded)
+        return;
+    m_loaded = loaded;
+    emit loadedChanged();
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick3D
+import Varnholt.Core
+
+// A 3D model file's live face: the model turning slowly about its vertical axis on a small dark
+// stage, drawn over the card's still picture of it (which shows the same view). Nothing is drawn
+// until the model has been read, nor ever when it cannot be; without a 3D scene graph (software
+// rendering) the still picture stays. The model turns only while `active` (the front card, the
+// hovered cell) and the window can be seen; otherwise nothing moves and no frame is drawn.
+Item {
+    id: turntable
+
+    required property string path
+    property bool active: false
+    // Read when the model arrives: a model already shown keeps turning, or not.
+    property bool spins: true
+
+    // Set by the stage: the model is shown, and it is turning.
+    property bool loaded: false
+    property bool turning: false
+
+    Accessible.ignored: true
+
+    Loader {
+        id: stage
+
+        anchors.fill: parent
+        active: turntable.path !== "" && turntable.GraphicsInfo.api !== GraphicsInfo.Software
+                && turntable.GraphicsInfo.api !== GraphicsInfo.Unknown
+        // Qt 6.4's Loader cannot create components bound to this file, so what it loads reads the
+        // file's ids unchecked.
+        // qmllint disable unqualified
+        sourceComponent: View3D {
+            id: view
+
+            Binding {
+                target: turntable
+                property: "loaded"
+                value: geometry.loaded
+            }
+            Binding {
+                target: turntable
+                property: "turning"
+                value: spin.running
+            }
+
+            opacity: geometry.loaded ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 300
+                    easing.type: Easing.OutCubic
+                }
+            }
+
+            environment: SceneEnvironment {
+                backgroundMode: SceneEnvironment.Color
+                clearColor: Qt.rgba(0.13, 0.13, 0.15, 1)
+                antialiasingMode: SceneEnvironment.MSAA
+                antialiasingQuality: SceneEnvironment.High
+            }
+
+            PerspectiveCamera {
+                // At (0, 1.1, 3.9), looking at the origin.
+                position: Qt.vector3d(0, 1.1, 3.9)
+                eulerRotation.x: -Math.atan2(1.1, 3.9) * 180 / Math.PI
+                fieldOfView: 30
+                clipNear: 0.05
+                clipFar: 100
+
+                // Lit from the camera, as the still picture is.
+                DirectionalLight {
+                    brightness: 0.85
+                    ambientColor: Qt.rgba(0.18, 0.18, 0.18, 1)
+                }
+            }
+
+            Node {
+                id: pivot
+
+                property real turn: 0
+
+                eulerRotation.y: -30 + turn
+
+                Model {
+                    geometry: ModelGeometry {
+                        id: geometry
+
+                        path: turntable.path
+                        onLoadedChanged: if (geometry.loaded) turntable.spins = !Theme.reduceMotion
+                    }
+                    materials: DefaultMaterial {
+                        vertexColorsEnabled: true
+                        diffuseColor: "white"
+                        cullMode: Material.NoCulling
+                    }
+                }
+            }
+
+            // One turn in 14 seconds, going on from where it stopped.
+            FrameAnimation {
+                id: spin
+
+                running: geometry.loaded && turntable.spins && turntable.active
+                         && Theme.canBeSeen(turntable.visible, turntable.Window.visibility)
+                onTriggered: pivot.turn = (pivot.turn + spin.frameTime * 360 / 14) % 360
+            }
+        }
+        // qmllint enable unqualified
+    }
+}
