@@ -5,8 +5,8 @@ import Varnholt.Core
 // A 3D model file's live face: the model turning slowly about its vertical axis on a small dark
 // stage, drawn over the card's still picture of it (which shows the same view). Nothing is drawn
 // until the model has been read, nor ever when it cannot be; without a 3D scene graph (software
-// rendering) the still picture stays. The model turns only while `active` (the front card, the
-// hovered cell) and the window can be seen; otherwise nothing moves and no frame is drawn.
+// rendering) the still picture stays. The model turns only while `active` (the front card under
+// the pointer) and the window can be seen; otherwise nothing moves and no frame is drawn.
 Item {
     id: turntable
 
