@@ -292,7 +292,7 @@ void TriageModel::applyFilingCheck(const Filing& filing, const FilingCheck& chec
             continue;
         for (const auto& [flightID, piece] : filing.flights[index]) {
             const auto flight = std::find_if(
-                flights.begin(), flights.end(), [&](const Flight& each) { return each.id == flightID; });
+                flights.begin(), flights.end(), [id = flightID](const Flight& each) { return each.id == id; });
             if (flight == flights.end()) {
                 // Landed already: its count is taken back.
                 for (const FileItem& member : piece.members()) {
@@ -341,7 +341,7 @@ void TriageModel::refuseFiling(const Filing& filing)
     qsizetype inserted = 0;
     for (qsizetype index = 0; index < filing.cards.size(); ++index) {
         for (const auto& [flightID, piece] : filing.flights[index]) {
-            const qsizetype removed = flights.removeIf([&](const Flight& each) { return each.id == flightID; });
+            const qsizetype removed = flights.removeIf([id = flightID](const Flight& each) { return each.id == id; });
             if (removed == 0) {
                 for (const FileItem& member : piece.members())
                     landed.append(member.url);

@@ -17,7 +17,6 @@ TEST(Batching, RawValuesRoundTripAndNothingElseParses)
 
 namespace {
 
-constexpr qint64 minute = 60;
 
 struct BatchCase
 {

@@ -13,6 +13,9 @@
 // Cards made in memory for the scan's stages, and a short text form of a list of cards:
 // "a.pdf" a single card, "a.png{a.pdf}" a group, "[a.pdf; b.pdf]" a batch, "a (1).pdf=>a.pdf" a
 // marked duplicate.
+// Times in seconds, for cards dated apart.
+constexpr qint64 minute = 60;
+
 namespace cardFixtures {
 
 inline const QDateTime& baseTime()

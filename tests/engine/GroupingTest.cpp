@@ -7,7 +7,6 @@ using namespace cardFixtures;
 
 namespace {
 
-constexpr qint64 minute = 60;
 constexpr qint64 day = 24 * 60 * minute;
 
 struct GroupCase

@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
+Role projectRole(const QString& key, const QString& folder, QSet<FileKind> accepts)
 {
     return {QUuid::createUuid(), key, folder, std::move(accepts)};
 }
@@ -87,7 +87,7 @@ protected:
         Preferences::shared().setValue("groupRelatedFiles", true);
         QDir().mkpath(source());
         acme = {QUuid::createUuid(), "Acme", environment.root() + "/Projects/Acme", 0,
-            {role("l", "01 Links", {FileKind::document}), role("r", "Renders", {FileKind::image})}, true,
+            {projectRole("l", "01 Links", {FileKind::document}), projectRole("r", "Renders", {FileKind::image})}, true,
             std::nullopt, std::nullopt};
         for (const Role& each : std::as_const(acme.roles))
             QDir().mkpath(acme.urlForRole(each));
@@ -458,7 +458,7 @@ TEST_F(TriageFilingTest, FilesAlreadyInTheProjectAreRefused)
 TEST_F(TriageFilingTest, ARefusedGridFilingPutsEveryCardBack)
 {
     const Project here {QUuid::createUuid(), "Here", source(), 2,
-        {role("l", "", {FileKind::document}), role("r", "Renders", {FileKind::image})}, true, std::nullopt,
+        {projectRole("l", "", {FileKind::document}), projectRole("r", "Renders", {FileKind::image})}, true, std::nullopt,
         std::nullopt};
     arrive({{"a.png", "a"}, {"b.txt", "b"}, {"c.pdf", "c"}, {"d.png", "d"}});
     start({}, {here});
@@ -1158,7 +1158,7 @@ TEST_F(TriageFilingTest, EveryFileThatMovedIsLoggedOnItsOwnLine)
 TEST_F(TriageFilingTest, ASubfolderLeadingOutOfTheProjectIsRefused)
 {
     Project escaping {QUuid::createUuid(), "Escaping", environment.root() + "/Projects/Escaping", 2,
-        {role("o", "../Outside", {FileKind::document})}, true, std::nullopt, std::nullopt};
+        {projectRole("o", "../Outside", {FileKind::document})}, true, std::nullopt, std::nullopt};
     QDir().mkpath(escaping.rootPath);
     arrive({{"brief.pdf", "b"}});
     start({}, {escaping});

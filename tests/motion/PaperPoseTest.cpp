@@ -19,7 +19,7 @@ const QRectF trash(980, 740, 60, 44);
 
 TEST(PaperPose, CrumplesThenArcsShrinksAndFadesIntoTheTrash)
 {
-    const Flight flight = *flightFor(card, trash, 77);
+    const paper::Flight flight = *flightFor(card, trash, 77);
     EXPECT_FALSE(flight.compact);
     EXPECT_EQ(flight.radius, 50.0f);
     EXPECT_EQ(flight.spin, 1.0f);
@@ -80,7 +80,7 @@ TEST(PaperPose, ArcsAndTurnsByWhereTheTrashIs)
         {"a card exactly 220 wide", QRectF(100, 500, 220, 200), trash, 1, false, -90},
     };
     for (const auto& c : cases) {
-        const Flight flight = *flightFor(c.card, c.target, 1);
+        const paper::Flight flight = *flightFor(c.card, c.target, 1);
         EXPECT_EQ(flight.spin, c.spin) << c.what;
         EXPECT_EQ(flight.compact, c.compact) << c.what;
         // g = 0.5 where t² (2.2 - 1.2 t) = 0.5.
@@ -93,7 +93,7 @@ TEST(PaperPose, ArcsAndTurnsByWhereTheTrashIs)
         EXPECT_NEAR(-pose.position.y(), expectedY, 1e-2) << c.what;
     }
     // The tumble's axis is mostly upright, and one seed always gives the same one.
-    const Flight one = *flightFor(card, trash, 5);
+    const paper::Flight one = *flightFor(card, trash, 5);
     EXPECT_NEAR(one.tumbleAxis.length(), 1, 1e-6);
     EXPECT_GT(one.tumbleAxis.y(), 0.8);
     EXPECT_EQ(flightFor(card, trash, 5)->tumbleAxis, one.tumbleAxis);

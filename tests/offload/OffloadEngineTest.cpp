@@ -405,7 +405,7 @@ TEST_F(OffloadEngineTest, SymbolicLinksArriveAsLinksAndComeBack)
             ASSERT_TRUE(copy && S_ISLNK(copy->st_mode)) << name.toStdString();
             EXPECT_EQ(linkTextOf(result.destination + "/" + name), text) << name.toStdString();
             const auto freed = std::find_if(result.steps.cbegin(), result.steps.cend(),
-                [&](const MoveStep& step) { return step.first == project + "/" + name; });
+                [&, &name = name](const MoveStep& step) { return step.first == project + "/" + name; });
             ASSERT_NE(freed, result.steps.cend()) << name.toStdString();
             EXPECT_EQ(freed->kind, policy == OriginalsPolicy::remove ? MoveStep::Kind::offloaded : MoveStep::Kind::trashed);
         }
