@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 // The clock of every animation of this thread while the object lives: the test moves it on a fixed
@@ -34,7 +35,9 @@ public:
         m_keepAlive.setEndValue(1.0);
         m_keepAlive.setLoopCount(-1);
         m_keepAlive.start();
-        settle();
+        // Qt starts its clock a few posted events later.
+        for (int pass = 0; pass < 10 && !isRunning(); ++pass)
+            settle();
         if (!isRunning())
             ADD_FAILURE() << "another animation clock is in charge (a window was made before this clock)";
     }
@@ -46,6 +49,8 @@ public:
     }
 
     qint64 elapsed() const override { return m_elapsed; }
+
+    using QAnimationDriver::advance;
 
     // Moves every animation on by `milliseconds`, frame by frame, handling the events each frame
     // brings (a flight's landing, an item made or deleted).
@@ -61,7 +66,6 @@ public:
     // Frame by frame until `reached` holds, for at most `limit` milliseconds of animation time.
     bool advanceUntil(const std::function<bool()>& reached, int limit = 10'000)
     {
-        settle();
         for (int done = 0; !reached(); done += frame) {
             if (done >= limit)
                 return false;

@@ -288,8 +288,12 @@ void FlightTrack::markDrawn()
         disconnect(shownIn, &QQuickWindow::frameSwapped, this, &FlightTrack::markDrawn);
     emit drawnChanged();
     // The animation runs on the window's frames; should they stop unseen, the clock lands it.
-    if (m_flies && !m_landed)
+    if (m_flies && !m_landed) {
+        // A frame counts as a move even while this flight waits to take off.
+        if (QQuickWindow* shownIn = window())
+            connect(shownIn, &QQuickWindow::afterAnimating, this, [this] { ++m_moves; });
         watchForStall(int(std::lround(m_delay * 1000)) + landingGrace);
+    }
 }
 
 void FlightTrack::watchForStall(int milliseconds)

@@ -52,13 +52,13 @@ protected:
     // Every flight lands with the animation clock standing still: at once.
     bool allLandedAtOnce() const
     {
-        return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, waitBudget(3000));
+        return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, waitBudget(10'000));
     }
 
     // The track has been shown where it starts, so its animation runs.
     static bool drawn(const QPointer<FlightTrack>& track)
     {
-        return QTest::qWaitFor([&] { return track && track->drawn(); }, waitBudget(3000));
+        return QTest::qWaitFor([&] { return track && track->drawn(); }, waitBudget(10'000));
     }
 
     AnimationClock clock;

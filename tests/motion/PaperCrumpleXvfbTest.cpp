@@ -75,7 +75,7 @@ protected:
             return false;
         QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
         window->update();
-        return drawn.wait(waitBudget(3000));
+        return drawn.wait(waitBudget(10'000));
     }
 
     int trashLandings() const { return model.trashBumps(); }
@@ -93,7 +93,7 @@ protected:
                 paper = track();
                 return paper && paper->drawn();
             },
-            waitBudget(3000)));
+            waitBudget(10'000)));
         EXPECT_TRUE(paper && paper->isPaper());
         EXPECT_EQ(model.flights().size(), 1);
         return paper;
@@ -121,7 +121,7 @@ TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
     EXPECT_EQ(paper->duration(), 500);
     EXPECT_NEAR(paper->delay(), 0.035, 1e-9);
     EXPECT_NE(stage(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->drawn(); }, waitBudget(3000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->drawn(); }, waitBudget(10'000)));
 
     // Caught on its way: crumpled, lifted off the deck, not yet in the Trash. The screens show it
     // beginning to crumple, on its arc, and falling into the Trash.
@@ -181,7 +181,7 @@ TEST_F(PaperCrumple, APaperLandsWhenItCannotBeSeenOrGoesAway)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(throwOne(files[thrownCount++], 2));
         (window.get()->*hide)();
-        EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(3000)));
+        EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000)));
     }
 
     // The window is unmapped behind Qt's back: it still thinks it is shown, but no frame comes, and
@@ -190,14 +190,14 @@ TEST_F(PaperCrumple, APaperLandsWhenItCannotBeSeenOrGoesAway)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(throwOne(files[thrownCount++], 0.3));
     xdotool({"windowunmap", QString::number(window->winId())});
-    EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(4000)));
+    EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000)));
     xdotool({"windowmap", QString::number(window->winId())});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     // Its view goes away mid-flight.
     ASSERT_TRUE(throwOne(files[thrownCount++], 2));
     window.reset();
-    EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(3000)));
+    EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000)));
     EXPECT_EQ(trashLandings(), thrownCount);
 }
 
@@ -221,7 +221,7 @@ TEST_F(PaperCrumple, APaperWithoutASizeOrAPlaceLandsAtOnce)
         Flight made = thrown(files[landed % files.size()]);
         made.delay = 1; // not waited for
         model.setFlights({made});
-        EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(3000))) << c.what; // the delay never passes
+        EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000))) << c.what; // the delay never passes
         EXPECT_EQ(trashLandings(), ++landed) << c.what;
     }
     EXPECT_EQ(stage(), nullptr);

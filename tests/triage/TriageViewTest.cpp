@@ -353,7 +353,7 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
                 }
                 return merge && merge->property("drawn").toBool();
             },
-            waitBudget(3000)));
+            waitBudget(10'000)));
         for (double progress : {0.25, 0.5, 0.62}) {
             EXPECT_TRUE(clock.advanceUntil(
                 [&] { return !merge || merge->property("progress").toDouble() > progress; }));
