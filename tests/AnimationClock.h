@@ -2,6 +2,7 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QVariantAnimation>
 
@@ -70,6 +71,21 @@ public:
             if (done >= limit)
                 return false;
             advance(frame);
+        }
+        return true;
+    }
+
+    // Waits in real time until `reached` holds, for what the clock does not drive (a first frame
+    // drawn). It looks often, so that the test can step the clock at once: a flight that is drawn
+    // but does not move lands by a real-time timer of its own.
+    static bool waitFor(const std::function<bool()>& reached, int timeout)
+    {
+        const QDeadlineTimer deadline(timeout);
+        while (!reached()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return true;
     }

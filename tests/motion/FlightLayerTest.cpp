@@ -58,7 +58,7 @@ protected:
     // The track has been shown where it starts, so its animation runs.
     static bool drawn(const QPointer<FlightTrack>& track)
     {
-        return QTest::qWaitFor([&] { return track && track->drawn(); }, waitBudget(10'000));
+        return AnimationClock::waitFor([&] { return track && track->drawn(); }, waitBudget(10'000));
     }
 
     AnimationClock clock;

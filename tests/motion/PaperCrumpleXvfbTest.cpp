@@ -88,7 +88,7 @@ protected:
         made.delay = delay;
         model.setFlights({made});
         QPointer<FlightTrack> paper;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(AnimationClock::waitFor(
             [&] {
                 paper = track();
                 return paper && paper->drawn();
@@ -121,7 +121,7 @@ TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
     EXPECT_EQ(paper->duration(), 500);
     EXPECT_NEAR(paper->delay(), 0.035, 1e-9);
     EXPECT_NE(stage(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->drawn(); }, waitBudget(10'000)));
+    ASSERT_TRUE(AnimationClock::waitFor([&] { return paper && paper->drawn(); }, waitBudget(10'000)));
 
     // Caught on its way: crumpled, lifted off the deck, not yet in the Trash. The screens show it
     // beginning to crumple, on its arc, and falling into the Trash.

@@ -342,7 +342,7 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
         AnimationClock clock;
         QTest::keyClick(window, Qt::Key_Delete);
         QPointer<QQuickItem> merge;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(AnimationClock::waitFor(
             [&] {
                 QList<QQuickItem*> pending {window->contentItem()};
                 while (!pending.isEmpty() && !merge) {
