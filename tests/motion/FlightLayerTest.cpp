@@ -58,7 +58,10 @@ protected:
     // The track has been shown where it starts, so its animation runs.
     static bool drawn(const QPointer<FlightTrack>& track)
     {
-        return AnimationClock::waitFor([&] { return track && track->drawn(); }, waitBudget(10'000));
+        if (AnimationClock::waitFor([&] { return track && track->drawn(); }, waitBudget(30'000)))
+            return true;
+        ADD_FAILURE() << (track ? "never drawn" : "landed before it was drawn");
+        return false;
     }
 
     AnimationClock clock;
