@@ -69,26 +69,6 @@ QList<Record> recordsFromJson(const QJsonValue& value, Decode decode, int& leftO
     return records;
 }
 
-// A map's entries on their own, the same way.
-template<typename Value, typename Decode>
-QMap<QString, Value> entriesFromJson(const QJsonValue& value, Decode decode, int& leftOut)
-{
-    QMap<QString, Value> entries;
-    if (!value.isObject()) {
-        ++leftOut;
-        return entries;
-    }
-    const QJsonObject object = value.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        try {
-            entries.insert(it.key(), decode(it.value()));
-        } catch (const DecodeError&) {
-            ++leftOut;
-        }
-    }
-    return entries;
-}
-
 // An optional marker; a value of the wrong type is left out and reads as absent.
 template<typename Value, typename Read>
 std::optional<Value> optionalFromJson(

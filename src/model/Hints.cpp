@@ -125,28 +125,20 @@ void toJson(JsonWriter& out, const Hints::Counts& counts)
 
 Hints::Counts countsFromJson(const QJsonValue& value, int& leftOut)
 {
-    Hints::Counts counts;
-    if (!value.isObject()) {
-        ++leftOut;
-        return counts;
-    }
-    const QJsonObject object = value.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        try {
-            const QJsonObject innerObject = stored::toObject(it.value(), QLatin1StringView("hints"));
+    return stored::entriesFromJson<QMap<QString, int>>(
+        value,
+        [](const QJsonValue& entry) {
             QMap<QString, int> inner;
-            for (auto count = innerObject.constBegin(); count != innerObject.constEnd(); ++count) {
-                const qint64 value = stored::toInteger(count.value(), QLatin1StringView("hints"));
-                if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            const QJsonObject counts = stored::toObject(entry, QLatin1StringView("hints"));
+            for (auto count = counts.constBegin(); count != counts.constEnd(); ++count) {
+                const qint64 number = stored::toInteger(count.value(), QLatin1StringView("hints"));
+                if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
                     throw DecodeError(QStringLiteral("A hint count is out of range."));
-                inner.insert(count.key(), int(value));
+                inner.insert(count.key(), int(number));
             }
-            counts.insert(it.key(), inner);
-        } catch (const DecodeError&) {
-            ++leftOut;
-        }
-    }
-    return counts;
+            return inner;
+        },
+        leftOut);
 }
 
 } // namespace

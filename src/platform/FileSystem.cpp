@@ -569,17 +569,31 @@ DriveNotMounted::DriveNotMounted(const QString& driveName)
     , m_driveName(driveName)
 { }
 
+namespace {
+
+// A regular file at `file`, opened with `flags` (and created as O_CREAT asks): a final link is
+// not followed and a pipe not waited on, anything else is refused with a sentence naming it.
+Descriptor openOwnRegularFile(const QByteArray& file, int flags, const char* action, struct stat& info)
+{
+    Descriptor descriptor(::open(file.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!descriptor.isValid())
+        failToOpen(action, file, errno);
+    if (::fstat(descriptor, &info) != 0)
+        fail(action, file, errno);
+    if (!S_ISREG(info.st_mode))
+        failNotRegular(action, file);
+    return descriptor;
+}
+
+} // namespace
+
 QByteArray readRegularFile(const QString& path, qint64 cap)
 {
     const QByteArray file = encoded(path);
-    const Descriptor descriptor(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info
     {
     };
-    if (!descriptor.isValid() || ::fstat(descriptor, &info) != 0)
-        failToOpen("read %1", file, errno);
-    if (!S_ISREG(info.st_mode))
-        failNotRegular("read %1", file);
+    const Descriptor descriptor = openOwnRegularFile(file, O_RDONLY, "read %1", info);
     if (info.st_size > cap)
         fail("read %1", file, EFBIG);
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
@@ -598,9 +612,6 @@ QByteArray readRegularFile(const QString& path, qint64 cap)
     return bytes;
 }
 
-namespace {
-
-// Every byte, however many writes it takes; false with errno set when one fails.
 bool writeAll(int descriptor, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -608,14 +619,14 @@ bool writeAll(int descriptor, const QByteArray& bytes)
         const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written < 0)
+        if (written == 0)
+            errno = EIO;
+        if (written <= 0)
             return false;
         done += written;
     }
     return true;
 }
-
-} // namespace
 
 void replaceFile(const QString& path, const QByteArray& contents)
 {
@@ -661,18 +672,11 @@ void replaceFile(const QString& path, const QByteArray& contents)
 void appendLine(const QString& path, const QByteArray& line)
 {
     const QByteArray file = encoded(path);
-    // Read and write: the last byte tells whether the file ends in a finished line.
-    const Descriptor descriptor(
-        ::open(file.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!descriptor.isValid())
-        failToOpen("write to %1", file, errno);
     struct stat info
     {
     };
-    if (::fstat(descriptor, &info) != 0)
-        fail("write to %1", file, errno);
-    if (!S_ISREG(info.st_mode))
-        failNotRegular("write to %1", file);
+    // Read and write: the last byte tells whether the file ends in a finished line.
+    const Descriptor descriptor = openOwnRegularFile(file, O_RDWR | O_APPEND | O_CREAT, "write to %1", info);
     QByteArray bytes = line;
     char last = '\n';
     if (info.st_size > 0 && ::pread(descriptor, &last, 1, info.st_size - 1) == 1 && last != '\n')

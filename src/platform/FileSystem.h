@@ -32,6 +32,8 @@ std::unique_ptr<QFile> openRegularFile(const QString& path);
 // read without end.
 QByteArray readRegularFile(const QString& path, qint64 cap);
 
+// Writes every byte, however many writes it takes; false with errno set when one fails.
+bool writeAll(int descriptor, const QByteArray& bytes);
 // Replaces the file at `path` whole, so that it holds either its old contents or all of the new
 // ones: they are written to "<path>.saving" (one a killed run left there is removed first), synced,
 // and that file then takes the name in one step, keeping the old file's permissions. A symbolic
