@@ -401,7 +401,7 @@ TEST(AppState, ARecordThatCannotBeReadIsLeftOutAlone)
         writeFile(AppState::filePath(), bytes);
         std::optional<QString> notice;
         const AppState state = AppState::load(&notice);
-        EXPECT_EQ(state.projects.size(), c.projects) << c.name;
+        ASSERT_EQ(state.projects.size(), c.projects) << c.name;
         if (c.projects > 0) {
             EXPECT_EQ(state.projects.first().id, whole.projects.first().id) << c.name;
         }
