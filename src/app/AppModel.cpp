@@ -58,9 +58,18 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
 {
     currentModel = this;
     m_persistsState = !given.has_value();
-    if (m_persistsState)
-        m_writer = std::make_unique<StateWriter>();
-    m_state = given ? *given : AppState::load();
+    if (m_persistsState) {
+        // The writer's thread hands each outcome back; the writer goes before this object does.
+        m_writer = std::make_unique<StateWriter>([this](const AppState& state) {
+            const std::optional<QString> problem = state.save();
+            QMetaObject::invokeMethod(
+                this, [this, problem] { noteSaved(problem); }, Qt::QueuedConnection);
+        });
+    }
+    std::optional<QString> loadNotice;
+    m_state = given ? *given : AppState::load(&loadNotice);
+    if (loadNotice)
+        reportHomeProblem(*loadNotice);
     const AppState loaded = m_state;
     if (m_persistsState)
         m_updates = Updates::make();
@@ -90,8 +99,9 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     m_drives->refreshDrives();
     if (m_persistsState)
         sweepPartialCopiesInBackground();
-    // Saving waits for the disk; a launch that changed nothing need not.
-    if (m_state != loaded)
+    // Saving waits for the disk; a launch that changed nothing need not. A file read in part is
+    // written again at once with what could be read, its old form being kept aside.
+    if (m_state != loaded || loadNotice)
         save();
 
     m_inbox = std::make_unique<Inbox>(*this, m_persistsState ? Inbox::defaultSeenFile() : QString());
@@ -161,6 +171,35 @@ void AppModel::setAccessProblem(const std::optional<QString>& problem)
 void AppModel::setAccessProblemText(const QString& text)
 {
     setAccessProblem(text.isEmpty() ? std::nullopt : std::optional(text));
+}
+
+void AppModel::noteSaved(const std::optional<QString>& problem)
+{
+    if (!problem) {
+        m_saveFailing = false;
+        return;
+    }
+    if (std::exchange(m_saveFailing, true))
+        return;
+    reportHomeProblem(
+        *problem + QStringLiteral(" Varnholt keeps your changes and tries again with the next one."));
+}
+
+void AppModel::reportHomeProblem(const QString& problem)
+{
+    if (m_homeProblem && m_homeProblem->contains(problem))
+        return;
+    m_homeProblem = m_homeProblem ? *m_homeProblem + QStringLiteral("\n\n") + problem : problem;
+    emit homeProblemChanged();
+}
+
+void AppModel::setHomeProblemText(const QString& text)
+{
+    const std::optional<QString> problem = text.isEmpty() ? std::nullopt : std::optional(text);
+    if (m_homeProblem == problem)
+        return;
+    m_homeProblem = problem;
+    emit homeProblemChanged();
 }
 
 void AppModel::setSelection(const std::optional<SidebarItem>& selection)

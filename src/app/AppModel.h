@@ -36,6 +36,7 @@ class AppModel : public QObject
     QML_SINGLETON
     Q_PROPERTY(
         QString accessProblem READ accessProblemText WRITE setAccessProblemText NOTIFY accessProblemChanged)
+    Q_PROPERTY(QString homeProblem READ homeProblemText WRITE setHomeProblemText NOTIFY homeProblemChanged)
     Q_PROPERTY(bool isOnboarding READ isOnboarding NOTIFY isOnboardingChanged)
     Q_PROPERTY(Updates* updates READ updates CONSTANT)
     Q_MOC_INCLUDE("platform/Updates.h")
@@ -66,6 +67,14 @@ public:
     QString accessProblemText() const { return m_accessProblem.value_or(QString()); }
     void setAccessProblemText(const QString& text);
 
+    // What went wrong with the program's own files in its home folder (the state file that
+    // couldn't be saved or read whole, what was seen), for the window to show until the person
+    // dismisses it (an empty text). A problem reported while another shows is added to it.
+    const std::optional<QString>& homeProblem() const { return m_homeProblem; }
+    void reportHomeProblem(const QString& problem);
+    QString homeProblemText() const { return m_homeProblem.value_or(QString()); }
+    void setHomeProblemText(const QString& text);
+
     const std::optional<SidebarItem>& selection() const { return m_selection; }
     void setSelection(const std::optional<SidebarItem>& selection);
 
@@ -87,6 +96,7 @@ public:
 signals:
     void stateChanged();
     void accessProblemChanged();
+    void homeProblemChanged();
     void selectionChanged();
     void isOnboardingChanged();
 
@@ -97,6 +107,9 @@ private:
     friend class Drives;
 
     void save();
+    // On the main thread, after each save the writer finished: a failure is told once, until a
+    // save succeeds again.
+    void noteSaved(const std::optional<QString>& problem);
     void changeState(const std::function<void(AppState&)>& change);
     void setOnboarding(bool onboarding);
     void selectFirstSource();
@@ -107,7 +120,9 @@ private:
     bool m_unsaved = false; // changed since the last save, to be written with the next
     int m_savesHeld = 0; // while an action of several steps runs, its steps save once at its end
     std::unique_ptr<StateWriter> m_writer; // only when the state persists
+    bool m_saveFailing = false;
     std::optional<QString> m_accessProblem;
+    std::optional<QString> m_homeProblem;
     std::optional<SidebarItem> m_selection;
     bool m_isOnboarding = false;
     std::unique_ptr<VolumeMonitor> m_volumes;

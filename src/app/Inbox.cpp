@@ -6,18 +6,17 @@
 #include "model/AppState.h"
 #include "model/LatestWriter.h"
 #include "platform/Background.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/NativePath.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,22 +107,36 @@ SeenRecords decodeSeen(const QByteArray& data)
     return records;
 }
 
-QByteArray readSeenFile(const QString& path)
+struct SeenReading
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestSeenFile)
-        return {};
-    return file.read(largestSeenFile);
+    SeenRecords records;
+    std::optional<QString> problem;
+};
+
+// Only a regular file: a link is not followed, a pipe is not waited on. None is no problem.
+SeenReading readSeenFile(const QString& path)
+{
+    try {
+        return {decodeSeen(readRegularFile(path, largestSeenFile)), std::nullopt};
+    } catch (const SystemError& failure) {
+        if (failure.code() == ENOENT)
+            return {};
+        return {{},
+            failure.message()
+                + QStringLiteral(" Until it is saved again, new files are told by their dates.")};
+    }
 }
 
-void writeSeenFile(const QString& path, const SeenRecords& records)
+// Kept in memory when it can't be written; after a restart the dates stand in for it.
+std::optional<QString> writeSeenFile(const QString& path, const SeenRecords& records)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return; // kept in memory; the dates stand in for it after a restart
-    file.write(encodeSeen(records));
-    file.commit();
+    try {
+        createFolders(QFileInfo(path).absolutePath());
+        replaceFile(path, encodeSeen(records));
+    } catch (const Failure& failure) {
+        return failure.message() + QStringLiteral(" Which files you’ve seen is kept until Varnholt quits.");
+    }
+    return std::nullopt;
 }
 
 // The identity of every entry of a folder, by the path the deck knows it by.
@@ -205,9 +218,14 @@ Inbox::Inbox(AppModel& app, QString seenFile, QObject* parent)
     , m_app(app)
     , m_seenFile(std::move(seenFile))
 {
+    // The writer's thread hands each outcome back; the writer goes before this object does.
     if (!m_seenFile.isEmpty())
         m_writer = std::make_unique<SeenWriter>(
-            [path = m_seenFile](const SeenRecords& records) { writeSeenFile(path, records); },
+            [this, path = m_seenFile](const SeenRecords& records) {
+                const std::optional<QString> problem = writeSeenFile(path, records);
+                QMetaObject::invokeMethod(
+                    this, [this, problem] { noteSaved(problem); }, Qt::QueuedConnection);
+            },
             QStringLiteral("seen writer"));
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
@@ -231,11 +249,13 @@ Inbox::~Inbox()
 QCoro::Task<> Inbox::load()
 {
     QPointer self(this);
-    const auto work = [path = m_seenFile] { return decodeSeen(readSeenFile(path)); };
-    const SeenRecords records = co_await inBackground(work);
+    const auto work = [path = m_seenFile] { return readSeenFile(path); };
+    const SeenReading reading = co_await inBackground(work);
     if (!self)
         co_return;
-    m_loaded = records;
+    if (reading.problem)
+        m_app.reportHomeProblem(*reading.problem);
+    m_loaded = reading.records;
     m_isLoaded = true;
     followSources();
     if (isSettled())
@@ -484,6 +504,16 @@ void Inbox::lookedAt(Tracked& tracked, qint64 lastSeenMs)
         tracked.seen.insert(identity);
     tracked.fresh.clear();
     saveSeen();
+}
+
+void Inbox::noteSaved(const std::optional<QString>& problem)
+{
+    if (!problem) {
+        m_saveFailing = false;
+        return;
+    }
+    if (!std::exchange(m_saveFailing, true))
+        m_app.reportHomeProblem(*problem);
 }
 
 void Inbox::saveSeen()

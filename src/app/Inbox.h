@@ -91,6 +91,8 @@ private:
     void lookedAt(Tracked& tracked, qint64 lastSeenMs);
     void publish();
     void saveSeen();
+    // After each write of the seen file: a failure is told once, until a write succeeds again.
+    void noteSaved(const std::optional<QString>& problem);
     QCoro::Task<> load();
 
     AppModel& m_app;
@@ -104,5 +106,6 @@ private:
     QList<QUuid> m_arrivalOrder;
     QList<QUuid> m_problems;
     QStringList m_cardsShown;
+    bool m_saveFailing = false;
     std::unique_ptr<SeenWriter> m_writer;
 };

@@ -90,21 +90,26 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
         + project.labelForRole(role, QStringLiteral("/")) + QStringLiteral("; duplicate trashed");
     try {
         steps = co_await moveToTrash(file.url, journalSteps(actionID, summary, volumes));
+    } catch (const JournalFailure& unlogged) {
+        // Trashed, but its line isn't in the moves log: it stays undoable, and the error shows.
+        steps = unlogged.carriedOut();
+        failure = unlogged.clone();
     } catch (const Failure& caught) {
         failure = caught.clone();
     }
-    if (!failure) {
+    if (!steps.isEmpty()) {
         const HistoryEntry entry {{actionID, now(), summary, steps}, file, FlightAnchor::trash(), false,
             false, {}, merge, *volumes};
         if (self)
             self->pushHistory(entry);
-        if (self) {
+        if (self)
             self->setTrashedCount(self->m_trashedCount + 1);
-            self->setToast(
-                Toast::make(QStringLiteral("Already in ") + project.labelForRole(role, QStringLiteral(" / "))
-                        + QStringLiteral(", so this copy went to the Trash"),
-                    QStringLiteral("square.on.square"), false));
-        }
+    }
+    if (!failure && self) {
+        self->setToast(
+            Toast::make(QStringLiteral("Already in ") + project.labelForRole(role, QStringLiteral(" / "))
+                    + QStringLiteral(", so this copy went to the Trash"),
+                QStringLiteral("square.on.square"), false));
     } else if (self) {
         const bool stillThere = co_await isStillThere(file.url);
         if (self)
@@ -177,13 +182,18 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
             const QString folder = roleFolder(prompt.project, prompt.role) + QStringLiteral("/_conflicts");
             steps = co_await fileIntoFolder(prompt.item.url, folder, prompt.project.drive, record);
         }
+    } catch (const JournalFailure& unlogged) {
+        steps = unlogged.carriedOut();
+        failure = unlogged.clone();
     } catch (const Failure& caught) {
         failure = caught.clone();
     }
+    // Carried out whole even when its last line isn't in the moves log: it is undone as usual.
+    const bool carriedOut = !failure || (!steps.isEmpty() && steps.last().kind == MoveStep::Kind::moved);
 
     // The steps are in the moves log already, each written as it was done.
     std::optional<HistoryEntry> entry;
-    if (!failure) {
+    if (carriedOut) {
         entry = HistoryEntry {{actionID, now(), summary, steps}, prompt.item, slot, false, false,
             roleCountsFor(prompt.role), std::nullopt, {}};
     } else if (const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get());
@@ -192,6 +202,11 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
         entry = HistoryEntry {{actionID, now(), QStringLiteral("Recover failed replacement of ") + name,
                                   partial->remainingSteps()},
             prompt.item, slot, true, false, {}, std::nullopt, {}};
+    } else if (!steps.isEmpty()) {
+        // Stopped after trashing the old item, the log failing: undo brings it back.
+        entry
+            = HistoryEntry {{actionID, now(), QStringLiteral("Recover failed replacement of ") + name, steps},
+                prompt.item, slot, true, false, {}, std::nullopt, {}};
     }
     if (entry) {
         entry->volumes = *volumes;
@@ -200,13 +215,17 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
     }
     if (!self)
         co_return;
-    if (failure) {
+    if (carriedOut) {
+        self->addFiled(prompt.project.id, 1);
+        if (failure) {
+            playProblemFeedback();
+            self->setToast(Toast::make(failure->message(), QStringLiteral("exclamationmark.triangle"), true));
+        }
+    } else {
         const bool stillThere = co_await isStillThere(prompt.item.url);
         if (!self)
             co_return;
         self->moveFailed(prompt.item, *failure, stillThere);
-    } else {
-        self->addFiled(prompt.project.id, 1);
     }
     self->removeMoving({prompt.item});
     self->finishSittingIfClear();

@@ -10,6 +10,7 @@
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
+#include "motion/Feedback.h"
 #include "platform/Background.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
@@ -429,14 +430,15 @@ StepRecorder TriageModel::journalSteps(
     const QUuid& actionID, const QString& summary, std::shared_ptr<QList<VolumeInfo>> volumes)
 {
     return [actionID, summary, volumes](const MoveStep& step, bool undone) {
-        appendToJournal({actionID, QDateTime::currentDateTimeUtc(),
-            undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
-        if (!volumes || undone)
-            return;
-        for (const VolumeInfo& volume : restoringVolumes({step})) {
-            if (!volumes->contains(volume))
-                volumes->append(volume);
+        // Noted first: a step whose line fails still stays undoable.
+        if (volumes && !undone) {
+            for (const VolumeInfo& volume : restoringVolumes({step})) {
+                if (!volumes->contains(volume))
+                    volumes->append(volume);
+            }
         }
+        writeToJournal({actionID, QDateTime::currentDateTimeUtc(),
+            undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
     };
 }
 
@@ -452,8 +454,8 @@ TriageModel::CardMoves TriageModel::prepareMoves(
 }
 
 // On the worker: the files one after another, each in the moves log before the next one starts.
-QList<TriageModel::MoveOutcome> TriageModel::performMoves(
-    const CardMoves& moves, const Operation& operation, const QSet<QString>& taken)
+QList<TriageModel::MoveOutcome> TriageModel::performMoves(const CardMoves& moves, const Operation& operation,
+    const QSet<QString>& taken, std::shared_ptr<const Failure>& journalFailure)
 {
     QList<MoveOutcome> outcomes;
     outcomes.reserve(moves.members.size());
@@ -462,9 +464,17 @@ QList<TriageModel::MoveOutcome> TriageModel::performMoves(
         MoveOutcome outcome;
         if (taken.contains(member.url)) {
             outcome.taken = true;
+        } else if (journalFailure) {
+            // Nothing moves that the log can't record.
+            outcome.failure = journalFailure;
+            outcome.stillThere = itemExists(member.url);
         } else {
             try {
                 outcome.steps = operation(member, moves.recorders[index]);
+            } catch (const JournalFailure& failure) {
+                outcome.steps = failure.carriedOut();
+                outcome.failure = failure.clone();
+                journalFailure = outcome.failure;
             } catch (const Failure& failure) {
                 outcome.failure = failure.clone();
                 outcome.stillThere = itemExists(member.url);
@@ -489,7 +499,14 @@ std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMo
         if (outcome.taken)
             continue; // its clash is handled on its own
         ended.append(moves.members[index]);
-        if (outcome.failure) {
+        if (outcome.failure && !outcome.steps.isEmpty()) {
+            // Moved, but its line isn't in the moves log: it stays undoable, and the person learns why.
+            if (self) {
+                playProblemFeedback();
+                self->setToast(Toast::make(
+                    outcome.failure->message(), QStringLiteral("exclamationmark.triangle"), true));
+            }
+        } else if (outcome.failure) {
             if (self)
                 self->moveFailed(moves.members[index], *outcome.failure, outcome.stillThere);
             continue;
@@ -522,7 +539,10 @@ QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(
     const std::function<QDateTime()> now = m_timing.now;
     const CardMoves moves = prepareMoves(card, labels.summary);
     // All files in one pass on one worker, in order.
-    const auto work = [moves, operation] { return performMoves(moves, operation, {}); };
+    const auto work = [moves, operation] {
+        std::shared_ptr<const Failure> journalFailure;
+        return performMoves(moves, operation, {}, journalFailure);
+    };
     const QList<MoveOutcome> outcomes = co_await inBackground(work);
     co_return finishMoves(self.data(), moves, outcomes, labels, target, merge, now());
 }
@@ -586,8 +606,9 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
         QList<QList<MoveOutcome>> outcomes;
         if (check.alreadyThere)
             return outcomes;
+        std::shared_ptr<const Failure> journalFailure;
         for (const CardMoves& card : moves)
-            outcomes.append(performMoves(card, operation, check.taken));
+            outcomes.append(performMoves(card, operation, check.taken, journalFailure));
         return outcomes;
     };
     const QCoro::Task<QList<QList<MoveOutcome>>> moving = inBackground(work);

@@ -385,8 +385,10 @@ private:
         bool grid = false;
     };
     static CardMoves prepareMoves(const FileItem& card, const std::function<QString(const FileItem&)>& summary);
-    static QList<MoveOutcome> performMoves(
-        const CardMoves& moves, const Operation& operation, const QSet<QString>& taken);
+    // Once the moves log fails to take a step, `journalFailure` holds why and no further file
+    // moves, in this card or a later one.
+    static QList<MoveOutcome> performMoves(const CardMoves& moves, const Operation& operation,
+        const QSet<QString>& taken, std::shared_ptr<const Failure>& journalFailure);
     static std::optional<FileItem> finishMoves(TriageModel* self, const CardMoves& moves,
         const QList<MoveOutcome>& outcomes, const MoveLabels& labels, const FlightAnchor& target,
         const std::optional<Merge>& merge, const QDateTime& date);

@@ -1,17 +1,17 @@
 #include "model/AppState.h"
 
+#include "model/FileItem.h"
 #include "model/JsonWriter.h"
 #include "model/StoredForm.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
-#include <QDir>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cstdio>
+#include <cerrno>
+#include <unistd.h>
 
 QString homeFolder()
 {
@@ -26,32 +26,102 @@ QString AppState::filePath()
     return homeFolder() + QStringLiteral("/state.json");
 }
 
-AppState appStateFromJson(const QJsonValue& value)
+QString LeftOut::description() const
+{
+    QStringList parts;
+    if (projectList)
+        parts.append(QStringLiteral("the projects"));
+    else if (projects > 0)
+        parts.append(
+            projects == 1 ? QStringLiteral("1 project") : QStringLiteral("%1 projects").arg(projects));
+    if (sourceList)
+        parts.append(QStringLiteral("the folders to sort"));
+    else if (sources > 0)
+        parts.append(sources == 1 ? QStringLiteral("1 folder to sort")
+                                  : QStringLiteral("%1 folders to sort").arg(sources));
+    if (others > 0)
+        parts.append(
+            parts.isEmpty() ? QStringLiteral("some settings") : QStringLiteral("some other settings"));
+    if (parts.size() < 2)
+        return parts.join(QString());
+    const QString last = parts.takeLast();
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+namespace {
+
+// Each element on its own: one that can't be decoded is counted and left out.
+template<typename Record, typename Decode>
+QList<Record> recordsFromJson(const QJsonValue& value, Decode decode, int& leftOut, bool& listMissing)
+{
+    QList<Record> records;
+    if (!value.isArray()) {
+        listMissing = true;
+        return records;
+    }
+    for (const QJsonValue& element : value.toArray()) {
+        try {
+            records.append(decode(element));
+        } catch (const DecodeError&) {
+            ++leftOut;
+        }
+    }
+    return records;
+}
+
+// An optional marker; a value of the wrong type is left out and reads as absent.
+template<typename Value, typename Read>
+std::optional<Value> optionalFromJson(
+    const QJsonObject& object, QLatin1StringView key, Read read, int& leftOut)
+{
+    try {
+        return read(object, key);
+    } catch (const DecodeError&) {
+        ++leftOut;
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut)
 {
     using namespace stored;
     const QJsonObject object = toObject(value, QLatin1StringView("state"));
     AppState state;
-    state.sources.clear();
-    for (const QJsonValue& project : requireArray(object, QLatin1StringView("projects")))
-        state.projects.append(projectFromJson(project));
-    for (const QJsonValue& source : requireArray(object, QLatin1StringView("sources")))
-        state.sources.append(sourceFromJson(source));
-    state.hints = hintsFromJson(require(object, QLatin1StringView("hints")));
-    const QJsonObject destinations = requireObject(object, QLatin1StringView("driveDestinations"));
-    for (auto it = destinations.constBegin(); it != destinations.constEnd(); ++it)
-        state.driveDestinations.insert(
-            it.key(), toString(it.value(), QLatin1StringView("driveDestinations")));
+    state.projects = recordsFromJson<Project>(
+        object.value(QLatin1StringView("projects")), &projectFromJson, leftOut.projects, leftOut.projectList);
+    bool noSources = false;
+    const QList<Source> sources = recordsFromJson<Source>(
+        object.value(QLatin1StringView("sources")), &sourceFromJson, leftOut.sources, noSources);
+    // Without a list of sources at all, the defaults stand in as they do for a new state.
+    if (noSources)
+        leftOut.sourceList = true;
+    else
+        state.sources = sources;
+
+    const QJsonValue hints = object.value(QLatin1StringView("hints"));
+    if (hints.isObject())
+        state.hints = hintsFromJson(hints, leftOut.others);
+    else
+        ++leftOut.others;
+    state.driveDestinations = entriesFromJson<QString>(
+        object.value(QLatin1StringView("driveDestinations")),
+        [](const QJsonValue& destination) {
+            return toString(destination, QLatin1StringView("driveDestinations"));
+        },
+        leftOut.others);
 
     const QJsonValue lastSeen = object.value(QLatin1StringView("lastSeen"));
     if (!lastSeen.isUndefined() && !lastSeen.isNull()) {
-        QMap<QString, QDateTime> dates;
-        const QJsonObject entries = toObject(lastSeen, QLatin1StringView("lastSeen"));
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-            dates.insert(it.key(), toDate(it.value(), QLatin1StringView("lastSeen")));
-        state.lastSeen = dates;
+        state.lastSeen = entriesFromJson<QDateTime>(
+            lastSeen, [](const QJsonValue& date) { return toDate(date, QLatin1StringView("lastSeen")); },
+            leftOut.others);
     }
-    state.onboarded = optionalBool(object, QLatin1StringView("onboarded"));
-    state.batchesHandled = optionalInteger(object, QLatin1StringView("batchesHandled"));
+    state.onboarded
+        = optionalFromJson<bool>(object, QLatin1StringView("onboarded"), &optionalBool, leftOut.others);
+    state.batchesHandled = optionalFromJson<qint64>(
+        object, QLatin1StringView("batchesHandled"), &optionalInteger, leftOut.others);
     return state;
 }
 
@@ -94,59 +164,89 @@ QByteArray encodeState(const AppState& state)
 
 namespace {
 
-// Renamed, whatever it is (a link is moved, not what it leads to), never copied.
-void moveAsideUnreadable(const QString& path)
+// Keeps the file as it is beside it, under a name no earlier copy has: an earlier copy is never
+// replaced. Renamed, whatever it is (a link is moved, not what it leads to), never copied; with
+// `keepInPlace` a second name is linked to it instead, so the file stays where it is until a save
+// replaces it. Gives the new name, or throws SystemError.
+QString setAside(const QString& path, bool keepInPlace)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int attempt = 2; itemAttributes(aside); ++attempt)
-        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(attempt);
-    ::rename(nativePath(path).constData(), nativePath(aside).constData());
+    for (int attempt = 1;; ++attempt) {
+        const QString aside = path + QStringLiteral(".unreadable-") + stamp
+            + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
+        int error = 0;
+        if (keepInPlace && ::link(nativePath(path).constData(), nativePath(aside).constData()) != 0)
+            error = errno;
+        // A file system without hard links takes the file away instead: the save that follows
+        // writes what could be read.
+        if (!keepInPlace || (error != 0 && error != EEXIST))
+            error = renameWithoutReplacing(path, aside);
+        if (error == 0)
+            return lastPathComponent(aside);
+        if (error != EEXIST)
+            throw SystemError::fromErrno(QStringLiteral("keep %1 aside").arg(lastPathComponent(path)), error);
+    }
 }
 
 } // namespace
 
-void AppState::save() const
+std::optional<QString> AppState::save() const
 {
     const QString folder = homeFolder();
-    if (!QDir().mkpath(folder)) {
-        printConsoleLine(
-            QStringLiteral("Varnholt: couldn't save state: The folder %1 couldn't be created.").arg(folder));
-        return;
-    }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        printConsoleLine(QStringLiteral("Varnholt: couldn't save state: ") + file.errorString());
-        return;
-    }
-    file.write(encodeState(*this));
-    // commit() flushes the new file to disk before it replaces the old one.
-    if (!file.commit()) {
-        printConsoleLine(QStringLiteral("Varnholt: couldn't save state: ") + file.errorString());
-        return;
-    }
     try {
-        syncFolder(folder);
-    } catch (const Failure&) {
-        // The file is written; only the durability of its new name waits for the next sync.
+        createFolders(folder);
+        replaceFile(filePath(), encodeState(*this));
+    } catch (const Failure& failure) {
+        printConsoleLine(QStringLiteral("Varnholt: couldn't save state: ") + failure.message());
+        return failure.message();
     }
+    return std::nullopt;
 }
 
-AppState AppState::load()
+AppState AppState::load(std::optional<QString>* notice)
 {
     const QString path = filePath();
-    if (!itemAttributes(path))
+    if (!itemAttributes(path) && errno == ENOENT)
         return AppState();
+    const auto tell = [&](const QString& text) {
+        if (notice)
+            *notice = text;
+    };
+    AppState state;
+    LeftOut leftOut;
+    QString problem;
     try {
-        QJsonParseError parseError;
         // Only a regular file of a sane size: a pipe or a link to /dev/zero in its place is unreadable.
         const QByteArray bytes = readRegularFile(path, largestFile);
+        QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw DecodeError(parseError.errorString());
-        return appStateFromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue());
-    } catch (const Failure&) {
-        moveAsideUnreadable(path);
-        return AppState();
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            throw DecodeError(QStringLiteral("Couldn't read state.json: it isn't a complete settings file."));
+        state = appStateFromJson(document.object(), leftOut);
+        if (!leftOut.any())
+            return state;
+    } catch (const Failure& failure) {
+        state = AppState();
+        problem = failure.message();
     }
+    const bool partly = problem.isEmpty();
+    QString aside;
+    try {
+        aside = setAside(path, partly);
+    } catch (const Failure& failure) {
+        tell((partly ? QStringLiteral("Some saved settings couldn’t be read: %1. ").arg(leftOut.description())
+                     : problem + u' ')
+            + QStringLiteral("The file couldn’t be kept aside: ") + failure.message());
+        return state;
+    }
+    if (partly) {
+        tell(QStringLiteral("Some saved settings couldn’t be read and were left out: %1. The file as it was "
+                            "is kept as %2.")
+                 .arg(leftOut.description(), aside));
+    } else {
+        tell(problem
+            + QStringLiteral(" Varnholt starts with new settings; the file as it was is kept as %1.")
+                  .arg(aside));
+    }
+    return state;
 }

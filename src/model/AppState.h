@@ -23,13 +23,16 @@ struct AppState
 
     friend bool operator==(const AppState&, const AppState&) = default;
 
-    // Writes "state.json" atomically; a failure prints the one console line and changes nothing.
-    void save() const;
+    // Writes "state.json" whole or not at all (see replaceFile), creating the home folder first.
+    // A failure prints the one console line, leaves the file as it was and gives its description.
+    std::optional<QString> save() const;
 
-    // Reads "state.json". A missing file gives the defaults; a file that cannot be read or decoded
-    // (not a regular file, larger than largestFile, not valid) is first moved aside to
-    // "state.json.unreadable-<UTC time>" so it is never silently lost.
-    static AppState load();
+    // Reads "state.json", each record on its own. A missing file gives the defaults. A record
+    // that can't be decoded is left out; a file that can't be read or decoded at all (not a
+    // regular file, larger than largestFile, not a JSON object) gives the defaults. Either way the
+    // file as it was is first kept beside it as "state.json.unreadable-<UTC time>", never replacing
+    // an earlier one, and `notice` receives what the person should be told about it.
+    static AppState load(std::optional<QString>* notice = nullptr);
 
     // Far above any state a person makes (a thousand projects take some 300 KB, ten thousand
     // learnt words about 1 MB), yet small enough to read at launch without a long wait: a 50 MB
@@ -42,5 +45,21 @@ struct AppState
 // The program's home folder: $VARNHOLT_HOME taken literally, else $XDG_DATA_HOME/Varnholt.
 QString homeFolder();
 
-AppState appStateFromJson(const QJsonValue& value); // throws DecodeError
+// What decoding a state file left out because it couldn't be read.
+struct LeftOut
+{
+    int projects = 0;
+    int sources = 0;
+    int others = 0; // learnt hints, offload destinations, seen dates, markers
+    bool projectList = false; // "projects" is missing or no list: none could be read
+    bool sourceList = false; // the same for "sources": the defaults stand in
+
+    bool any() const { return projects > 0 || sources > 0 || others > 0 || projectList || sourceList; }
+    // "2 projects and some other settings", for a sentence.
+    QString description() const;
+};
+
+// Decodes each record on its own, leaving out and counting what can't be decoded. Throws
+// DecodeError only when the value is no object.
+AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut);
 QByteArray encodeState(const AppState& state);

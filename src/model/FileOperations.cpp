@@ -65,10 +65,17 @@ void refuseOwnPlace(const struct stat& source, const QString& target)
         throw FileOpsError::invalidDestination(target);
 }
 
-void record(const StepRecorder& recorder, const MoveStep& step, bool undone = false)
+// A step the moves log can't take stops the operation: the error carries what was done so far.
+void record(const StepRecorder& recorder, const MoveStep& step, bool undone = false,
+    const QList<MoveStep>& before = {})
 {
-    if (recorder)
+    if (!recorder)
+        return;
+    try {
         recorder(step, undone);
+    } catch (const Failure& failure) {
+        throw JournalFailure(failure.message(), undone ? QList<MoveStep>() : before + QList<MoveStep> {step});
+    }
 }
 
 // Makes the folder and its missing parents for filing into it, or for putting `restored` back.
@@ -274,8 +281,12 @@ void undoStepsNow(
         } catch (const Failure& failure) {
             throw FileOperationFailure(failure.clone(), remaining);
         }
-        record(recorder, remaining.last(), true);
-        remaining.removeLast();
+        const MoveStep undone = remaining.takeLast();
+        try {
+            record(recorder, undone, true);
+        } catch (const JournalFailure& failure) {
+            throw FileOperationFailure(failure.clone(), remaining);
+        }
     }
 }
 
@@ -331,7 +342,7 @@ QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incom
         moveError.raise();
     }
     const MoveStep moved = MoveStep::moved(incoming, existing);
-    record(recorder, moved);
+    record(recorder, moved, false, trashSteps);
     return trashSteps + QList<MoveStep> {moved};
 }
 

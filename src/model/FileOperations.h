@@ -24,7 +24,9 @@
 
 // Told of each step on the worker thread the moment it has been carried out (`undone` false) or
 // undone (true), before the next one starts: the caller records it in the moves log there, so a
-// process killed part-way leaves every move it made on record.
+// process killed part-way leaves every move it made on record. When it throws, the operation
+// stops there: it throws JournalFailure with the steps it carried out (an undo, FileOperationFailure
+// with the steps still to undo).
 using StepRecorder = std::function<void(const MoveStep& step, bool undone)>;
 
 // Moves the item into the folder (created when missing) under its own name: one `moved` step.

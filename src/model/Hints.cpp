@@ -123,20 +123,22 @@ void toJson(JsonWriter& out, const Hints::Counts& counts)
     out.endObject();
 }
 
-Hints::Counts countsFromJson(const QJsonObject& object)
+Hints::Counts countsFromJson(const QJsonValue& value, int& leftOut)
 {
-    Hints::Counts counts;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QJsonObject innerObject = stored::toObject(it.value(), QLatin1StringView("hints"));
-        QMap<QString, int>& inner = counts[it.key()];
-        for (auto count = innerObject.constBegin(); count != innerObject.constEnd(); ++count) {
-            const qint64 value = stored::toInteger(count.value(), QLatin1StringView("hints"));
-            if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-                throw DecodeError(QStringLiteral("A hint count is out of range."));
-            inner.insert(count.key(), int(value));
-        }
-    }
-    return counts;
+    return stored::entriesFromJson<QMap<QString, int>>(
+        value,
+        [](const QJsonValue& entry) {
+            QMap<QString, int> inner;
+            const QJsonObject counts = stored::toObject(entry, QLatin1StringView("hints"));
+            for (auto count = counts.constBegin(); count != counts.constEnd(); ++count) {
+                const qint64 number = stored::toInteger(count.value(), QLatin1StringView("hints"));
+                if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+                    throw DecodeError(QStringLiteral("A hint count is out of range."));
+                inner.insert(count.key(), int(number));
+            }
+            return inner;
+        },
+        leftOut);
 }
 
 } // namespace
@@ -151,11 +153,11 @@ void toJson(JsonWriter& out, const Hints& hints)
     out.endObject();
 }
 
-Hints hintsFromJson(const QJsonValue& value)
+Hints hintsFromJson(const QJsonValue& value, int& leftOut)
 {
     const QJsonObject object = stored::toObject(value, QLatin1StringView("hints"));
-    return {
-        countsFromJson(stored::requireObject(object, QLatin1StringView("byDomain"))),
-        countsFromJson(stored::requireObject(object, QLatin1StringView("byToken"))),
-    };
+    Hints hints;
+    hints.byDomain = countsFromJson(object.value(QLatin1StringView("byDomain")), leftOut);
+    hints.byToken = countsFromJson(object.value(QLatin1StringView("byToken")), leftOut);
+    return hints;
 }

@@ -29,4 +29,7 @@ struct Hints
 
 class JsonWriter;
 void toJson(JsonWriter& out, const Hints& hints);
-Hints hintsFromJson(const QJsonValue& value); // throws DecodeError
+// Reads each learnt entry (a domain or a token with its counts) on its own: one that can't be read
+// is left out and counted in `leftOut`, and so is a table that is missing. Throws DecodeError
+// when the value is no object.
+Hints hintsFromJson(const QJsonValue& value, int& leftOut);

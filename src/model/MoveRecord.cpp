@@ -3,17 +3,13 @@
 #include "model/AppState.h"
 #include "model/StoredForm.h"
 #include "platform/Console.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
-#include <QDir>
 #include <QHash>
 #include <QJsonDocument>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -134,34 +130,28 @@ QString journalPath()
     return homeFolder() + QStringLiteral("/moves.jsonl");
 }
 
-void appendToJournal(const MoveRecord& record)
+void writeToJournal(const MoveRecord& record)
 {
     const QByteArray line = encodeJournalLine(record) + '\n';
-    const auto report = [](const QString& description) {
-        printConsoleLine(QStringLiteral("Varnholt: couldn't write journal: ") + description);
-    };
     // File tasks append from their worker threads, one line at a time.
     static std::mutex appending;
     const std::lock_guard lock(appending);
-    if (!QDir().mkpath(homeFolder())) {
-        report(QStringLiteral("The folder %1 couldn't be created.").arg(homeFolder()));
-        return;
+    try {
+        createFolders(homeFolder());
+        // Append-only: the log is never truncated or rewritten, and a record is one line. It is
+        // on the disk before the next move starts.
+        appendLine(journalPath(), line);
+    } catch (const Failure& failure) {
+        printConsoleLine(QStringLiteral("Varnholt: couldn't write journal: ") + failure.message());
+        throw JournalFailure(failure.message());
     }
-    // Append-only: the log is never truncated or rewritten, and a record is one write.
-    const int descriptor
-        = ::open(nativePath(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        report(QString::fromLocal8Bit(std::strerror(errno)));
-        return;
+}
+
+void appendToJournal(const MoveRecord& record)
+{
+    try {
+        writeToJournal(record);
+    } catch (const JournalFailure&) {
+        // Printed; nothing waits on this line.
     }
-    ssize_t written;
-    do {
-        written = ::write(descriptor, line.constData(), size_t(line.size()));
-    } while (written < 0 && errno == EINTR);
-    if (written != line.size())
-        report(written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("Short write."));
-    // The log is the record of what moved: it reaches the disk before the next move starts.
-    else if (::fdatasync(descriptor) != 0)
-        report(QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(descriptor);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -55,9 +57,34 @@ QByteArray encodeJournalLine(const MoveRecord& record);
 MoveRecord moveRecordFromJson(const QJsonValue& value); // throws DecodeError
 MoveStep moveStepFromJson(const QJsonValue& value); // throws DecodeError
 
+// The moves log couldn't take a line. From a file operation whose step recorder failed,
+// `carriedOut` holds the steps the operation did, in order, the last of them without its line in
+// the log; the operation went no further.
+class JournalFailure : public Failure
+{
+public:
+    explicit JournalFailure(QString message, QList<MoveStep> carriedOut = {})
+        : m_message(std::move(message))
+        , m_carriedOut(std::move(carriedOut))
+    { }
+
+    QString message() const override { return m_message; }
+    const QList<MoveStep>& carriedOut() const { return m_carriedOut; }
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<JournalFailure>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+
+private:
+    QString m_message;
+    QList<MoveStep> m_carriedOut;
+};
+
 // Appends the record as one line to "moves.jsonl" in the home folder and syncs it to the disk.
-// Never throws; a failure prints the one console line and the action that made the record still
-// stands. Safe on any thread: file tasks call it from their workers as each step completes.
+// A failure prints the one console line and throws JournalFailure: whoever moves files stops
+// before the next one, so that no move goes unrecorded. Safe on any thread: file tasks call it
+// from their workers as each step completes.
+void writeToJournal(const MoveRecord& record);
+// The same for a line whose failure stops nothing (the closing line of an undo that moved no
+// file itself): the console line is all.
 void appendToJournal(const MoveRecord& record);
 QString journalPath();
 

@@ -6,12 +6,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QUuid>
 
 #include <optional>
 
 // Strict reading of stored JSON: a missing required key or a value of the wrong type throws
-// DecodeError, so a damaged state file is rejected as a whole rather than half-read.
+// DecodeError, so a damaged record is rejected as a whole rather than half-read.
 namespace stored {
 
 QJsonValue require(const QJsonObject& object, QLatin1StringView key);
@@ -33,6 +34,27 @@ QJsonObject toObject(const QJsonValue& value, QLatin1StringView what);
 qint64 toInteger(const QJsonValue& value, QLatin1StringView what);
 QDateTime toDate(const QJsonValue& value, QLatin1StringView what);
 QUuid toUuid(const QJsonValue& value, QLatin1StringView what);
+
+// The entries of a stored map, each read on its own by `decode`: one it rejects with DecodeError is
+// left out and counted in `leftOut`, and so is a value that is no map at all.
+template<typename Value, typename Decode>
+QMap<QString, Value> entriesFromJson(const QJsonValue& value, Decode decode, int& leftOut)
+{
+    QMap<QString, Value> entries;
+    if (!value.isObject()) {
+        ++leftOut;
+        return entries;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        try {
+            entries.insert(it.key(), decode(it.value()));
+        } catch (const DecodeError&) {
+            ++leftOut;
+        }
+    }
+    return entries;
+}
 
 // Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
 double referenceSeconds(const QDateTime& date);

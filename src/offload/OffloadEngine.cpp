@@ -611,9 +611,11 @@ void ProjectOffload::freeOriginals()
                 step = MoveStep::offloaded(source, verified.copy);
                 m_freed += m_files[index].size;
             }
+            // Kept before its line is written: a failing moves log stops the run, and the step
+            // comes back with the steps done.
+            m_steps.append(step);
             if (m_request.record)
                 m_request.record(step, false);
-            m_steps.append(step);
             if (verified.original.st_nlink > 1)
                 acceptNewLinkCount(index);
         } catch (const FileOperationFailure&) {
@@ -664,9 +666,13 @@ void ProjectOffload::removeFolders()
         if (::rmdir(nativePath(folder).constData()) != 0)
             throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(folder)), m_steps);
         const MoveStep step = MoveStep::removedDirectory(folder);
-        if (m_request.record)
-            m_request.record(step, false);
         m_steps.append(step);
+        try {
+            if (m_request.record)
+                m_request.record(step, false);
+        } catch (const Failure& failure) {
+            throw FileOperationFailure(failure.clone(), m_steps);
+        }
     }
 }
 

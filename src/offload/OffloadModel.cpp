@@ -25,7 +25,7 @@ QUuid uuidFrom(const QString& text)
 StepRecorder journalSteps(const QUuid& actionID, const QString& summary)
 {
     return [actionID, summary](const MoveStep& step, bool undone) {
-        appendToJournal({actionID, QDateTime::currentDateTimeUtc(),
+        writeToJournal({actionID, QDateTime::currentDateTimeUtc(),
             undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
     };
 }
@@ -324,6 +324,10 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         setFailure(project.id, failure->message());
         setProgress(project.id, std::nullopt);
         playProblemFeedback();
+        // No project's originals go while the moves log can't record them.
+        if (const auto* partway = dynamic_cast<const FileOperationFailure*>(failure.get());
+            partway && dynamic_cast<const JournalFailure*>(&partway->underlying()))
+            break;
     }
 
     setRunning(false);

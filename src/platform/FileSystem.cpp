@@ -59,6 +59,23 @@ QByteArray parentOf(const QByteArray& path)
     throw SystemError::fromErrno(QString::fromLatin1(action).arg(shown(baseName(path))), error);
 }
 
+// The program's own files are opened without following a final link: O_NOFOLLOW then fails with
+// ELOOP, which is said as what it is rather than as a loop of links.
+[[noreturn]] void failToOpen(const char* action, const QByteArray& path, int error)
+{
+    if (error != ELOOP)
+        fail(action, path, error);
+    throw SystemError(QStringLiteral("Couldn't %1: it is a symbolic link.")
+                          .arg(QString::fromLatin1(action).arg(shown(baseName(path)))),
+        error);
+}
+
+[[noreturn]] void failNotRegular(const char* action, const QByteArray& path)
+{
+    throw SystemError(QStringLiteral("Couldn't %1: it isn't a regular file.")
+                          .arg(QString::fromLatin1(action).arg(shown(baseName(path)))));
+}
+
 // Attributes the target can't hold (modes on FAT, attribute namespaces it lacks) are dropped;
 // a failing or full device still stops the copy.
 void keepUnlessDeviceFails(int result, const QByteArray& path)
@@ -552,18 +569,31 @@ DriveNotMounted::DriveNotMounted(const QString& driveName)
     , m_driveName(driveName)
 { }
 
+namespace {
+
+// A regular file at `file`, opened with `flags` (and created as O_CREAT asks): a final link is
+// not followed and a pipe not waited on, anything else is refused with a sentence naming it.
+Descriptor openOwnRegularFile(const QByteArray& file, int flags, const char* action, struct stat& info)
+{
+    Descriptor descriptor(::open(file.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!descriptor.isValid())
+        failToOpen(action, file, errno);
+    if (::fstat(descriptor, &info) != 0)
+        fail(action, file, errno);
+    if (!S_ISREG(info.st_mode))
+        failNotRegular(action, file);
+    return descriptor;
+}
+
+} // namespace
+
 QByteArray readRegularFile(const QString& path, qint64 cap)
 {
     const QByteArray file = encoded(path);
-    const Descriptor descriptor(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info
     {
     };
-    if (!descriptor.isValid() || ::fstat(descriptor, &info) != 0)
-        fail("read %1", file, errno);
-    if (!S_ISREG(info.st_mode))
-        throw SystemError(
-            QStringLiteral("Couldn't read %1: it isn't a regular file.").arg(shown(baseName(file))));
+    const Descriptor descriptor = openOwnRegularFile(file, O_RDONLY, "read %1", info);
     if (info.st_size > cap)
         fail("read %1", file, EFBIG);
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
@@ -580,6 +610,79 @@ QByteArray readRegularFile(const QString& path, qint64 cap)
     }
     bytes.truncate(done);
     return bytes;
+}
+
+bool writeAll(int descriptor, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = EIO;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+void replaceFile(const QString& path, const QByteArray& contents)
+{
+    const QByteArray file = encoded(path);
+    const QByteArray temporary = file + ".saving";
+    const auto create = [&] {
+        return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    };
+    int opened = create();
+    if (opened < 0 && errno == EEXIST) {
+        // Left by a run that ended while saving: nothing else writes under that name.
+        ::unlink(temporary.constData());
+        opened = create();
+    }
+    if (opened < 0)
+        fail("save %1", file, errno);
+    Descriptor descriptor(opened);
+    const auto failAndDiscard = [&](int error) {
+        if (descriptor.isValid())
+            descriptor.close();
+        ::unlink(temporary.constData());
+        fail("save %1", file, error);
+    };
+    struct stat old
+    {
+    };
+    if (::lstat(file.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(descriptor, old.st_mode & 07777);
+    // A full disk may only show when the data is flushed, so the sync and the close count too.
+    if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0)
+        failAndDiscard(errno);
+    if (descriptor.close() != 0)
+        failAndDiscard(errno);
+    if (::rename(temporary.constData(), file.constData()) != 0)
+        failAndDiscard(errno);
+    try {
+        syncFolder(pathFromNative(parentOf(file)));
+    } catch (const SystemError&) {
+        // The new contents are in place; only the durability of the name waits for the next sync.
+    }
+}
+
+void appendLine(const QString& path, const QByteArray& line)
+{
+    const QByteArray file = encoded(path);
+    struct stat info
+    {
+    };
+    // Read and write: the last byte tells whether the file ends in a finished line.
+    const Descriptor descriptor = openOwnRegularFile(file, O_RDWR | O_APPEND | O_CREAT, "write to %1", info);
+    QByteArray bytes = line;
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(descriptor, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        bytes.prepend('\n');
+    if (!writeAll(descriptor, bytes) || ::fdatasync(descriptor) != 0)
+        fail("write to %1", file, errno);
 }
 
 void createFolders(const QString& path)

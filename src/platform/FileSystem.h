@@ -32,6 +32,19 @@ std::unique_ptr<QFile> openRegularFile(const QString& path);
 // read without end.
 QByteArray readRegularFile(const QString& path, qint64 cap);
 
+// Writes every byte, however many writes it takes; false with errno set when one fails.
+bool writeAll(int descriptor, const QByteArray& bytes);
+// Replaces the file at `path` whole, so that it holds either its old contents or all of the new
+// ones: they are written to "<path>.saving" (one a killed run left there is removed first), synced,
+// and that file then takes the name in one step, keeping the old file's permissions. A symbolic
+// link at `path` is replaced, never written through. Throws SystemError; the old file then stays.
+void replaceFile(const QString& path, const QByteArray& contents);
+// Appends `line`, which ends in a line feed, to the regular file at `path` (made when missing) and
+// syncs it. A final symbolic link is not followed and a pipe never waited on: anything but a
+// regular file is refused. A line that an earlier write left unfinished (a full disk) is ended
+// first, so the new one stands on its own. Throws SystemError.
+void appendLine(const QString& path, const QByteArray& line);
+
 // Whether the two attributes belong to one item, whatever paths led to them.
 inline bool isSameItem(const struct stat& a, const struct stat& b)
 {

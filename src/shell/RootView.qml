@@ -4,8 +4,9 @@ import QtQuick.Dialogs
 import Varnholt.Core
 
 // The main window's content: onboarding, or the sidebar beside the detail column. It also holds
-// what belongs to the whole window: the "Folder access" alert, the folder picker of the empty
-// state, the project editor sheet, and the banner after a folder drop.
+// what belongs to the whole window: the "Folder access" alert and the one about Varnholt's own
+// files, the folder picker of the empty state, the project editor sheet, and the banner after a
+// folder drop.
 Item {
     id: root
 
@@ -157,38 +158,19 @@ Item {
             sourcePicker.open();
     }
 
-    Dialog {
-        id: accessAlert
-
+    ProblemAlert {
         objectName: "folderAccessAlert"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, root.width - 80)
-        modal: true
         title: "Folder access"
-        standardButtons: Dialog.Ok
-        // However it is dismissed, the problem is cleared.
-        onClosed: AppModel.accessProblem = ""
-
-        Label {
-            width: parent.width
-            text: AppModel.accessProblem
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
+        problem: AppModel.accessProblem
+        onDismissed: AppModel.accessProblem = ""
     }
 
-    function showAccessProblem() {
-        if (AppModel.accessProblem !== "" && !accessAlert.visible)
-            accessAlert.open();
-    }
-
-    Connections {
-        target: AppModel
-
-        function onAccessProblemChanged() {
-            root.showAccessProblem();
-        }
+    // Varnholt's own files: a state that couldn't be saved or read whole, and the like.
+    ProblemAlert {
+        objectName: "homeFilesAlert"
+        title: "Varnholt’s files"
+        problem: AppModel.homeProblem
+        onDismissed: AppModel.homeProblem = ""
     }
 
     // The editor sheet opens itself while the application model holds a project draft, and closing
@@ -198,6 +180,4 @@ Item {
 
         objectName: "projectEditorSheet"
     }
-
-    Component.onCompleted: showAccessProblem()
 }

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
@@ -385,4 +386,67 @@ TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
     EXPECT_FALSE(idle);
     task.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle; }));
+}
+
+// A save the disk can't take leaves the file as it was and is told once for a run of failing saves;
+// after one goes through again, the next failure is told again.
+TEST_F(AppModelTest, ASaveTheDiskCannotTakeIsToldOnceAndLosesNothing)
+{
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    qputenv("VARNHOLT_HOME", (disk.folder() + "/home").toUtf8());
+    stateWith({}, {project("Acme")}).save();
+    AppModel app(std::nullopt);
+    const QUuid id = app.state().projects[0].id;
+    // Each change's save written, and what it came to told.
+    const auto change = [&] {
+        app.projects().togglePinned(id);
+        app.waitForSaves();
+        QCoreApplication::processEvents();
+    };
+    change();
+    const QByteArray before = readFile(AppState::filePath());
+    ASSERT_TRUE(disk.fill());
+    QSignalSpy told(&app, &AppModel::homeProblemChanged);
+    change();
+    change();
+    EXPECT_EQ(told.count(), 1);
+    ASSERT_TRUE(app.homeProblem());
+    EXPECT_TRUE(app.homeProblem()->startsWith("Couldn't save state.json: No space left on device."))
+        << app.homeProblem()->toStdString();
+    EXPECT_EQ(readFile(AppState::filePath()), before);
+
+    app.setHomeProblemText("");
+    disk.makeRoom();
+    change();
+    EXPECT_EQ(AppState::load(), app.state());
+    ASSERT_TRUE(disk.fill());
+    told.clear();
+    change();
+    EXPECT_EQ(told.count(), 1);
+}
+
+// A state file with a record that can't be read opens with the rest, says so, and is written
+// again at once with what could be read; the file as it was is kept aside.
+TEST_F(AppModelTest, AStateFileReadInPartOpensWithTheRestAndSaysSo)
+{
+    stateWith({}, {project("Acme"), project("Beta")}).save();
+    QJsonObject object = QJsonDocument::fromJson(readFile(AppState::filePath())).object();
+    QJsonArray projects = object["projects"].toArray();
+    QJsonObject beta = projects[1].toObject();
+    beta["offloaded"] = QJsonObject {};
+    projects[1] = beta;
+    object["projects"] = projects;
+    const QByteArray damaged = QJsonDocument(object).toJson();
+    writeFile(AppState::filePath(), damaged);
+
+    AppModel app(std::nullopt);
+    EXPECT_FALSE(app.isOnboarding());
+    EXPECT_EQ(names(app.state().projects), QStringList {"Acme"});
+    ASSERT_TRUE(app.homeProblem());
+    EXPECT_TRUE(app.homeProblem()->contains("left out: 1 project.")) << app.homeProblem()->toStdString();
+    EXPECT_EQ(savedState()["projects"].toArray().size(), 1);
+    const QStringList aside = QDir(homeFolder()).entryList({"state.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(homeFolder() + "/" + aside.first()), damaged);
 }

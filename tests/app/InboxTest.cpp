@@ -1,4 +1,5 @@
 #include "app/Inbox.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
@@ -7,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -170,6 +174,72 @@ TEST_F(InboxTest, AFolderThatCannotBeReadIsAProblemWithoutArrivals)
     EXPECT_EQ(m_app->inbox().count(), 0);
     ASSERT_EQ(m_app->inbox().problemSources().size(), 1);
     EXPECT_EQ(m_app->inbox().problemSources()[0].id, m_sourceID);
+}
+
+// The seen file is the program's own regular file: a link or a pipe in its place is neither read
+// through nor waited on, the person is told, and the next save puts a file of its own in its
+// place, leaving what a link led to as it was.
+TEST_F(InboxTest, ASeenFileThatIsALinkOrAPipeIsNeitherFollowedNorWaitedOn)
+{
+    write("old.pdf");
+    AppModel& app = makeApp();
+    const QString seenFile = m_dir.path() + "/home/seen.json";
+    QDir().mkpath(m_dir.path() + "/home");
+    const QString outside = writeFile(m_dir.path() + "/outside", "precious");
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"link", [&] { makeLink(seenFile, outside.toUtf8()); }},
+        {"pipe", [&] { makeFifo(seenFile); }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(seenFile);
+        c.make();
+        app.setHomeProblemText("");
+        {
+            Inbox inbox(app, seenFile);
+            settle(inbox);
+            ASSERT_TRUE(app.homeProblem()) << c.name;
+            EXPECT_TRUE(app.homeProblem()->startsWith("Couldn't read seen.json: "))
+                << app.homeProblem()->toStdString();
+            markSeen();
+            settle(inbox);
+        }
+        EXPECT_EQ(readFile(outside), "precious") << c.name;
+        const QFileInfo saved(seenFile);
+        EXPECT_TRUE(saved.isFile() && !saved.isSymLink()) << c.name;
+    }
+}
+
+// A disk that fills: the seen file keeps what it held, and the person is told.
+TEST_F(InboxTest, ASeenFileTheDiskCannotTakeStaysAsItWas)
+{
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    write("old.pdf");
+    AppModel& app = makeApp();
+    const QString seenFile = disk.folder() + "/home/seen.json";
+    {
+        Inbox inbox(app, seenFile);
+        settle(inbox);
+    }
+    const QByteArray before = readFile(seenFile);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(disk.fill());
+    {
+        Inbox inbox(app, seenFile);
+        settle(inbox);
+        QThread::msleep(20);
+        write("new.pdf");
+        rescan();
+        markSeen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.homeProblem().has_value(); }, 5000));
+        EXPECT_TRUE(app.homeProblem()->startsWith("Couldn't save seen.json: No space left on device."))
+            << app.homeProblem()->toStdString();
+    }
+    EXPECT_EQ(readFile(seenFile), before);
 }
 
 } // namespace

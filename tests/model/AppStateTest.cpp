@@ -1,4 +1,5 @@
 #include "model/AppState.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "model/StoredForm.h"
 #include "platform/NativePath.h"
@@ -42,14 +43,12 @@ QJsonObject sampleJson()
     return QJsonDocument::fromJson(encodeState(sampleState())).object();
 }
 
+// Whether every record of the file could be read.
 bool decodes(const QJsonObject& object)
 {
-    try {
-        appStateFromJson(object);
-        return true;
-    } catch (const DecodeError&) {
-        return false;
-    }
+    LeftOut leftOut;
+    appStateFromJson(object, leftOut);
+    return !leftOut.any();
 }
 
 // Changes one value inside the sample's first project.
@@ -105,7 +104,7 @@ TEST(AppState, AbsentOptionalsAreLeftOut)
     EXPECT_EQ(AppState::load(), state);
 }
 
-TEST(AppState, DecodingIsStrict)
+TEST(AppState, WhatCountsAsARecordThatCannotBeRead)
 {
     const auto without = [](const char* key) {
         QJsonObject object = sampleJson();
@@ -193,7 +192,8 @@ TEST(AppState, RepeatedKindsReadAsASet)
         roles[0] = role;
         p["roles"] = roles;
     });
-    EXPECT_EQ(appStateFromJson(object).projects[0].roles[0].accepts,
+    LeftOut leftOut;
+    EXPECT_EQ(appStateFromJson(object, leftOut).projects[0].roles[0].accepts,
         (QSet<FileKind> {FileKind::image, FileKind::font}));
 }
 
@@ -278,4 +278,171 @@ TEST(AppState, HomeFolderComesFromTheEnvironmentLiterally)
     EXPECT_EQ(homeFolder(), "~/unexpanded");
     qunsetenv("VARNHOLT_HOME");
     EXPECT_EQ(homeFolder(), qEnvironmentVariable("XDG_DATA_HOME") + "/Varnholt");
+}
+
+// A disk that fills while the program runs: a save that can't be written whole leaves the file as
+// it was and says why, and once there is room again the next save goes through.
+TEST(AppState, ASaveThatDoesNotFitLeavesTheFileAsItWas)
+{
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    TestEnvironment environment;
+    qputenv("VARNHOLT_HOME", (disk.folder() + "/home").toUtf8());
+    const AppState before = sampleState();
+    ASSERT_EQ(before.save(), std::nullopt);
+    const QByteArray saved = readFile(AppState::filePath());
+    ASSERT_TRUE(disk.fill());
+
+    AppState after = before;
+    for (int token = 0; token < 100; ++token)
+        after.hints.byToken["token" + QString::number(token)][stored::uuidText(before.projects[0].id)] = 1;
+    testing::internal::CaptureStdout();
+    const std::optional<QString> problem = after.save();
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->contains("No space left on device")) << problem->toStdString();
+    EXPECT_EQ(output.rfind("Varnholt: couldn't save state: ", 0), 0u) << output;
+    EXPECT_EQ(readFile(AppState::filePath()), saved);
+    EXPECT_EQ(QDir(homeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList {"state.json"});
+    EXPECT_EQ(AppState::load(), before);
+
+    disk.makeRoom();
+    EXPECT_EQ(after.save(), std::nullopt);
+    EXPECT_EQ(AppState::load(), after);
+}
+
+// The state file and its temporary are replaced where a link stands, never written through it.
+TEST(AppState, SavingNeverWritesThroughALink)
+{
+    TestEnvironment environment;
+    QDir().mkpath(homeFolder());
+    const QString outside = writeFile(environment.root() + "/outside", "precious");
+    const AppState state = sampleState();
+    for (const char* name : {"state.json", "state.json.saving"}) {
+        QFile::remove(AppState::filePath());
+        makeLink(homeFolder() + "/" + name, outside.toUtf8());
+        EXPECT_EQ(state.save(), std::nullopt) << name;
+        EXPECT_EQ(readFile(outside), "precious") << name;
+        EXPECT_FALSE(QFileInfo(AppState::filePath()).isSymLink()) << name;
+        EXPECT_FALSE(QFileInfo::exists(homeFolder() + "/state.json.saving")) << name;
+        EXPECT_EQ(AppState::load(), state) << name;
+    }
+}
+
+// One record that can't be read is left out alone: the rest of the file is read, the file is kept
+// aside as it was (and stays in place until the next save), and the notice says what is missing.
+TEST(AppState, ARecordThatCannotBeReadIsLeftOutAlone)
+{
+    TestEnvironment environment;
+    QDir().mkpath(homeFolder());
+    AppState whole = sampleState();
+    Project second = whole.projects[0];
+    second.id = QUuid::createUuid();
+    second.name = "Second";
+    whole.projects.append(second);
+    whole.sources.append({QUuid::createUuid(), "Desktop", "/home/me/Desktop", "menubar.dock.rectangle"});
+    const QJsonObject json = QJsonDocument::fromJson(encodeState(whole)).object();
+    const QString firstSource = stored::uuidText(whole.sources[0].id);
+
+    // Changes the second project, or the second source.
+    const auto changed = [&](const char* list, const std::function<void(QJsonObject&)>& change) {
+        QJsonObject object = json;
+        QJsonArray records = object[list].toArray();
+        QJsonObject record = records[1].toObject();
+        change(record);
+        records[1] = record;
+        object[list] = records;
+        return object;
+    };
+    const auto with = [&](const char* key, const QJsonValue& value) {
+        QJsonObject object = json;
+        object[key] = value;
+        return object;
+    };
+    QJsonObject lastSeen = json["lastSeen"].toObject();
+    lastSeen["5A1E0000-0000-4000-8000-000000000000"] = "yesterday";
+    QJsonObject hints = json["hints"].toObject();
+    QJsonObject byToken = hints["byToken"].toObject();
+    byToken["brand"] = QJsonObject {{"X", "many"}};
+    hints["byToken"] = byToken;
+
+    const struct
+    {
+        const char* name;
+        QJsonObject object;
+        int projects;
+        int sources;
+        const char* leftOut;
+    } cases[] = {
+        {"an unknown file kind",
+            changed("projects",
+                [](QJsonObject& p) {
+                    QJsonArray roles = p["roles"].toArray();
+                    QJsonObject role = roles[0].toObject();
+                    role["accepts"] = QJsonArray {"image", "hologram"};
+                    roles[0] = role;
+                    p["roles"] = roles;
+                }),
+            1, 2, "1 project"},
+        {"a fractional colour", changed("projects", [](QJsonObject& p) { p["colorIndex"] = 2.5; }), 1, 2,
+            "1 project"},
+        {"an empty offload note",
+            changed("projects", [](QJsonObject& p) { p["offloaded"] = QJsonObject {}; }), 1, 2, "1 project"},
+        {"a source without a path", changed("sources", [](QJsonObject& s) { s.remove("path"); }), 2, 1,
+            "1 folder to sort"},
+        {"a date as text", with("lastSeen", lastSeen), 2, 2, "some settings"},
+        {"a count as text", with("hints", hints), 2, 2, "some settings"},
+        {"no list of projects", with("projects", QJsonObject {}), 0, 2, "the projects"},
+    };
+    for (const auto& c : cases) {
+        for (const QString& aside : QDir(homeFolder()).entryList({"state.json.unreadable-*"}))
+            QFile::remove(homeFolder() + "/" + aside);
+        const QByteArray bytes = QJsonDocument(c.object).toJson();
+        writeFile(AppState::filePath(), bytes);
+        std::optional<QString> notice;
+        const AppState state = AppState::load(&notice);
+        ASSERT_EQ(state.projects.size(), c.projects) << c.name;
+        if (c.projects > 0) {
+            EXPECT_EQ(state.projects.first().id, whole.projects.first().id) << c.name;
+        }
+        EXPECT_EQ(state.sources.size(), c.sources) << c.name;
+        EXPECT_EQ(state.hints.byDomain, whole.hints.byDomain) << c.name;
+        EXPECT_EQ(state.lastSeen->value(firstSource), whole.lastSeen->value(firstSource)) << c.name;
+        EXPECT_EQ(state.batchesHandled, whole.batchesHandled) << c.name;
+        ASSERT_TRUE(notice) << c.name;
+        EXPECT_TRUE(notice->contains(QStringLiteral("left out: %1.").arg(c.leftOut)))
+            << notice->toStdString();
+        const QStringList aside = QDir(homeFolder()).entryList({"state.json.unreadable-*"});
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_TRUE(notice->contains(aside.first())) << c.name;
+        EXPECT_EQ(readFile(homeFolder() + "/" + aside.first()), bytes) << c.name;
+        EXPECT_EQ(readFile(AppState::filePath()), bytes) << c.name;
+    }
+}
+
+// An empty or cut-off state file is kept aside under a name of its own: copies kept aside before,
+// under any name this second or the next could give, stay as they were.
+TEST(AppState, AFileSetAsideNeverReplacesOneSetAsideBefore)
+{
+    TestEnvironment environment;
+    QDir().mkpath(homeFolder());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList earlier;
+    for (int second = 0; second < 3; ++second) {
+        const QString name = "state.json.unreadable-" + now.addSecs(second).toString("yyyyMMdd'T'HHmmss'Z'");
+        writeFile(homeFolder() + "/" + name, name.toUtf8());
+        earlier.append(name);
+    }
+    for (const QByteArray& damaged : {QByteArray(), QByteArray("{\"projects\": [")}) {
+        writeFile(AppState::filePath(), damaged);
+        std::optional<QString> notice;
+        EXPECT_EQ(AppState::load(&notice), AppState());
+        ASSERT_TRUE(notice);
+        const qsizetype start = notice->indexOf("state.json.unreadable-");
+        const QString aside = notice->mid(start).chopped(1);
+        EXPECT_FALSE(earlier.contains(aside)) << aside.toStdString();
+        EXPECT_EQ(readFile(homeFolder() + "/" + aside), damaged);
+    }
+    for (const QString& name : std::as_const(earlier))
+        EXPECT_EQ(readFile(homeFolder() + "/" + name), name.toUtf8());
 }

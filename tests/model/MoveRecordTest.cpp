@@ -1,11 +1,16 @@
 #include "model/MoveRecord.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
 #include "platform/Failure.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -87,4 +92,71 @@ TEST(MoveRecord, JournalFailurePrintsOneLine)
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(output.rfind("Varnholt: couldn't write journal: ", 0), 0u) << output;
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+}
+
+// The moves log is a regular file of its own: a link or a pipe in its place is refused at once with
+// an error the caller sees, and nothing is written where a link leads.
+TEST(MoveRecord, TheLogIsNeverWrittenThroughALinkNorWaitedOnAsAPipe)
+{
+    TestEnvironment environment;
+    QDir().mkpath(homeFolder());
+    const QString outside = writeFile(environment.root() + "/outside", "precious");
+    const QString nowhere = environment.root() + "/nowhere";
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"link to a file", [&] { makeLink(journalPath(), outside.toUtf8()); }},
+        {"link to nothing", [&] { makeLink(journalPath(), nowhere.toUtf8()); }},
+        {"pipe", [&] { makeFifo(journalPath()); }},
+        {"folder", [&] { QDir().mkpath(journalPath()); }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(journalPath());
+        QDir().rmdir(journalPath());
+        c.make();
+        testing::internal::CaptureStdout();
+        try {
+            writeToJournal(sample());
+            ADD_FAILURE() << c.name << ": written";
+        } catch (const JournalFailure& failure) {
+            EXPECT_TRUE(failure.message().contains("moves.jsonl")) << failure.message().toStdString();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Varnholt: couldn't write journal: ", 0), 0u);
+        EXPECT_EQ(readFile(outside), "precious") << c.name;
+        EXPECT_FALSE(QFileInfo::exists(nowhere)) << c.name;
+    }
+}
+
+// A full disk fails the record it can't take; once there is room the next one is a line of its own.
+// A line an earlier write left unfinished is ended first, so every record after it reads back.
+TEST(MoveRecord, ALineThatCannotBeWrittenWholeIsAnError)
+{
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    TestEnvironment environment;
+    qputenv("VARNHOLT_HOME", (disk.folder() + "/home").toUtf8());
+    MoveRecord first = sample();
+    writeToJournal(first);
+    ASSERT_TRUE(disk.fill());
+    MoveRecord large = sample();
+    large.summary = QString(8000, u'x');
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(writeToJournal(large), JournalFailure);
+    testing::internal::GetCapturedStdout();
+
+    disk.makeRoom();
+    QFile log(journalPath());
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write(R"({"id":"cut short)");
+    log.close();
+    MoveRecord last = sample();
+    last.summary = "after the cut";
+    writeToJournal(last);
+    const QList<QByteArray> lines = readFile(journalPath()).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.first(), encodeJournalLine(first));
+    EXPECT_EQ(lines[lines.size() - 2], encodeJournalLine(last));
+    EXPECT_TRUE(lines.last().isEmpty());
 }

@@ -117,6 +117,33 @@ TEST_F(MainWindowTest, TheFolderAccessAlertClearsTheProblemHoweverItCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->accessProblem(); }));
 }
 
+// Over the first run too, which a state file that couldn't be read at all opens on: the alert
+// shows what went wrong with Varnholt's own files until it is dismissed.
+TEST_F(MainWindowTest, AProblemWithVarnholtsOwnFilesShowsInItsAlert)
+{
+    ASSERT_TRUE(show(AppState()));
+    ASSERT_TRUE(app->isOnboarding());
+    auto* alert = window->findChild<QObject*>("homeFilesAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_FALSE(alert->property("visible").toBool());
+
+    const QString problem
+        = "Couldn't read state.json: it isn't a complete settings file. Varnholt starts with "
+          "new settings; the file as it was is kept as state.json.unreadable-20250101T000000Z.";
+    app->reportHomeProblem(problem);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), "Varnholt’s files");
+    const auto* content = alert->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    QStringList texts;
+    for (const QQuickItem* item : content->childItems())
+        texts.append(item->property("text").toString());
+    EXPECT_EQ(texts, QStringList {problem});
+    save("main-window-home-files");
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->homeProblem(); }));
+}
+
 TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
 {
     ASSERT_TRUE(show(onboarded({source("Downloads")})));
