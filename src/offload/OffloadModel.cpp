@@ -56,8 +56,15 @@ QStringList namesIn(const QList<MoveStep>& steps, const QString& projectFolder)
     return names;
 }
 
-QString leftoversText(const UndoLeftovers& leftovers, const QString& projectFolder, const QString& driveName)
+QString leftoversText(
+    const UndoLeftovers& leftovers, const QString& projectFolder, const QList<OffloadDestination>& drives)
 {
+    // Copies on one drive are said to be on it by name.
+    QString driveName = QStringLiteral("the drive");
+    if (!drives.isEmpty()
+        && std::all_of(drives.cbegin(), drives.cend(),
+            [&](const OffloadDestination& drive) { return drive.volumeName == drives.first().volumeName; }))
+        driveName = drives.first().volumeName;
     QStringList sentences;
     if (const QStringList missing = namesIn(leftovers.missing, projectFolder); !missing.isEmpty()) {
         sentences.append(listedNames(missing)
@@ -414,7 +421,8 @@ void OffloadModel::reportProgress(const QUuid& runID, const QUuid& projectID, co
 void OffloadModel::recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made,
     const OffloadDestination& drive)
 {
-    m_undoDrives.insert(project.id, drive);
+    if (QList<OffloadDestination>& drives = m_undoDrives[project.id]; !drives.contains(drive))
+        drives.append(drive);
     auto existing = m_undoRecords.find(project.id);
     if (existing != m_undoRecords.end()) {
         existing->steps += steps;
@@ -439,13 +447,13 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
 {
     const QPointer self(this);
     const MoveRecord record = m_undoRecords.value(projectID);
-    const OffloadDestination drive = m_undoDrives.value(projectID);
+    const QList<OffloadDestination> drives = m_undoDrives.value(projectID);
     std::shared_ptr<const Failure> failure;
     UndoLeftovers leftovers;
     try {
         // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
-        const auto work = [steps = record.steps, drive, journal = journalSteps(record.id, record.summary)] {
-            return undoOffloadSteps(steps, drive, journal);
+        const auto work = [steps = record.steps, drives, journal = journalSteps(record.id, record.summary)] {
+            return undoOffloadSteps(steps, drives, journal);
         };
         leftovers = co_await inBackground(work);
     } catch (const Failure& error) {
@@ -486,7 +494,7 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
             if (project.id == projectID)
                 folder = project.rootPath;
         }
-        setFailure(projectID, leftoversText(leftovers, folder, drive.volumeName));
+        setFailure(projectID, leftoversText(leftovers, folder, drives));
     }
     app().volumes().refreshInBackground();
     setRestoring(std::nullopt);

@@ -155,7 +155,7 @@ private:
     QHash<QUuid, MoveRecord> m_undoRecords;
     std::optional<QUuid> m_restoring;
     QHash<QUuid, bool> m_previousPins;
-    QHash<QUuid, OffloadDestination> m_undoDrives; // the drive holding each undo record's copies
+    QHash<QUuid, QList<OffloadDestination>> m_undoDrives; // the drives holding each undo record's copies
     // The notes of this launch's finished offloads, by project: kept until the state that records
     // the offload has surely been written (the next start), or the project comes back.
     QHash<QUuid, QList<QUuid>> m_notes;

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cerrno>
 
 namespace offloadUndo {
@@ -24,7 +26,7 @@ bool plainlyChanged(const MoveStep& step, const struct stat& copy)
 }
 
 // A copy is missing only where its drive is mounted: on an empty mount point every copy would be.
-void requireDrive(const QList<MoveStep>& steps, const OffloadDestination& drive)
+void requireDrives(const QList<MoveStep>& steps, const QList<OffloadDestination>& drives)
 {
     std::optional<QList<Mount>> table;
     for (const MoveStep& step : steps) {
@@ -33,9 +35,13 @@ void requireDrive(const QList<MoveStep>& steps, const OffloadDestination& drive)
         if (!table)
             table = Mounts::current()->read();
         const std::optional<Mount> holding = Mounts::mountHolding(cleanPath(step.second), *table);
-        if (!holding || holding->root != QLatin1StringView("/")
-            || holding->uuid.value_or(holding->mountPoint) != drive.volumeID)
-            throw FileOpsError::driveDisconnected(drive.volumeName, step.first);
+        const bool mounted = holding && holding->root == QLatin1StringView("/")
+            && std::any_of(drives.cbegin(), drives.cend(), [&](const OffloadDestination& drive) {
+                   return holding->uuid.value_or(holding->mountPoint) == drive.volumeID;
+               });
+        if (!mounted)
+            throw FileOpsError::driveDisconnected(
+                drives.isEmpty() ? QString() : drives.last().volumeName, step.first);
     }
 }
 
@@ -52,7 +58,7 @@ bool passedOver(const MoveStep& step, const Failure& underlying)
 using namespace offloadUndo;
 
 UndoLeftovers undoOffloadSteps(
-    const QList<MoveStep>& steps, const OffloadDestination& drive, const StepRecorder& record)
+    const QList<MoveStep>& steps, const QList<OffloadDestination>& drives, const StepRecorder& record)
 {
     QSet<MoveStep> undone;
     const StepRecorder noting = [&](const MoveStep& step, bool isUndone) {
@@ -70,7 +76,7 @@ UndoLeftovers undoOffloadSteps(
         return left;
     };
     try {
-        requireDrive(steps, drive);
+        requireDrives(steps, drives);
     } catch (const Failure& failure) {
         throw FileOperationFailure(failure.clone(), steps);
     }

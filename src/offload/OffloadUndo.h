@@ -18,8 +18,9 @@ struct UndoLeftovers
 
 // Undoes an offload's steps from last to first, as undoSteps does, except that an original whose
 // copy can't be put back (see UndoLeftovers) is passed over and the rest go on. The copies are
-// looked for only while `drive` is mounted: else driveDisconnected, nothing undone.
+// looked for only while the drives they were made on (one of `drives`) are mounted: else
+// driveDisconnected, nothing undone.
 // Throws FileOperationFailure with what stopped it and every step not undone, the passed-over ones
 // included, so a retry starts again with them. Blocking.
 UndoLeftovers undoOffloadSteps(
-    const QList<MoveStep>& steps, const OffloadDestination& drive, const StepRecorder& record);
+    const QList<MoveStep>& steps, const QList<OffloadDestination>& drives, const StepRecorder& record);

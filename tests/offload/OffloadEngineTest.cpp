@@ -591,12 +591,11 @@ TEST_F(OffloadEngineTest, UndoPutsBackOnlyCopiesStillAsVerified)
     makeLink(project + "/link", "same.txt");
     const OffloadResult result = offloadProjectNow(request(project));
     const QString copy = result.destination;
-    const OffloadDestination destination {drive.id(), drive.label(), "Projects"};
+    const QList<OffloadDestination> drives {{drive.id(), drive.label(), "Projects"}};
 
     // Only while the drive is there: an empty mount point would make every copy look deleted.
     drive.unplug();
-    const auto away
-        = thrownBy<FileOperationFailure>([&] { undoOffloadSteps(result.steps, destination, {}); });
+    const auto away = thrownBy<FileOperationFailure>([&] { undoOffloadSteps(result.steps, drives, {}); });
     ASSERT_TRUE(away);
     EXPECT_TRUE(away->message().startsWith("Drive isn't connected. Plug it in to put back "))
         << away->message().toStdString();
@@ -614,7 +613,7 @@ TEST_F(OffloadEngineTest, UndoPutsBackOnlyCopiesStillAsVerified)
 
     QStringList undone;
     const UndoLeftovers leftovers = undoOffloadSteps(
-        result.steps, destination, [&](const MoveStep& step, bool) { undone.append(step.first); });
+        result.steps, drives, [&](const MoveStep& step, bool) { undone.append(step.first); });
 
     const auto originals = [](const QList<MoveStep>& steps) {
         QStringList paths;
@@ -637,7 +636,7 @@ TEST_F(OffloadEngineTest, UndoPutsBackOnlyCopiesStillAsVerified)
 
     // A step recorded before copies were checked puts back what is there, as it always did.
     const MoveStep older = MoveStep::offloaded(project + "/edited.txt", copy + "/edited.txt");
-    EXPECT_TRUE(undoOffloadSteps({older}, destination, {}).isEmpty());
+    EXPECT_TRUE(undoOffloadSteps({older}, drives, {}).isEmpty());
     EXPECT_EQ(readFile(project + "/edited.txt"), "EDITED.txt");
 }
 

@@ -96,8 +96,8 @@ int offloadAndDie()
     offload.setDestination(drive.url + "/Projects");
     offload.setSelected({app.state().projects.first().id});
     offload.start(drive);
-    QTest::qWaitFor([&] { return !offload.isRunning(); }, 60000);
-    return 3; // never reached: freeing ends the process
+    // Never reached: freeing ends the process.
+    return QTest::qWaitFor([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
 }
 
 const bool childRegistered = registerChildWork("killed-offload", &offloadAndDie);
