@@ -321,16 +321,24 @@ QList<std::pair<QUuid, OffloadNote>> completePendingOffloads(const QList<Project
                 unlogged.append(MoveStep::trashed(step.first, *place));
             }
         }
-        if (!unlogged.isEmpty())
+        bool logComplete = true;
+        if (!unlogged.isEmpty()) {
             appendToJournal({pending.id, QDateTime::currentDateTimeUtc(), pending.summary, unlogged});
+            // Read back, as the log is written without a word to its writer when it fails.
+            const QSet<std::pair<int, QString>> nowLogged = loggedSteps(pending);
+            logComplete = std::all_of(unlogged.cbegin(), unlogged.cend(),
+                [&](const MoveStep& step) { return nowLogged.contains({int(step.kind), step.first}); });
+        }
 
         const auto project = std::find_if(projects.cbegin(), projects.cend(),
             [&](const Project& each) { return each.id == pending.projectID; });
         const bool toBeMarked = allFreed && project != projects.cend() && !project->offloaded;
         if (toBeMarked)
             toMark.append({pending.projectID, pending.note});
-        // Kept until a later start finds the log complete and the project marked.
-        if (unlogged.isEmpty() && !toBeMarked)
+        // Kept while the project is still to be marked (until a later start finds it marked) or
+        // the log is incomplete, and no longer: the project's remaining files may be offloaded
+        // again, under another record, before the next start.
+        if (logComplete && !toBeMarked)
             dropPendingOffload(pending.id);
     }
     return toMark;

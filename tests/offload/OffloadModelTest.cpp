@@ -74,20 +74,48 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.restoring(); }, 20000));
     }
+
+    // Stores `project` as the home's one project and has a child process offload it onto `drive`,
+    // killed where offloadAndDie says.
+    static void offloadKilled(const Project& project, const LoopDrive& drive, int killAfter)
+    {
+        AppState state;
+        state.projects = {project};
+        state.onboarded = true;
+        state.save();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARNHOLT_TEST_CHILD", "killed-offload");
+        environment.insert("VARNHOLT_TEST_KILL_AFTER", QString::number(killAfter));
+        environment.insert("VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot());
+        environment.insert("VARNHOLT_TEST_DRIVE_ID", drive.id());
+        environment.insert("VARNHOLT_TEST_DRIVE_NAME", drive.label());
+        environment.insert("VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(child.waitForFinished(waitBudget(60000)));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+    }
 };
 
-// The child of the killed-offload test: offloads the stored state's one project onto the drive its
+// The child of the killed-offload tests: offloads the stored state's one project onto the drive its
 // parent names and is killed the moment the item it frees after `VARNHOLT_TEST_KILL_AFTER` others
-// is gone, before that is logged.
+// is gone, before that is logged; or, with a negative count, once every copy is made and verified,
+// before anything is freed.
 int offloadAndDie()
 {
     LoopDrive::useMediaRoot(qEnvironmentVariable("VARNHOLT_TEST_MEDIA_ROOT"));
     const int killAfter = qEnvironmentVariableIntValue("VARNHOLT_TEST_KILL_AFTER");
     std::atomic_int freed {0};
-    setOffloadEngineHooks({.afterFreeing = [&](const QString&) {
-        if (freed++ == killAfter)
-            ::kill(::getpid(), SIGKILL);
-    }});
+    if (killAfter < 0) {
+        setOffloadEngineHooks({.afterCopying = [] { ::kill(::getpid(), SIGKILL); }});
+    } else {
+        setOffloadEngineHooks({.afterFreeing = [&](const QString&) {
+            if (freed++ == killAfter)
+                ::kill(::getpid(), SIGKILL);
+        }});
+    }
     AppModel app(std::nullopt);
     OffloadModel& offload = OffloadModel::of(app);
     const Volume drive {qEnvironmentVariable("VARNHOLT_TEST_DRIVE_ID"),
@@ -316,23 +344,7 @@ TEST_F(OffloadModelTest, AnOffloadKilledWhileFreeingIsCompletedAtTheNextStart)
         SCOPED_TRACE(c.name);
         TestEnvironment home;
         const Project acme = project(QString("Acme-%1").arg(c.killAfter));
-        AppState state;
-        state.projects = {acme};
-        state.onboarded = true;
-        state.save();
-
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VARNHOLT_TEST_CHILD", "killed-offload");
-        environment.insert("VARNHOLT_TEST_KILL_AFTER", QString::number(c.killAfter));
-        environment.insert("VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot());
-        environment.insert("VARNHOLT_TEST_DRIVE_ID", drive.id());
-        environment.insert("VARNHOLT_TEST_DRIVE_NAME", drive.label());
-        environment.insert("VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        ASSERT_TRUE(child.waitForFinished(waitBudget(60000)));
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+        ASSERT_NO_FATAL_FAILURE(offloadKilled(acme, drive, c.killAfter));
 
         const auto loggedItems = [] {
             QStringList items;
@@ -376,6 +388,65 @@ TEST_F(OffloadModelTest, AnOffloadKilledWhileFreeingIsCompletedAtTheNextStart)
         awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
         EXPECT_EQ(journalRecords().size(), lines);
         EXPECT_EQ(bool(stored(acme.id).offloaded), c.allGone);
+        EXPECT_TRUE(pendingOffloads().isEmpty());
+        app.reset();
+    }
+}
+
+// An offload run again after a killed one finishes the project on the drive: a copy the killed run
+// made and verified is taken as it is, or, for a file that changed since (still being written when
+// the run died), replaced by the new version; nothing goes into "_conflicts".
+TEST_F(OffloadModelTest, AnOffloadResumedAfterAKillReplacesTheCopiesItMade)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const struct
+    {
+        const char* name;
+        int killAfter;
+        bool grows; // the brief changes before the offload is run again
+    } cases[] = {
+        {"killed once every copy was verified", -1, true},
+        {"killed between removing an original and logging it", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment home;
+        const Project acme = project(QString("Resumed-%1").arg(c.killAfter + 1));
+        ASSERT_NO_FATAL_FAILURE(offloadKilled(acme, drive, c.killAfter));
+        const QString copy = drive.path("Projects/" + acme.name);
+        const QByteArray brief
+            = c.grows ? "brief of " + acme.name.toUtf8() + ", written on" : readFile(copy + "/brief.pdf");
+        if (c.grows)
+            writeFile(acme.rootPath + "/brief.pdf", brief);
+
+        app = std::make_unique<AppModel>(std::nullopt);
+        OffloadModel& offload = OffloadModel::of(*app);
+        awaitTask(offload.completeInterruptedOffloads());
+        offload.setDestination(drive.path("Projects"));
+        offload.setSelected({acme.id});
+        offload.start(volumeOf(drive));
+        waitForRun(offload);
+        EXPECT_TRUE(offload.failures().isEmpty()) << offload.failures().value(acme.id).toStdString();
+        ASSERT_TRUE(stored(acme.id).offloaded);
+        EXPECT_FALSE(QFileInfo::exists(acme.rootPath));
+        EXPECT_EQ(QDir(copy).entryList(
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList {"Renders", "brief.pdf"}));
+        EXPECT_EQ(readFile(copy + "/brief.pdf"), brief);
+        EXPECT_EQ(readFile(copy + "/Renders/still.png"), QByteArray(100 * 1024, 'r'));
+
+        // Started again: every item is in the moves log once.
+        app.reset();
+        app = std::make_unique<AppModel>(std::nullopt);
+        awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
+        QStringList logged;
+        for (const MoveRecord& record : journalRecords()) {
+            for (const MoveStep& step : record.steps)
+                logged.append(step.first);
+        }
+        EXPECT_EQ(logged.size(), 4);
+        EXPECT_EQ(logged.removeDuplicates(), 0) << logged.join(", ").toStdString();
         EXPECT_TRUE(pendingOffloads().isEmpty());
         app.reset();
     }
