@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -100,9 +101,75 @@ void discard(const QString& partial)
     }
 }
 
+// The mark of a copy this program made and verified: "<size> <SHA-256 in hex>".
+constexpr char ownCopyAttribute[] = "user.varnholt.copy";
+
+// A mark copied along from the source says nothing about the copy: it goes, and a new one is made
+// where asked. A file system without extended attributes simply keeps no mark.
+void settleMark(const QString& partial, const CopyCheck& made, bool markAsOwn)
+{
+    const QByteArray path = nativePath(partial);
+    ::lremovexattr(path.constData(), ownCopyAttribute);
+    if (!markAsOwn || made.type != CopyCheck::Type::file)
+        return;
+    const QByteArray mark = QByteArray::number(made.size) + ' ' + made.sha256.toHex();
+    ::lsetxattr(path.constData(), ownCopyAttribute, mark.constData(), size_t(mark.size()), 0);
+}
+
+// A drive's copy put back must still be what was verified when its original went: checked by type,
+// size and link text before anything is written, by digest as it is copied.
+void requireExpected(const QString& source, const struct stat& info, const CopyCheck& expected)
+{
+    const bool same = expected.type == CopyCheck::Type::link
+        ? S_ISLNK(info.st_mode) && linkTextOf(source) == expected.linkText
+        : S_ISREG(info.st_mode) && qint64(info.st_size) == expected.size;
+    if (!same)
+        throw FileOpsError::copyChanged(source);
+}
+
+// The verified partial takes the place of the item it replaces, in one swap where the file system
+// can, so that the target's name always holds one of the two; the replaced item goes only then.
+void takePlaceOf(
+    const QString& partial, const QString& target, const struct stat& replaced, PartialCopy& copy)
+{
+    const auto now = itemAttributes(target);
+    if (!now || !unchangedSince(replaced, *now) || (now->st_mode & S_IFMT) != (replaced.st_mode & S_IFMT))
+        throw FileOpsError::conflict(target);
+    const auto fail = [&](int error) {
+        throw SystemError::fromErrno(
+            QStringLiteral("copy %1").arg(displayText(lastPathComponent(target))), error);
+    };
+    // The replaced item is no longer needed once the copy has its name; one that can't be removed
+    // now keeps its note, and the next sweep of partial copies takes it.
+    const auto removeReplaced = [](const QString& path, PartialCopy& holder) {
+        try {
+            removeItem(path, true);
+            holder.renamed();
+        } catch (const Failure&) { }
+    };
+    const int error = exchangeItems(partial, target);
+    if (error == 0) {
+        // The partial's name now holds the replaced item.
+        removeReplaced(partial, copy);
+        return;
+    }
+    if (error != EINVAL && error != ENOTSUP)
+        fail(error);
+    // No swap here: the replaced item steps aside under a partial name of its own first.
+    PartialCopy aside(parentFolder(target));
+    if (const int moved = renameWithoutReplacing(target, aside.path()); moved != 0)
+        fail(moved);
+    if (const int placed = renameWithoutReplacing(partial, target); placed != 0) {
+        renameWithoutReplacing(aside.path(), target);
+        fail(placed);
+    }
+    copy.renamed();
+    removeReplaced(aside.path(), aside);
+}
+
 // Copies a regular file while hashing what it reads, so the original is read once; the copy is
 // then read back from the device.
-void copyVerifiedFile(const QString& source, const struct stat& before, PartialCopy& copy,
+CopyCheck copyVerifiedFile(const QString& source, const struct stat& before, PartialCopy& copy,
     const std::function<void()>& whileCopying)
 {
     const QString& partial = copy.path();
@@ -121,6 +188,7 @@ void copyVerifiedFile(const QString& source, const struct stat& before, PartialC
     const auto now = itemAttributes(source);
     if (!now || !unchangedSince(before, *now) || fileDigest(partial) != sourceDigest)
         throw FileOpsError::verificationFailed(source);
+    return {CopyCheck::Type::file, qint64(before.st_size), sourceDigest, {}};
 }
 
 void copyVerifiedItem(const QString& source, PartialCopy& copy)
@@ -174,8 +242,9 @@ private:
 };
 
 // Puts the item at `from` back at `to`, where it was; false when it is back there already (put
-// back by another program: nothing is left at `from`, and something is at `to`).
-bool putBack(const QString& from, const QString& to, bool copy)
+// back by another program: nothing is left at `from`, and something is at `to`). A copy must be
+// what `expected` says, when it says anything.
+bool putBack(const QString& from, const QString& to, bool copy, const std::optional<CopyCheck>& expected = {})
 {
     if (itemExists(to)) {
         if (!copy && !itemExists(from))
@@ -184,7 +253,7 @@ bool putBack(const QString& from, const QString& to, bool copy)
     }
     makeFolders(parentFolder(to), to);
     if (copy)
-        copyAndVerify(from, to);
+        copyVerified(from, to, {.expected = expected});
     else
         moveOrCopy(from, to);
     return true;
@@ -255,7 +324,9 @@ void undoStep(const MoveStep& step, VolumeCheck& volumes, RestoredLinks& links)
     case MoveStep::Kind::offloaded:
         if (links.linkBack(step))
             return;
-        putBack(step.second, step.first, true);
+        if (!itemExists(step.first) && !itemExists(step.second))
+            throw FileOpsError::missing(step.second);
+        putBack(step.second, step.first, true, step.check);
         links.remember(step);
         return;
     case MoveStep::Kind::removedDirectory:
@@ -367,7 +438,8 @@ std::optional<quint64> volumeIdentifier(const QString& path)
     return quint64(info.st_dev);
 }
 
-void copyAndVerify(const QString& sourcePath, const QString& targetPath, const std::function<void()>& whileCopying)
+std::optional<CopyCheck> copyVerified(
+    const QString& sourcePath, const QString& targetPath, const CopyOptions& options)
 {
     const QString source = cleanPath(sourcePath);
     const QString target = cleanPath(targetPath);
@@ -376,34 +448,83 @@ void copyAndVerify(const QString& sourcePath, const QString& targetPath, const s
     const mode_t type = before.st_mode & S_IFMT;
     if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK)
         throw UnsupportedItem(source);
+    if (options.expected)
+        requireExpected(source, before, *options.expected);
     refuseOwnPlace(before, target);
-    if (itemExists(target))
+    if (!options.replacing && itemExists(target))
         throw FileOpsError::conflict(target);
 
     const QString folder = parentFolder(target);
     PartialCopy copy(folder);
     const QString& partial = copy.path();
+    std::optional<CopyCheck> made;
     try {
-        if (type == S_IFREG)
-            copyVerifiedFile(source, before, copy, whileCopying);
-        else
+        if (type == S_IFREG) {
+            made = copyVerifiedFile(source, before, copy, options.whileCopying);
+        } else {
             copyVerifiedItem(source, copy);
+            if (type == S_IFLNK)
+                made = CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(partial)};
+        }
+        if (options.expected && made != options.expected)
+            throw FileOpsError::copyChanged(source);
+        if (type == S_IFREG)
+            settleMark(partial, *made, options.markAsOwn);
         if (hooks.beforeRenaming)
             hooks.beforeRenaming(target);
-        const int error = renameWithoutReplacing(partial, target);
-        if (error == EEXIST)
-            throw FileOpsError::conflict(target);
-        if (error != 0) {
-            throw SystemError::fromErrno(
-                QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
+        if (options.replacing) {
+            takePlaceOf(partial, target, *options.replacing, copy);
+        } else {
+            const int error = renameWithoutReplacing(partial, target);
+            if (error == EEXIST)
+                throw FileOpsError::conflict(target);
+            if (error != 0) {
+                throw SystemError::fromErrno(
+                    QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
+            }
+            copy.renamed();
         }
-        copy.renamed();
         // The new name must be on the device before the original may go.
         syncFolder(folder);
     } catch (...) {
         discard(partial);
         throw;
     }
+    return made;
+}
+
+std::optional<CopyCheck> copyAndVerify(
+    const QString& source, const QString& target, const std::function<void()>& whileCopying)
+{
+    return copyVerified(source, target, {.whileCopying = whileCopying});
+}
+
+std::optional<CopyCheck> checkOf(const QString& path)
+{
+    const struct stat info = attributesOf(path, "read %1");
+    if (S_ISREG(info.st_mode))
+        return CopyCheck {CopyCheck::Type::file, qint64(info.st_size), fileDigest(path), {}};
+    if (S_ISLNK(info.st_mode))
+        return CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(path)};
+    return std::nullopt;
+}
+
+std::optional<CopyCheck> ownCopyMark(const QString& path)
+{
+    const auto info = itemAttributes(path);
+    if (!info || !S_ISREG(info->st_mode))
+        return std::nullopt;
+    char value[128];
+    const ssize_t length = ::lgetxattr(nativePath(path).constData(), ownCopyAttribute, value, sizeof value);
+    if (length <= 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = QByteArray(value, length).split(' ');
+    bool isNumber = false;
+    const qint64 size = fields.value(0).toLongLong(&isNumber);
+    const QByteArray sha256 = QByteArray::fromHex(fields.value(1));
+    if (fields.size() != 2 || !isNumber || size < 0 || sha256.size() != 32 || sha256.toHex() != fields[1])
+        return std::nullopt;
+    return CopyCheck {CopyCheck::Type::file, size, sha256, {}};
 }
 
 void moveOrCopy(const QString& sourcePath, const QString& targetPath)
@@ -465,6 +586,12 @@ QList<MoveStep> fileIntoFolderBlocking(const QString& item, const QString& folde
 QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record)
 {
     return moveToTrashNow(cleanPath(item), record);
+}
+
+void undoStepsBlocking(
+    const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& record)
+{
+    undoStepsNow(steps, volumes, record);
 }
 
 // Each work is named before it is awaited; see inBackground.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 // The only code that moves, copies, trashes or restores the user's files. Items keep their names,
 // nothing is ever replaced (a clash is FileOpsError::conflict), and every operation returns the
@@ -46,8 +47,10 @@ QCoro::Task<QList<MoveStep>> moveToTrash(QString item, StepRecorder record = {})
 
 // Undoes the steps from last to first. A step whose item is back at its place already (another
 // program put it back) counts as undone. Offloaded names of one file come back as names of one
-// file. A step that would put an item back on one of `volumes` while that volume is not mounted
-// where it was fails with driveDisconnected, naming the item.
+// file; an offloaded item whose copy is gone fails with missing (naming the copy), one whose copy
+// is not what was verified when it went fails with copyChanged. A step that would put an item
+// back on one of `volumes` while that volume is not mounted where it was fails with
+// driveDisconnected, naming the item.
 // Throws FileOperationFailure with the underlying error and the steps not yet undone (the failed
 // one included), so a retry continues where this stopped.
 QCoro::Task<> undoSteps(QList<MoveStep> steps, QList<VolumeInfo> volumes = {}, StepRecorder record = {});
@@ -66,12 +69,45 @@ QList<MoveStep> fileIntoFolderBlocking(const QString& item, const QString& folde
     const std::optional<ProjectDrive>& drive, const StepRecorder& record);
 QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record);
 
+// undoSteps on the calling thread, for work that already runs off the main thread.
+void undoStepsBlocking(
+    const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& record);
+
 // The synchronous building blocks, for work that already runs off the main thread.
 void moveOrCopy(const QString& source, const QString& target);
-// The target must not exist. `whileCopying` is called as each piece of a regular file is copied:
-// what it throws stops the copy, the partial is removed, and the error goes on to the caller.
-void copyAndVerify(
+
+// What a verified copy does besides copying.
+struct CopyOptions
+{
+    // Called as each piece of a regular file is copied: what it throws stops the copy, the partial
+    // is removed, and the error goes on to the caller.
+    std::function<void()> whileCopying = {};
+    // What the source must be (a drive's copy being put back): anything else throws copyChanged,
+    // and nothing takes the target's name.
+    std::optional<CopyCheck> expected = {};
+    // Marks the copy of a file as one this program made and verified (see ownCopyMark). A mark the
+    // source carries is never kept.
+    bool markAsOwn = false;
+    // The item at the target that the copy takes the place of. It must still be that item when the
+    // copy, verified, takes its name in one swap; only then is it removed.
+    std::optional<struct stat> replacing = {};
+};
+
+// Copies the item under a partial name beside the target, verifies the copy, and gives it the
+// target's name, which must be free (unless `replacing`). Returns what the copy was verified to be
+// (none for a folder).
+std::optional<CopyCheck> copyVerified(
+    const QString& source, const QString& target, const CopyOptions& options);
+// The same with only a `whileCopying`.
+std::optional<CopyCheck> copyAndVerify(
     const QString& source, const QString& target, const std::function<void()>& whileCopying = {});
+// What the file or link at `path` is now; a file is read whole. None for any other kind of item.
+// Throws SystemError.
+std::optional<CopyCheck> checkOf(const QString& path);
+// What this program verified the file at `path` to be when it made it there, as the file's mark
+// says (an extended attribute, where the file system keeps them); none for an unmarked item. The
+// mark alone proves nothing: compare it with checkOf.
+std::optional<CopyCheck> ownCopyMark(const QString& path);
 bool itemExists(const QString& path); // a dangling link exists
 std::optional<quint64> volumeIdentifier(const QString& path); // of the nearest existing ancestor
 

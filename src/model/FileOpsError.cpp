@@ -19,7 +19,7 @@ QString FileOpsError::message() const
         return QStringLiteral("Couldn't undo: something new is already at ") + name
             + QStringLiteral("'s old spot.");
     case Kind::sourceChanged:
-        return name
+        return (m_item.isEmpty() ? name : displayText(m_item))
             + QStringLiteral(" changed during offload. Remaining originals were kept on this computer.");
     case Kind::invalidDestination:
         return QStringLiteral("Choose a destination outside the source project.");
@@ -29,6 +29,8 @@ QString FileOpsError::message() const
                 + displayText(lastPathComponent(m_item)) + u'.';
         }
         return name + QStringLiteral(" isn't connected. Plug it in to file into this project.");
+    case Kind::copyChanged:
+        return name + QStringLiteral(" changed on the drive since it was offloaded, so it wasn't put back.");
     case Kind::outsideProject:
         return QStringLiteral("The subfolder ") + name
             + QStringLiteral(" leads outside the project folder, so nothing was filed there.");

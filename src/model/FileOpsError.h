@@ -21,6 +21,7 @@ public:
         invalidDestination, // the destination lies inside the source (path not shown)
         driveDisconnected, // carries the drive's name, not a path; for undo, also the item
         outsideProject, // the subfolder (as written) that leads out of the project
+        copyChanged, // a drive's copy that is no longer what was verified when its original went
     };
 
     FileOpsError(Kind kind, QString value, QString item = {})
@@ -36,7 +37,11 @@ public:
         return {Kind::verificationFailed, source};
     }
     static FileOpsError undoBlocked(const QString& path) { return {Kind::undoBlocked, path}; }
-    static FileOpsError sourceChanged(const QString& path) { return {Kind::sourceChanged, path}; }
+    // Named as `shownAs` (a path relative to the project, say) when one is given, else by its name.
+    static FileOpsError sourceChanged(const QString& path, const QString& shownAs = {})
+    {
+        return {Kind::sourceChanged, path, shownAs};
+    }
     static FileOpsError invalidDestination(const QString& path) { return {Kind::invalidDestination, path}; }
     static FileOpsError driveDisconnected(const QString& driveName)
     {
@@ -48,6 +53,7 @@ public:
         return {Kind::driveDisconnected, driveName, item};
     }
     static FileOpsError outsideProject(const QString& folder) { return {Kind::outsideProject, folder}; }
+    static FileOpsError copyChanged(const QString& copy) { return {Kind::copyChanged, copy}; }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }

@@ -160,6 +160,11 @@ QByteArray fileDigest(const QString& path)
     return digestOf(nativePath(path));
 }
 
+QByteArray linkTextOf(const QString& path)
+{
+    return linkText(nativePath(path));
+}
+
 bool filesMatch(const QString& a, const QString& b)
 {
     return filesMatchAt(nativePath(a), nativePath(b));

@@ -11,6 +11,7 @@
 bool itemsMatch(const QString& a, const QString& b);
 bool filesMatch(const QString& a, const QString& b);
 QByteArray fileDigest(const QString& path); // 32 bytes
+QByteArray linkTextOf(const QString& path); // the bytes a symbolic link holds
 
 // An incremental SHA-256, for hashing data as it streams past (a copy hashes what it reads).
 class Sha256

@@ -44,12 +44,40 @@ QString pathFromUrlText(const QJsonValue& value, QLatin1StringView key)
     return path;
 }
 
+// A file's copy by its size and digest, a link's by its text (percent-encoded: it is bytes).
+void insertCheck(QJsonObject& values, const CopyCheck& check)
+{
+    if (check.type == CopyCheck::Type::link) {
+        values.insert(QLatin1StringView("linkText"), QString::fromLatin1(check.linkText.toPercentEncoding()));
+        return;
+    }
+    values.insert(QLatin1StringView("size"), check.size);
+    values.insert(QLatin1StringView("sha256"), QString::fromLatin1(check.sha256.toHex()));
+}
+
+std::optional<CopyCheck> checkFromJson(const QJsonObject& values)
+{
+    using namespace stored;
+    if (const auto text = optionalString(values, QLatin1StringView("linkText")))
+        return CopyCheck {CopyCheck::Type::link, 0, {}, QByteArray::fromPercentEncoding(text->toLatin1())};
+    const auto digest = optionalString(values, QLatin1StringView("sha256"));
+    if (!digest)
+        return std::nullopt;
+    const QByteArray sha256 = QByteArray::fromHex(digest->toLatin1());
+    const qint64 size = requireInteger(values, QLatin1StringView("size"));
+    if (sha256.size() != 32 || sha256.toHex() != digest->toLatin1().toLower() || size < 0)
+        throw DecodeError(QStringLiteral("The copy's size or digest is not valid."));
+    return CopyCheck {CopyCheck::Type::file, size, sha256, {}};
+}
+
 QJsonObject toJson(const MoveStep& step)
 {
     const CaseKeys& keys = keysFor(step.kind);
     QJsonObject values {{QLatin1StringView(keys.firstKey), fileUrlText(step.first)}};
     if (keys.secondKey)
         values.insert(QLatin1StringView(keys.secondKey), fileUrlText(step.second));
+    if (step.kind == MoveStep::Kind::offloaded && step.check)
+        insertCheck(values, *step.check);
     return {{QLatin1StringView(keys.name), values}};
 }
 
@@ -70,19 +98,23 @@ QString fileUrlText(const QString& path)
     return QString::fromLatin1(fileUrlFromPath(path));
 }
 
-QByteArray encodeJournalLine(const MoveRecord& record)
+QJsonObject moveRecordToJson(const MoveRecord& record)
 {
     QJsonArray steps;
     for (const MoveStep& step : record.steps)
         steps.append(toJson(step));
-    const QJsonObject object {
+    return {
         {"id", stored::uuidText(record.id)},
         {"date", record.date.toUTC().toString(Qt::ISODate)},
         {"summary", record.summary},
         {"steps", steps},
     };
+}
+
+QByteArray encodeJournalLine(const MoveRecord& record)
+{
     // A "/" can only occur inside a JSON string, so escaping every one is safe.
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).replace("/", "\\/");
+    return QJsonDocument(moveRecordToJson(record)).toJson(QJsonDocument::Compact).replace("/", "\\/");
 }
 
 MoveStep moveStepFromJson(const QJsonValue& value)
@@ -106,6 +138,8 @@ MoveStep moveStepFromJson(const QJsonValue& value)
     if (found->secondKey)
         step.second = pathFromUrlText(stored::require(values, QLatin1StringView(found->secondKey)),
             QLatin1StringView(found->secondKey));
+    if (step.kind == MoveStep::Kind::offloaded)
+        step.check = checkFromJson(values);
     return step;
 }
 

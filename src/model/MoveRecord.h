@@ -8,6 +8,21 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
+// What the copy of an offloaded item was verified to be, so that an undo brings back only that.
+struct CopyCheck
+{
+    enum class Type { file, link };
+
+    Type type = Type::file;
+    qint64 size = 0; // a file's size in bytes
+    QByteArray sha256; // a file's contents, 32 bytes
+    QByteArray linkText; // a link's text, as bytes
+
+    friend bool operator==(const CopyCheck&, const CopyCheck&) = default;
+};
+
 // One reversible file operation. Paths are absolute local paths.
 struct MoveStep
 {
@@ -21,6 +36,9 @@ struct MoveStep
     Kind kind = Kind::moved;
     QString first;
     QString second;
+    // Of an offloaded item: what its copy was verified to be. Records written before it was kept
+    // have none, and undo as they always did.
+    std::optional<CopyCheck> check = {};
 
     friend bool operator==(const MoveStep&, const MoveStep&) = default;
 
@@ -29,9 +47,10 @@ struct MoveStep
     {
         return {Kind::trashed, original, trashURL};
     }
-    static MoveStep offloaded(const QString& original, const QString& copy)
+    static MoveStep offloaded(
+        const QString& original, const QString& copy, std::optional<CopyCheck> check = std::nullopt)
     {
-        return {Kind::offloaded, original, copy};
+        return {Kind::offloaded, original, copy, std::move(check)};
     }
     static MoveStep removedDirectory(const QString& url) { return {Kind::removedDirectory, url, {}}; }
 };
@@ -54,6 +73,7 @@ struct MoveRecord
 
 // The moves log's line for a record, without the line feed.
 QByteArray encodeJournalLine(const MoveRecord& record);
+QJsonObject moveRecordToJson(const MoveRecord& record);
 MoveRecord moveRecordFromJson(const QJsonValue& value); // throws DecodeError
 MoveStep moveStepFromJson(const QJsonValue& value); // throws DecodeError
 

@@ -4,7 +4,9 @@
 #include "model/FileItem.h"
 #include "model/FileOpsError.h"
 #include "model/ItemComparison.h"
+#include "model/PartialCopies.h"
 #include "offload/FolderWalk.h"
+#include "offload/OpenWriters.h"
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
@@ -16,6 +18,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/statvfs.h>
@@ -31,6 +34,8 @@ OffloadEngineHooks engineHooks;
 constexpr int copyWorkers = 4;
 constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
 constexpr int namesShown = 5;
+// While originals are freed, other programs are looked for among their writers again this often.
+constexpr std::chrono::milliseconds writersTrusted {500};
 
 QString inside(const QString& folder, const QString& relative)
 {
@@ -66,12 +71,14 @@ struct ProjectFile
     std::optional<qsizetype> sameAs;
 };
 
-// A file's verified copy: the original and the copy as they were when their contents matched.
+// A file's verified copy: the original and the copy as they were when their contents matched, and
+// what the copy was verified to be.
 struct VerifiedCopy
 {
     QString copy;
     struct stat original {};
     struct stat copied {};
+    CopyCheck check;
 };
 
 // The drive as the run found it mounted: the mount point and the device behind it.
@@ -164,8 +171,16 @@ private:
     void linkName(qsizetype index);
     VerifiedCopy linkedCopy(const VerifiedCopy& first, const QString& source, const QString& destination,
         const struct stat& original);
-    bool reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified) const;
+    VerifiedCopy relinkedCopy(const VerifiedCopy& first, const QString& source, const QString& destination,
+        const struct stat& original, const struct stat& replaced);
+    void acceptNewCopyAttributes(const struct stat& copy);
+    bool reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified,
+        std::optional<struct stat>& ownOlder) const;
     void verifyStage();
+    QSet<FileIdentity> writersAmong(qsizetype from) const;
+    void refuseOpenWriters();
+    QStringList folderRemovalOrder() const;
+    void intendFreeing() const;
     void freeOriginals();
     void acceptNewLinkCount(qsizetype freed);
     void removeFolders();
@@ -182,6 +197,9 @@ private:
     QList<std::optional<VerifiedCopy>> m_copies;
     QList<MoveStep> m_steps;
     qint64 m_freed = 0;
+    // Originals other programs held open for writing when last looked, and when that was.
+    QSet<FileIdentity> m_writers;
+    std::chrono::steady_clock::time_point m_writersSeen;
 
     // Shared by the copy workers.
     std::mutex m_lock;
@@ -350,21 +368,40 @@ void ProjectOffload::makeFolder(const QString& folder) const
     }
 }
 
-bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified) const
+// An item at a file's place that an earlier offload made there and marked, and that nobody changed
+// since (it still holds what its mark says), may be replaced by a newer copy; none for any other.
+std::optional<struct stat> olderOwnCopy(
+    const QString& copy, const struct stat& existing, const std::optional<CopyCheck>& contents)
 {
+    const std::optional<CopyCheck> mark = ownCopyMark(copy);
+    if (!mark || mark->size != qint64(existing.st_size))
+        return std::nullopt;
+    const std::optional<CopyCheck> now = contents ? contents : checkOf(copy);
+    const std::optional<struct stat> after = itemAttributes(copy);
+    if (now != mark || !after || !unchanged(existing, *after))
+        return std::nullopt;
+    return existing;
+}
+
+bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified,
+    std::optional<struct stat>& ownOlder) const
+{
+    ownOlder.reset();
     const std::optional<struct stat> original = itemAttributes(source);
     const std::optional<struct stat> existing = itemAttributes(copy);
     if (!original)
         throw FileOpsError::sourceChanged(source);
-    if (!existing || (original->st_mode & S_IFMT) != (existing->st_mode & S_IFMT))
+    if (!existing)
         return false;
     // Names of one file on the drive come back as names of one file: a file with a single name here
     // never takes a copy that has others there.
-    if (S_ISREG(existing->st_mode) && existing->st_nlink > 1 && original->st_nlink == 1)
+    if ((original->st_mode & S_IFMT) != (existing->st_mode & S_IFMT)
+        || (S_ISREG(existing->st_mode) && existing->st_nlink > 1 && original->st_nlink == 1)
+        || (S_ISREG(existing->st_mode) && existing->st_size != original->st_size)) {
+        ownOlder = olderOwnCopy(copy, *existing, std::nullopt);
         return false;
+    }
     if (S_ISREG(existing->st_mode)) {
-        if (existing->st_size != original->st_size)
-            return false;
         // A copy another program made a moment ago may still be only in memory: put it on the
         // device and read it back from there.
         const int descriptor = ::open(nativePath(copy).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -378,15 +415,19 @@ bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, V
             throw SystemError::fromErrno(QStringLiteral("read %1").arg(shownName(copy)), error);
         syncFolder(parentFolder(copy));
     }
-    if (!itemsMatch(source, copy))
+    const std::optional<CopyCheck> wanted = checkOf(source);
+    const std::optional<CopyCheck> found = checkOf(copy);
+    if (!wanted || wanted != found) {
+        ownOlder = olderOwnCopy(copy, *existing, found);
         return false;
+    }
     const std::optional<struct stat> originalAfter = itemAttributes(source);
     const std::optional<struct stat> existingAfter = itemAttributes(copy);
     if (!originalAfter || !unchanged(*original, *originalAfter))
         throw FileOpsError::sourceChanged(source);
     if (!existingAfter || !unchanged(*existing, *existingAfter))
         return false;
-    verified = {copy, *original, *existing};
+    verified = {copy, *original, *existing, *wanted};
     return true;
 }
 
@@ -402,30 +443,39 @@ void ProjectOffload::copyFile(qsizetype index)
         report(OffloadProgress::Phase::copying, m_copied, lastPathComponent(source));
     }
     VerifiedCopy verified;
+    std::optional<struct stat> ownOlder;
     if (itemExists(destination)) {
-        if (reuseExisting(source, destination, verified)) {
+        if (reuseExisting(source, destination, verified, ownOlder)) {
             m_copies[index] = verified;
             const std::lock_guard guard(m_lock);
             m_copied += file.size;
             return;
         }
-        destination = inside(m_target, QStringLiteral("_conflicts/") + m_runID + u'/' + file.relative);
-        makeFolder(parentFolder(destination));
-        const std::lock_guard guard(m_lock);
-        ++m_conflicts;
+        if (!ownOlder) {
+            destination = inside(m_target, QStringLiteral("_conflicts/") + m_runID + u'/' + file.relative);
+            makeFolder(parentFolder(destination));
+            const std::lock_guard guard(m_lock);
+            ++m_conflicts;
+        }
     }
     const std::optional<struct stat> original = itemAttributes(source);
     if (!original)
         throw FileOpsError::sourceChanged(source);
-    copyAndVerify(source, destination, [this] {
-        if (m_abandon.load())
-            throw OffloadStopped();
-        checkStop();
-    });
+    const CopyOptions options {
+        .whileCopying =
+            [this] {
+                if (m_abandon.load())
+                    throw OffloadStopped();
+                checkStop();
+            },
+        .markAsOwn = true,
+        .replacing = ownOlder,
+    };
+    const std::optional<CopyCheck> made = copyVerified(source, destination, options);
     const std::optional<struct stat> copied = itemAttributes(destination);
-    if (!copied)
+    if (!copied || !made)
         throw FileOpsError::verificationFailed(source);
-    m_copies[index] = VerifiedCopy {destination, *original, *copied};
+    m_copies[index] = VerifiedCopy {destination, *original, *copied, *made};
     const std::lock_guard guard(m_lock);
     m_copied += file.size;
 }
@@ -490,12 +540,17 @@ void ProjectOffload::linkName(qsizetype index)
     if (const std::optional<struct stat> existing = itemAttributes(destination)) {
         // Linked by an earlier run that was stopped.
         if (isSameItem(*existing, first.copied)) {
-            m_copies[index] = VerifiedCopy {destination, *original, *existing};
+            m_copies[index] = VerifiedCopy {destination, *original, *existing, first.check};
             return;
         }
         VerifiedCopy verified;
-        if (reuseExisting(source, destination, verified)) {
+        std::optional<struct stat> ownOlder;
+        if (reuseExisting(source, destination, verified, ownOlder)) {
             m_copies[index] = verified;
+            return;
+        }
+        if (ownOlder) {
+            m_copies[index] = relinkedCopy(first, source, destination, *original, *ownOlder);
             return;
         }
         destination = inside(m_target, QStringLiteral("_conflicts/") + m_runID + u'/' + file.relative);
@@ -503,6 +558,49 @@ void ProjectOffload::linkName(qsizetype index)
         ++m_conflicts;
     }
     m_copies[index] = linkedCopy(first, source, destination, *original);
+}
+
+// An older copy of ours at a further name gives way to the first name's new copy: linked beside it
+// under a partial name, then the two swap, so the name always holds one of them.
+VerifiedCopy ProjectOffload::relinkedCopy(const VerifiedCopy& first, const QString& source,
+    const QString& destination, const struct stat& original, const struct stat& replaced)
+{
+    PartialCopy beside(parentFolder(destination));
+    const VerifiedCopy linked = linkedCopy(first, source, beside.path(), original);
+    try {
+        // Locked like any partial copy, so that no sweep takes it meanwhile.
+        const int descriptor
+            = ::open(nativePath(beside.path()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            throw SystemError::fromErrno(QStringLiteral("copy %1").arg(shownName(source)), errno);
+        beside.lock(descriptor);
+        ::close(descriptor);
+        const std::optional<struct stat> now = itemAttributes(destination);
+        if (!now || !unchanged(replaced, *now))
+            throw FileOpsError::conflict(destination);
+        int error = exchangeItems(beside.path(), destination);
+        if (error == EINVAL || error == ENOTSUP) {
+            // No swap here: the older copy goes first. The original stays on this computer until
+            // the new name is verified, so nothing is lost if the run ends in between.
+            removeItem(destination, true);
+            error = renameWithoutReplacing(beside.path(), destination);
+        } else if (error == 0) {
+            removeItem(beside.path(), true);
+        }
+        if (error != 0)
+            throw SystemError::fromErrno(QStringLiteral("copy %1").arg(shownName(source)), error);
+        beside.renamed();
+        syncFolder(parentFolder(destination));
+    } catch (...) {
+        if (itemExists(beside.path()))
+            ::unlink(nativePath(beside.path()).constData());
+        throw;
+    }
+    const std::optional<struct stat> placed = itemAttributes(destination);
+    if (!placed || !isSameItem(*placed, linked.copied))
+        throw FileOpsError::verificationFailed(source);
+    acceptNewCopyAttributes(*placed);
+    return VerifiedCopy {destination, linked.original, *placed, linked.check};
 }
 
 VerifiedCopy ProjectOffload::linkedCopy(
@@ -516,23 +614,29 @@ VerifiedCopy ProjectOffload::linkedCopy(
         if (error != EPERM && error != EOPNOTSUPP && error != EMLINK)
             throw SystemError::fromErrno(QStringLiteral("copy %1").arg(shownName(source)), error);
         // A file system that can't link here, or not once more: a copy of its own.
-        copyAndVerify(source, destination, [this] { checkStop(); });
+        const std::optional<CopyCheck> made
+            = copyVerified(source, destination, {.whileCopying = [this] { checkStop(); }, .markAsOwn = true});
         const std::optional<struct stat> copied = itemAttributes(destination);
-        if (!copied)
+        if (!copied || !made)
             throw FileOpsError::verificationFailed(source);
-        return VerifiedCopy {destination, original, *copied};
+        return VerifiedCopy {destination, original, *copied, *made};
     }
     const std::optional<struct stat> linked = itemAttributes(destination);
     if (!linked || !isSameItem(*linked, *before) || linked->st_size != before->st_size
         || !sameTime(linked->st_mtim, before->st_mtim))
         throw FileOpsError::verificationFailed(source);
-    // The new name changed the file's link count and change time, and nothing else: every name of
-    // it copied so far takes the new attributes.
-    for (std::optional<VerifiedCopy>& copy : m_copies) {
-        if (copy && isSameItem(copy->copied, *linked))
-            copy->copied = *linked;
+    acceptNewCopyAttributes(*linked);
+    return VerifiedCopy {destination, original, *linked, first.check};
+}
+
+// A new name of a copy changed the file's link count and change time, and nothing else: every name
+// of it copied so far takes the new attributes.
+void ProjectOffload::acceptNewCopyAttributes(const struct stat& copy)
+{
+    for (std::optional<VerifiedCopy>& each : m_copies) {
+        if (each && isSameItem(each->copied, copy))
+            each->copied = copy;
     }
-    return VerifiedCopy {destination, original, *linked};
 }
 
 void ProjectOffload::verifyStage()
@@ -563,20 +667,81 @@ void ProjectOffload::verifyStage()
             throw FileOpsError::verificationFailed(inside(m_project, m_files[index].relative));
     }
     for (qsizetype index = 0; index < m_files.size(); ++index) {
-        const QString source = inside(m_project, m_files[index].relative);
+        const QString& relative = m_files[index].relative;
+        const QString source = inside(m_project, relative);
         const std::optional<VerifiedCopy>& verified = m_copies[index];
         if (!verified)
-            throw FileOpsError::sourceChanged(source);
+            throw FileOpsError::sourceChanged(source, relative);
         const std::optional<struct stat> copy = itemAttributes(verified->copy);
         if (!copy || copy->st_dev != m_drive.device || !unchanged(verified->copied, *copy)) {
             requireMountedDrive(m_request.destination, m_drive);
-            throw FileOpsError::sourceChanged(source);
+            throw FileOpsError::sourceChanged(source, relative);
         }
         const std::optional<struct stat> original = itemAttributes(source);
         if (!original || !unchanged(verified->original, *original))
-            throw FileOpsError::sourceChanged(source);
+            throw FileOpsError::sourceChanged(source, relative);
     }
     checkStop();
+}
+
+// The originals from `from` on that another program holds open for writing.
+QSet<FileIdentity> ProjectOffload::writersAmong(qsizetype from) const
+{
+    QSet<FileIdentity> files;
+    for (qsizetype index = from; index < m_files.size(); ++index) {
+        const struct stat& original = m_copies[index]->original;
+        if (S_ISREG(original.st_mode))
+            files.insert({quint64(original.st_dev), quint64(original.st_ino)});
+    }
+    return filesOpenForWriting(files);
+}
+
+// A file still open for writing would lose whatever its writer writes after it is freed, though
+// nothing about it has changed yet.
+void ProjectOffload::refuseOpenWriters()
+{
+    const QSet<FileIdentity> writing = writersAmong(0);
+    m_writersSeen = std::chrono::steady_clock::now();
+    if (writing.isEmpty())
+        return;
+    QStringList names;
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const struct stat& original = m_copies[index]->original;
+        if (writing.contains({quint64(original.st_dev), quint64(original.st_ino)}))
+            names.append(displayText(m_files[index].relative));
+    }
+    throw OpenForWriting(names);
+}
+
+// Deepest first, the project's own folder last, so that no folder is removed before those inside it.
+QStringList ProjectOffload::folderRemovalOrder() const
+{
+    QStringList order = m_folders;
+    std::stable_sort(
+        order.begin(), order.end(), [](const QString& a, const QString& b) { return isDeeperPath(a, b); });
+    QStringList places;
+    for (const QString& folder : std::as_const(order))
+        places.append(inside(m_project, folder));
+    places.append(m_project);
+    return places;
+}
+
+void ProjectOffload::intendFreeing() const
+{
+    if (!m_request.intend)
+        return;
+    FreeingPlan plan {m_target, m_request.originals, {}};
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const VerifiedCopy& verified = *m_copies[index];
+        plan.steps.append(
+            {MoveStep::offloaded(inside(m_project, m_files[index].relative), verified.copy, verified.check),
+                quint64(verified.original.st_dev), quint64(verified.original.st_ino)});
+    }
+    if (!m_request.keepSkeleton) {
+        for (const QString& folder : folderRemovalOrder())
+            plan.steps.append({MoveStep::removedDirectory(folder), 0, 0});
+    }
+    m_request.intend(plan);
 }
 
 void ProjectOffload::freeOriginals()
@@ -588,29 +753,40 @@ void ProjectOffload::freeOriginals()
         throw FileOperationFailure(failure.clone(), {});
     }
     for (qsizetype index = 0; index < m_files.size(); ++index) {
-        const QString source = inside(m_project, m_files[index].relative);
+        const QString& relative = m_files[index].relative;
+        const QString source = inside(m_project, relative);
         const VerifiedCopy& verified = *m_copies[index];
         report(OffloadProgress::Phase::cleaningUp, m_copied, lastPathComponent(source));
         try {
             if (engineHooks.beforeFreeing)
                 engineHooks.beforeFreeing(source);
+            // Writers are looked for again now and then, for all the files still to go at once.
+            if (std::chrono::steady_clock::now() - m_writersSeen
+                >= engineHooks.writersTrusted.value_or(writersTrusted)) {
+                m_writers = writersAmong(index);
+                m_writersSeen = std::chrono::steady_clock::now();
+            }
+            if (m_writers.contains({quint64(verified.original.st_dev), quint64(verified.original.st_ino)}))
+                throw OpenForWriting({displayText(relative)});
             const std::optional<struct stat> copy = itemAttributes(verified.copy);
             if (!copy || copy->st_dev != m_drive.device || !unchanged(verified.copied, *copy)) {
                 requireMountedDrive(m_request.destination, m_drive);
-                throw FileOpsError::sourceChanged(source);
+                throw FileOpsError::sourceChanged(source, relative);
             }
             const std::optional<struct stat> original = itemAttributes(source);
             if (!original || !unchanged(verified.original, *original))
-                throw FileOpsError::sourceChanged(source);
+                throw FileOpsError::sourceChanged(source, relative);
             MoveStep step;
             if (m_request.originals == OriginalsPolicy::trash) {
                 step = MoveStep::trashed(source, moveItemToTrash(source));
             } else {
                 if (::unlink(nativePath(source).constData()) != 0)
-                    throw FileOpsError::sourceChanged(source);
-                step = MoveStep::offloaded(source, verified.copy);
+                    throw FileOpsError::sourceChanged(source, relative);
+                step = MoveStep::offloaded(source, verified.copy, verified.check);
                 m_freed += m_files[index].size;
             }
+            if (engineHooks.afterFreeing)
+                engineHooks.afterFreeing(source);
             // Kept before its line is written: a failing moves log stops the run, and the step
             // comes back with the steps done.
             m_steps.append(step);
@@ -656,15 +832,11 @@ void ProjectOffload::removeFolders()
             throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(m_project)), m_steps);
         return;
     }
-    QStringList order = m_folders;
-    std::stable_sort(order.begin(), order.end(), [](const QString& a, const QString& b) { return isDeeperPath(a, b); });
-    QStringList places;
-    for (const QString& folder : std::as_const(order))
-        places.append(inside(m_project, folder));
-    places.append(m_project);
-    for (const QString& folder : std::as_const(places)) {
+    for (const QString& folder : folderRemovalOrder()) {
         if (::rmdir(nativePath(folder).constData()) != 0)
             throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(folder)), m_steps);
+        if (engineHooks.afterFreeing)
+            engineHooks.afterFreeing(folder);
         const MoveStep step = MoveStep::removedDirectory(folder);
         m_steps.append(step);
         try {
@@ -691,6 +863,8 @@ OffloadResult ProjectOffload::run()
     copyStage();
     linkStage();
     verifyStage();
+    refuseOpenWriters();
+    intendFreeing();
     freeOriginals();
     removeFolders();
     report(OffloadProgress::Phase::done, m_copied);
@@ -700,6 +874,14 @@ OffloadResult ProjectOffload::run()
 } // namespace offloadEngine
 
 using namespace offloadEngine;
+
+QString OpenForWriting::message() const
+{
+    return listedNames(m_names)
+        + (m_names.size() == 1 ? QStringLiteral(" is still open for writing in another program.")
+                               : QStringLiteral(" are still open for writing in other programs."))
+        + QStringLiteral(" Remaining originals were kept on this computer.");
+}
 
 QString OffloadStopped::message() const
 {

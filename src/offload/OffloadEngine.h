@@ -8,13 +8,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 // Moves one finished project onto a drive. The only code that removes originals on purpose, so
 // nothing is removed until every file has a copy on the drive that was read back from the device
 // and matched, the project is unchanged since, and the drive is still the one chosen, mounted
-// where it was. What stood on the drive before is never removed or overwritten.
+// where it was. What stood on the drive before is never removed or overwritten, but for older
+// copies an offload made there itself (see below).
 //
 // The run, in order: checks that refuse before anything is written (the drive is mounted, the
 // project is not on it already, the destination and the project don't overlap, the drive can hold
@@ -22,8 +24,12 @@
 // every file copied (up to four at a time) and verified, or found there already with the same
 // contents, symbolic links as links; each further name of a hard-linked file linked to its first
 // name's copy (a copy of its own on a drive that can't link); the project listed again; every
-// original and copy checked unchanged; then each original removed or trashed, each step handed to
+// original and copy checked unchanged, and none held open for writing by another program; what
+// freeing will do handed to `intend`; then each original removed or trashed, each step handed to
 // `record` before the next; then the emptied folders.
+// A different item already at a file's place stays, and the file's copy goes into "_conflicts",
+// unless it is an older copy that an offload made and marked there, unchanged since: that one is
+// replaced by the new copy once the new copy is verified, in one swap.
 // A stop is honoured until freeing begins, inside a file's copy too; from then on the project is
 // finished (or fails) whatever is asked.
 
@@ -51,6 +57,10 @@ struct OffloadRequest
     std::shared_ptr<const std::atomic_bool> stop = {};
     // Told of each step that freed an original or removed a folder, before the next one starts.
     StepRecorder record = {};
+    // Told everything freeing will do, once every copy is verified and before the first original
+    // goes, so that a run killed part-way can be completed later. What it throws ends the run with
+    // nothing freed.
+    std::function<void(const FreeingPlan& plan)> intend = {};
 };
 
 // The offload can't start, or the drive went away: the sentence says why. Nothing was removed.
@@ -77,9 +87,26 @@ public:
     [[noreturn]] void raise() const override { throw *this; }
 };
 
-// Runs on the thread pool. Throws OffloadRefused, OffloadStopped, FileOpsError (invalidDestination,
-// verificationFailed, sourceChanged) or SystemError while nothing was freed; once freeing has
-// begun, FileOperationFailure with the steps done so far.
+// Originals that other programs hold open for writing: what they write later would be lost with the
+// original. Named relative to the project.
+class OpenForWriting : public Failure
+{
+public:
+    explicit OpenForWriting(QStringList names)
+        : m_names(std::move(names))
+    { }
+    const QStringList& names() const { return m_names; }
+    QString message() const override;
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<OpenForWriting>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+
+private:
+    QStringList m_names;
+};
+
+// Runs on the thread pool. Throws OffloadRefused, OffloadStopped, OpenForWriting, FileOpsError
+// (invalidDestination, verificationFailed, sourceChanged) or SystemError while nothing was freed;
+// once freeing has begun, FileOperationFailure with the steps done so far.
 QCoro::Task<OffloadResult> offloadProject(OffloadRequest request);
 // The same, blocking.
 OffloadResult offloadProjectNow(const OffloadRequest& request);
@@ -101,5 +128,10 @@ struct OffloadEngineHooks
     std::function<void()> afterCopying = {};
     // Called before each original is checked and freed.
     std::function<void(const QString& original)> beforeFreeing = {};
+    // Called once each original or emptied folder is gone, before its step is recorded.
+    std::function<void(const QString& freed)> afterFreeing = {};
+    // How long, while originals are freed, what other programs hold open for writing is trusted
+    // before it is looked at again (half a second when none).
+    std::optional<std::chrono::milliseconds> writersTrusted = {};
 };
 void setOffloadEngineHooks(OffloadEngineHooks hooks);

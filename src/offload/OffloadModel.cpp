@@ -8,11 +8,16 @@
 #include "model/StoredForm.h"
 #include "motion/Feedback.h"
 #include "offload/OffloadEngine.h"
+#include "offload/OffloadUndo.h"
+#include "offload/PendingOffloads.h"
 #include "platform/Background.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
 
 namespace offloadModel {
 
@@ -28,6 +33,53 @@ StepRecorder journalSteps(const QUuid& actionID, const QString& summary)
         writeToJournal({actionID, QDateTime::currentDateTimeUtc(),
             undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
     };
+}
+
+// The moves log's size now: a note of an offload reads the log from there.
+qint64 journalSize()
+{
+    struct stat info
+    {
+    };
+    return ::lstat(nativePath(journalPath()).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+// Names relative to the project's folder, as the person knows them.
+QStringList namesIn(const QList<MoveStep>& steps, const QString& projectFolder)
+{
+    const QString root = cleanPath(projectFolder);
+    QStringList names;
+    for (const MoveStep& step : steps) {
+        const bool inside = !root.isEmpty() && step.first.startsWith(root + u'/');
+        names.append(displayText(inside ? step.first.mid(root.size() + 1) : lastPathComponent(step.first)));
+    }
+    return names;
+}
+
+QString leftoversText(
+    const UndoLeftovers& leftovers, const QString& projectFolder, const QList<OffloadDestination>& drives)
+{
+    // Copies on one drive are said to be on it by name.
+    QString driveName = QStringLiteral("the drive");
+    if (!drives.isEmpty()
+        && std::all_of(drives.cbegin(), drives.cend(),
+            [&](const OffloadDestination& drive) { return drive.volumeName == drives.first().volumeName; }))
+        driveName = drives.first().volumeName;
+    QStringList sentences;
+    if (const QStringList missing = namesIn(leftovers.missing, projectFolder); !missing.isEmpty()) {
+        sentences.append(listedNames(missing)
+            + (missing.size() == 1 ? QStringLiteral(" is no longer on %1, so it wasn't put back.")
+                                   : QStringLiteral(" are no longer on %1, so they weren't put back."))
+                  .arg(driveName));
+    }
+    if (const QStringList changed = namesIn(leftovers.changed, projectFolder); !changed.isEmpty()) {
+        sentences.append(listedNames(changed)
+            + (changed.size() == 1
+                    ? QStringLiteral(" changed on %1 since it was offloaded, so it wasn't put back.")
+                    : QStringLiteral(" changed on %1 since they were offloaded, so they weren't put back."))
+                  .arg(driveName));
+    }
+    return sentences.join(u' ');
 }
 
 } // namespace offloadModel
@@ -67,6 +119,9 @@ void OffloadModel::forgetStaleEntries()
     if (candidates == m_candidates)
         return;
     const QSet<QUuid> moved = (candidates - m_candidates) + (m_candidates - candidates);
+    // Back on this computer: what the notes of its offloads say is done with.
+    for (const QUuid& id : candidates - m_candidates)
+        dropNotes(id);
     m_candidates = candidates;
     for (const QUuid& id : moved) {
         setProgress(id, std::nullopt);
@@ -258,6 +313,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         const QUuid actionID = QUuid::createUuid();
         const QString target = cleanPath(*m_destination) + u'/' + lastPathComponent(cleanPath(project.rootPath));
         const QString summary = QStringLiteral("Offloaded ") + project.name + QStringLiteral(" to ") + displayText(target);
+        const auto noted = std::make_shared<std::atomic_bool>(false);
         const OffloadRequest request {
             .projectFolder = project.rootPath,
             .projectName = project.name,
@@ -279,6 +335,13 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
                 },
             .stop = stop,
             .record = journalSteps(actionID, summary),
+            .intend =
+                [actionID, summary, projectID = project.id, drive, noted](const FreeingPlan& plan) {
+                    const OffloadNote note {
+                        drive.name, drive.id, plan.destination, QDateTime::currentDateTimeUtc()};
+                    notePendingOffload({actionID, summary, projectID, note, journalSize(), plan});
+                    noted->store(true);
+                },
         };
         const OriginalsPolicy policy = m_originals;
         app().drives().setOffloading(project.id, true);
@@ -295,7 +358,10 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         m_progressRun.reset();
 
         if (result) {
-            recordUndo(result->steps, project, {actionID, QDateTime::currentDateTimeUtc(), summary, {}});
+            recordUndo(result->steps, project, {actionID, QDateTime::currentDateTimeUtc(), summary, {}},
+                destination);
+            if (noted->load())
+                m_notes[project.id].append(actionID);
             setProgress(project.id, OffloadProgress {OffloadProgress::Phase::done, result->bytes, result->bytes, {}});
             m_finished.insert(project.id);
             emit finishedChanged();
@@ -319,8 +385,12 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
             partway && !partway->remainingSteps().isEmpty()) {
             recordUndo(partway->remainingSteps(), project,
                 {actionID, QDateTime::currentDateTimeUtc(),
-                    QStringLiteral("Recover interrupted offload of ") + project.name, {}});
+                    QStringLiteral("Recover interrupted offload of ") + project.name, {}},
+                destination);
         }
+        // Every step it took is in the moves log already, and the project is not marked offloaded.
+        if (noted->load())
+            static_cast<void>(QtConcurrent::run(&dropPendingOffload, actionID));
         setFailure(project.id, failure->message());
         setProgress(project.id, std::nullopt);
         playProblemFeedback();
@@ -352,8 +422,11 @@ void OffloadModel::reportProgress(const QUuid& runID, const QUuid& projectID, co
 }
 
 // The steps were written to the moves log one by one as they were done, under the record's id.
-void OffloadModel::recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made)
+void OffloadModel::recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made,
+    const OffloadDestination& drive)
 {
+    if (QList<OffloadDestination>& drives = m_undoDrives[project.id]; !drives.contains(drive))
+        drives.append(drive);
     auto existing = m_undoRecords.find(project.id);
     if (existing != m_undoRecords.end()) {
         existing->steps += steps;
@@ -378,14 +451,15 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
 {
     const QPointer self(this);
     const MoveRecord record = m_undoRecords.value(projectID);
+    const QList<OffloadDestination> drives = m_undoDrives.value(projectID);
     std::shared_ptr<const Failure> failure;
+    UndoLeftovers leftovers;
     try {
-        const QList<MoveStep> steps = record.steps;
-        const auto findVolumes = [steps] { return restoringVolumes(steps); };
-        const QList<VolumeInfo> volumes = co_await inBackground(findVolumes);
         // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
-        const StepRecorder journal = journalSteps(record.id, record.summary);
-        co_await undoSteps(steps, volumes, journal);
+        const auto work = [steps = record.steps, drives, journal = journalSteps(record.id, record.summary)] {
+            return undoOffloadSteps(steps, drives, journal);
+        };
+        leftovers = co_await inBackground(work);
     } catch (const Failure& error) {
         failure = error.clone();
     }
@@ -404,6 +478,8 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
     }
     appendToJournal(MoveRecord::make(QStringLiteral("Undo: ") + record.summary, {}));
     m_undoRecords.remove(projectID);
+    m_undoDrives.remove(projectID);
+    dropNotes(projectID);
     emit undoRecordsChanged();
     setFailure(projectID, std::nullopt);
     setProgress(projectID, std::nullopt);
@@ -416,8 +492,38 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
     setFreedBytes(0);
     const bool wasPinned = m_previousPins.contains(projectID) ? m_previousPins.take(projectID) : true;
     app().drives().restoreOffloaded(projectID, wasPinned);
+    if (!leftovers.isEmpty()) {
+        QString folder;
+        for (const Project& project : app().state().projects) {
+            if (project.id == projectID)
+                folder = project.rootPath;
+        }
+        setFailure(projectID, leftoversText(leftovers, folder, drives));
+    }
     app().volumes().refreshInBackground();
     setRestoring(std::nullopt);
+}
+
+void OffloadModel::dropNotes(const QUuid& projectID)
+{
+    for (const QUuid& id : m_notes.take(projectID))
+        static_cast<void>(QtConcurrent::run(&dropPendingOffload, id));
+}
+
+QCoro::Task<> OffloadModel::completeInterruptedOffloads()
+{
+    const QPointer self(this);
+    const auto work = [projects = app().state().projects] { return completePendingOffloads(projects); };
+    const QList<std::pair<QUuid, OffloadNote>> toMark = co_await inBackground(work);
+    if (!self)
+        co_return;
+    for (const auto& [projectID, note] : toMark) {
+        const QList<Project>& projects = app().state().projects;
+        const bool waiting = std::any_of(projects.cbegin(), projects.cend(),
+            [&](const Project& project) { return project.id == projectID && !project.offloaded; });
+        if (waiting)
+            app().drives().markOffloaded(projectID, note);
+    }
 }
 
 bool OffloadModel::isSelected(const QString& projectID) const

@@ -2,6 +2,7 @@
 
 #include "model/MoveRecord.h"
 #include "model/VolumeMonitor.h"
+#include "offload/OffloadEngine.h"
 #include "offload/OffloadRecords.h"
 
 #include <QHash>
@@ -77,8 +78,13 @@ public:
     // Stops the run before the current project's originals are touched; once freeing has begun,
     // that project is finished and the run ends after it.
     Q_INVOKABLE void stop();
-    // Puts back what the project's offloads did to its originals; returns at once.
+    // Puts back what the project's offloads did to its originals; returns at once. An original
+    // whose copy is gone from the drive or changed there stays out, and the project's message
+    // names it.
     void undoOffload(const QUuid& projectID);
+    // Completes the offloads that a run killed part-way left unfinished (see PendingOffloads.h);
+    // called once at launch. Reads the disk in the background.
+    QCoro::Task<> completeInterruptedOffloads();
 
     // For the page, by project identifier text.
     Q_INVOKABLE bool isSelected(const QString& projectID) const;
@@ -124,7 +130,9 @@ private:
     QCoro::Task<> run(Volume drive, std::shared_ptr<std::atomic_bool> stop);
     QCoro::Task<> undo(QUuid projectID);
     void reportProgress(const QUuid& runID, const QUuid& projectID, const OffloadProgress& report);
-    void recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made);
+    void recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made,
+        const OffloadDestination& drive);
+    void dropNotes(const QUuid& projectID);
     void setRunning(bool running);
     void setFailure(const QUuid& projectID, const std::optional<QString>& failure);
     void setProgress(const QUuid& projectID, const std::optional<OffloadProgress>& progress);
@@ -147,6 +155,10 @@ private:
     QHash<QUuid, MoveRecord> m_undoRecords;
     std::optional<QUuid> m_restoring;
     QHash<QUuid, bool> m_previousPins;
+    QHash<QUuid, QList<OffloadDestination>> m_undoDrives; // the drives holding each undo record's copies
+    // The notes of this launch's finished offloads, by project: kept until the state that records
+    // the offload has surely been written (the next start), or the project comes back.
+    QHash<QUuid, QList<QUuid>> m_notes;
     std::optional<QUuid> m_progressRun;
     std::shared_ptr<std::atomic_bool> m_stop; // the current run's
     QSet<QUuid> m_candidates; // projects still on this computer, as last seen

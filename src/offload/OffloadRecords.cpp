@@ -28,6 +28,15 @@ std::optional<OriginalsPolicy> originalsPolicyFromName(const QString& name)
     return std::nullopt;
 }
 
+QString listedNames(const QStringList& names)
+{
+    constexpr qsizetype shown = 5;
+    QString list = QStringList(names.mid(0, shown)).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        list += QStringLiteral(" and %1 more").arg(names.size() - shown);
+    return list;
+}
+
 qint64 folderAllocatedSize(const QString& folder)
 {
     const std::optional<struct stat> top = itemAttributes(folder);

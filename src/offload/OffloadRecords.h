@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-// The values the offload engine shares with the offload page and its model. None is stored.
+// The values the offload engine shares with the offload page and its model.
 
 // How far one project's offload has come.
 struct OffloadProgress
@@ -64,6 +64,31 @@ struct OffloadResult
 
     friend bool operator==(const OffloadResult&, const OffloadResult&) = default;
 };
+
+// One thing freeing is about to do: an original to free (an `offloaded` step with its verified
+// copy, whatever the policy), or an emptied folder to remove.
+struct PlannedStep
+{
+    MoveStep step;
+    // The original's identity, by which a trashed original is found in the Trash.
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    friend bool operator==(const PlannedStep&, const PlannedStep&) = default;
+};
+
+// Everything freeing is about to do, handed over before the first original goes.
+struct FreeingPlan
+{
+    QString destination; // the project's folder on the drive
+    OriginalsPolicy originals = OriginalsPolicy::remove;
+    QList<PlannedStep> steps; // in the order they will be done
+
+    friend bool operator==(const FreeingPlan&, const FreeingPlan&) = default;
+};
+
+// Names in a message: "a, b, c, d, e and 3 more".
+QString listedNames(const QStringList& names);
 
 // The space a folder's contents take on its disk: allocated blocks of everything below it, each
 // item once however many hard links lead to it, links not followed, and nothing on another file

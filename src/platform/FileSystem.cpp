@@ -522,6 +522,13 @@ int renameWithoutReplacing(const QString& from, const QString& to)
     return error;
 }
 
+int exchangeItems(const QString& a, const QString& b)
+{
+    if (::renameat2(AT_FDCWD, encoded(a).constData(), AT_FDCWD, encoded(b).constData(), RENAME_EXCHANGE) == 0)
+        return 0;
+    return errno == ENOSYS ? ENOTSUP : errno;
+}
+
 int renameByLinking(const QString& from, const QString& to)
 {
     const QByteArray source = encoded(from);

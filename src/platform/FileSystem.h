@@ -61,6 +61,9 @@ int renameWithoutReplacing(const QString& from, const QString& to);
 // The same for file systems that refuse RENAME_NOREPLACE: a hard link then an unlink for files
 // and links, an exclusive empty placeholder folder for folders.
 int renameByLinking(const QString& from, const QString& to);
+// Swaps the items at `a` and `b`, both on one file system, in one step: at no moment is either
+// name without an item. Returns 0, or the errno: EINVAL or ENOTSUP where the file system can't.
+int exchangeItems(const QString& a, const QString& b);
 
 // Creates the folder and any missing parents; an existing folder (or link to one) is no error.
 // Throws DriveNotMounted, before anything is made, when a folder on the way is one where a drive

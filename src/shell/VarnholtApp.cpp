@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "model/AppState.h"
 #include "motion/Feedback.h"
+#include "offload/OffloadModel.h"
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/QuitSignals.h"
@@ -71,6 +72,8 @@ int run(int argc, char** argv)
     }
 
     AppModel model(std::nullopt);
+    // What an offload killed part-way left unfinished is completed, in the background.
+    OffloadModel::of(model).completeInterruptedOffloads();
     QQmlApplicationEngine engine;
     Scenes scenes(engine, Preferences::shared(), &QSystemTrayIcon::isSystemTrayAvailable);
     if (!scenes.load())

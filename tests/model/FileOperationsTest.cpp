@@ -615,7 +615,7 @@ TEST_F(FileOperations, UndoStopsWhereItCannotBringAnItemBack)
             "Couldn't undo: something new is already at e.txt's old spot."},
         {"offloaded, drive copy gone",
             [&] { return MoveStep::offloaded(disk("F/f.txt"), disk("Drive/gone.txt")); },
-            "Couldn't copy gone.txt: No such file or directory."},
+            "gone.txt is no longer where it was."},
         {"removed folder, a file there",
             [&] {
                 writeFile(disk("G"), "file");

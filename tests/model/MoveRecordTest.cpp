@@ -49,6 +49,29 @@ TEST(MoveRecord, LineFormat)
     EXPECT_TRUE(encodeJournalLine(empty).contains("\"steps\":[]"));
 }
 
+// An offloaded step keeps what its copy was verified to be; one written before that was kept reads
+// back without it (the sample above), and a damaged one is refused.
+TEST(MoveRecord, OffloadedStepsKeepWhatTheirCopyWasVerifiedToBe)
+{
+    const CopyCheck file {CopyCheck::Type::file, 5, QByteArray(32, '\xab'), {}};
+    const CopyCheck link {CopyCheck::Type::link, 0, {}, "../a b/\xff"};
+    for (const CopyCheck& check : {file, link}) {
+        const MoveRecord record {QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1765880275, Qt::UTC),
+            "Offloaded", {MoveStep::offloaded("/work/Old/x", "/media/me/Drive/Old/x", check)}};
+        const QByteArray line = encodeJournalLine(record);
+        EXPECT_EQ(moveRecordFromJson(QJsonDocument::fromJson(line).object()), record) << line.constData();
+    }
+    EXPECT_TRUE(encodeJournalLine(
+        {QUuid::createUuid(), QDateTime::currentDateTimeUtc(), "", {MoveStep::offloaded("/a", "/b", file)}})
+                    .contains(R"("sha256":"abababab)"));
+    const auto decode
+        = [](const char* json) { return moveStepFromJson(QJsonDocument::fromJson(json).object()); };
+    for (const char* json :
+        {R"({"offloaded":{"original":"file:///a","copy":"file:///b","sha256":"abc","size":1}})",
+            R"({"offloaded":{"original":"file:///a","copy":"file:///b","sha256":"00"})"})
+        EXPECT_THROW(decode(json), DecodeError) << json;
+}
+
 TEST(MoveRecord, StepDecodingNeedsExactlyOneCase)
 {
     const auto decode

@@ -35,11 +35,7 @@ public:
             m_reason = "couldn't loop-mount the image here";
             return;
         }
-        Mounts::Places places = Mounts::livePlaces();
-        places.mediaRoot = m_image->folder() + "/media";
-        places.userName = "alice";
-        places.fstabPath.clear();
-        Mounts::setCurrent(std::make_shared<const Mounts>(places));
+        useMediaRoot(mediaRoot());
         for (const Mount& mount : Mounts::current()->read()) {
             if (mount.mountPoint == m_mountPoint)
                 m_id = mount.uuid.value_or(mount.mountPoint);
@@ -53,7 +49,19 @@ public:
         Mounts::setCurrent(nullptr);
     }
 
+    // The live mount table, with the drives the user plugs in mounted below `root`: what a child
+    // process given mediaRoot() calls to see the drive as its parent does.
+    static void useMediaRoot(const QString& root)
+    {
+        Mounts::Places places = Mounts::livePlaces();
+        places.mediaRoot = root;
+        places.userName = "alice";
+        places.fstabPath.clear();
+        Mounts::setCurrent(std::make_shared<const Mounts>(places));
+    }
+
     bool isReady() const { return m_reason.isEmpty(); }
+    QString mediaRoot() const { return m_image ? m_image->folder() + "/media" : QString(); }
     const char* reason() const { return m_reason.constData(); }
     const QString& mountPoint() const { return m_mountPoint; }
     const QString& id() const { return m_id; }

@@ -1,21 +1,25 @@
+#include "offload/OffloadEngine.h"
 #include "LoopDrive.h"
 #include "TestSupport.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
 #include "model/ItemComparison.h"
-#include "offload/OffloadEngine.h"
+#include "offload/OffloadUndo.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,7 +197,7 @@ TEST_F(OffloadEngineTest, ReusesIdenticalCopiesAndKeepsDifferentOnesApart)
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(readFile(drive.path("Projects/Work/_conflicts/" + runs.first() + "/Assets/logo.png")),
         QByteArray(300 * 1024, 'l'));
-    EXPECT_TRUE(result.steps.contains(MoveStep::offloaded(project + "/brief.pdf", same)));
+    EXPECT_TRUE(result.steps.contains(MoveStep::offloaded(project + "/brief.pdf", same, checkOf(same))));
 }
 
 // Each is refused before anything is written to the drive, and every original stays.
@@ -369,13 +373,6 @@ TEST(OffloadPaths, DeeperPathsHaveMoreComponents)
     EXPECT_FALSE(isDeeperPath("a", "a/b"));
 }
 
-QByteArray linkTextOf(const QString& path)
-{
-    QByteArray text(4096, '\0');
-    const ssize_t length = ::readlink(nativePath(path).constData(), text.data(), size_t(text.size()));
-    return length < 0 ? QByteArray() : text.left(length);
-}
-
 // Links arrive as links holding the same text, whatever they lead to (or nothing), are never
 // followed, and come back as links.
 TEST_F(OffloadEngineTest, SymbolicLinksArriveAsLinksAndComeBack)
@@ -515,4 +512,193 @@ TEST_F(OffloadEngineTest, HardLinkedNamesStayOneFile)
     EXPECT_EQ(readFile(separate.destination + "/second.bin"), contents);
     EXPECT_NE(inode(separate.destination + "/second.bin"), inode(separate.destination + "/first.bin"));
     EXPECT_FALSE(itemExists(project));
+}
+
+// A file another program still has open for writing would lose whatever it writes after the file
+// is freed, though nothing about it has changed yet. It is refused before anything goes; one opened
+// or changed while originals go stops the freeing there. Messages name the file within the project.
+TEST_F(OffloadEngineTest, AFileStillBeingWrittenIsNeverFreed)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = makeProject();
+    const QStringList before = treeOf(project);
+    const int writer
+        = ::open(nativePath(project + "/Assets/logo.png").constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const auto refused = thrownBy<OpenForWriting>([&] { offloadProjectNow(request(project)); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(),
+        "Assets/logo.png is still open for writing in another program. Remaining originals were kept on this "
+        "computer.");
+    EXPECT_EQ(treeOf(project), before);
+    EXPECT_TRUE(recorded.isEmpty());
+    ASSERT_EQ(::write(writer, "more", 4), 4);
+    ::close(writer);
+    EXPECT_EQ(readFile(project + "/Assets/logo.png"), QByteArray(300 * 1024, 'l') + "more");
+
+    // Looked at again before each original while these run.
+    setOffloadEngineHooks({.writersTrusted = std::chrono::milliseconds(0)});
+    int held = -1;
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& file)> meanwhile;
+        const char* message;
+    } cases[] = {
+        {"opened for writing",
+            [&](const QString& file) { held = ::open(nativePath(file).constData(), O_RDWR | O_CLOEXEC); },
+            " is still open for writing in another program. Remaining originals were kept on this computer."},
+        {"grown", [](const QString& file) { writeFile(file, readFile(file) + "!"); },
+            " changed during offload. Remaining originals were kept on this computer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString work = makeProject(QString("Busy-") + c.name);
+        // While the first original goes, another file of the project is opened or changed.
+        QString touched;
+        setOffloadEngineHooks({.beforeFreeing =
+                                   [&](const QString& original) {
+                                       if (!touched.isEmpty())
+                                           return;
+                                       for (const char* name : {"brief.pdf", "Assets/Deep/.notes"}) {
+                                           if (touched.isEmpty() && original != work + "/" + name)
+                                               touched = name;
+                                       }
+                                       c.meanwhile(work + "/" + touched);
+                                   },
+            .writersTrusted = std::chrono::milliseconds(0)});
+        const auto partway = thrownBy<FileOperationFailure>([&] { offloadProjectNow(request(work)); });
+        ASSERT_TRUE(partway);
+        EXPECT_EQ(partway->message(), touched + c.message);
+        EXPECT_FALSE(partway->remainingSteps().isEmpty());
+        EXPECT_TRUE(itemExists(work + "/" + touched));
+        if (held >= 0)
+            ::close(held);
+        held = -1;
+    }
+}
+
+// The copies an undo would put back are compared with what was verified when their originals went:
+// one changed on the drive, turned into a folder or pointed elsewhere stays out, one deleted there
+// is named, and the rest come back.
+TEST_F(OffloadEngineTest, UndoPutsBackOnlyCopiesStillAsVerified)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = local("Work");
+    const QStringList files {"same.txt", "edited.txt", "grown.txt", "Deep/gone.txt", "folder.txt"};
+    for (const QString& name : files)
+        writeFile(project + "/" + name, name.toUtf8());
+    makeLink(project + "/link", "same.txt");
+    const OffloadResult result = offloadProjectNow(request(project));
+    const QString copy = result.destination;
+    const QList<OffloadDestination> drives {{drive.id(), drive.label(), "Projects"}};
+
+    // Only while the drive is there: an empty mount point would make every copy look deleted.
+    drive.unplug();
+    const auto away = thrownBy<FileOperationFailure>([&] { undoOffloadSteps(result.steps, drives, {}); });
+    ASSERT_TRUE(away);
+    EXPECT_TRUE(away->message().startsWith("Drive isn't connected. Plug it in to put back "))
+        << away->message().toStdString();
+    EXPECT_EQ(away->remainingSteps(), result.steps);
+    EXPECT_FALSE(itemExists(project));
+    ASSERT_TRUE(drive.plugIn());
+
+    writeFile(copy + "/edited.txt", "EDITED.txt"); // the same size
+    writeFile(copy + "/grown.txt", "grown.txt, and more");
+    ASSERT_TRUE(QFile::remove(copy + "/Deep/gone.txt"));
+    ASSERT_TRUE(QFile::remove(copy + "/folder.txt"));
+    QDir().mkpath(copy + "/folder.txt");
+    ASSERT_TRUE(QFile::remove(copy + "/link"));
+    makeLink(copy + "/link", "/etc/passwd");
+
+    QStringList undone;
+    const UndoLeftovers leftovers = undoOffloadSteps(
+        result.steps, drives, [&](const MoveStep& step, bool) { undone.append(step.first); });
+
+    const auto originals = [](const QList<MoveStep>& steps) {
+        QStringList paths;
+        for (const MoveStep& step : steps)
+            paths.append(step.first);
+        paths.sort();
+        return paths;
+    };
+    EXPECT_EQ(originals(leftovers.missing), QStringList {project + "/Deep/gone.txt"});
+    EXPECT_EQ(originals(leftovers.changed),
+        (QStringList {
+            project + "/edited.txt", project + "/folder.txt", project + "/grown.txt", project + "/link"}));
+    for (const MoveStep& step : leftovers.missing + leftovers.changed) {
+        EXPECT_FALSE(itemExists(step.first)) << step.first.toStdString();
+        EXPECT_FALSE(undone.contains(step.first)) << step.first.toStdString();
+    }
+    EXPECT_EQ(readFile(project + "/same.txt"), "same.txt");
+    EXPECT_EQ(treeOf(project), (QStringList {"Deep", "same.txt"})) << "no partial copy left behind";
+    EXPECT_EQ(readFile(copy + "/edited.txt"), "EDITED.txt") << "the drive's copies stay as they are";
+
+    // A step recorded before copies were checked puts back what is there, as it always did.
+    const MoveStep older = MoveStep::offloaded(project + "/edited.txt", copy + "/edited.txt");
+    EXPECT_TRUE(undoOffloadSteps({older}, drives, {}).isEmpty());
+    EXPECT_EQ(readFile(project + "/edited.txt"), "EDITED.txt");
+}
+
+// A copy an offload made and verified earlier is replaced by the new version, not kept beside it:
+// the new copy is verified under a partial name first, so a failure leaves the older copy as it
+// was. An older copy changed on the drive since, or an item no offload made, is never replaced.
+TEST_F(OffloadEngineTest, OffloadingAgainReplacesItsOwnOlderCopies)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = makeProject();
+    writeFile(project + "/Assets/kept.txt", "kept");
+    const QString copy = drive.path("Projects/Work");
+    awaitTask(undoSteps(offloadProjectNow(request(project)).steps));
+    const auto inode = [](const QString& path) { return itemAttributes(path).value().st_ino; };
+    const auto keptInode = inode(copy + "/Assets/kept.txt");
+
+    // A new copy that doesn't verify changes nothing on the drive.
+    writeFile(project + "/brief.pdf", "BRIEF"); // the same size
+    setFileOperationHooks({.beforeVerifying = [](const QString& partial) {
+        if (readFile(partial) == "BRIEF")
+            writeFile(partial, "BR0EF");
+    }});
+    EXPECT_TRUE(thrownBy<FileOpsError>([&] { offloadProjectNow(request(project)); }));
+    EXPECT_EQ(readFile(copy + "/brief.pdf"), "brief");
+    setFileOperationHooks({});
+
+    writeFile(project + "/Assets/logo.png", QByteArray(100 * 1024, 'n')); // smaller
+    writeFile(project + "/Assets/kept.txt", "KEPT");
+    writeFile(copy + "/Assets/kept.txt", "mine"); // changed on the drive since
+    ASSERT_TRUE(QFile::remove(copy + "/Assets/Deep/.notes"));
+    writeFile(copy + "/Assets/Deep/.notes", "someone else's"); // made by another program
+    writeFile(project + "/Assets/Deep/.notes", "new notes");
+
+    const OffloadResult again = offloadProjectNow(request(project));
+    EXPECT_EQ(readFile(copy + "/Assets/logo.png"), QByteArray(100 * 1024, 'n'));
+    EXPECT_EQ(readFile(copy + "/brief.pdf"), "BRIEF");
+    EXPECT_EQ(readFile(copy + "/Assets/kept.txt"), "mine");
+    EXPECT_EQ(inode(copy + "/Assets/kept.txt"), keptInode);
+    EXPECT_EQ(readFile(copy + "/Assets/Deep/.notes"), "someone else's");
+    EXPECT_EQ(again.conflicts, 2);
+    QStringList kept;
+    for (const QString& item : treeOf(copy + "/_conflicts")) {
+        if (!QFileInfo(copy + "/_conflicts/" + item).isDir())
+            kept.append(item.section('/', 1));
+    }
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList {"Assets/Deep/.notes", "Assets/kept.txt"}));
+    for (const QString& item : treeOf(copy))
+        EXPECT_FALSE(item.endsWith(".varnholt-partial")) << item.toStdString();
+
+    // What comes back is the newer version.
+    awaitTask(undoSteps(again.steps));
+    EXPECT_EQ(readFile(project + "/brief.pdf"), "BRIEF");
+
+    // Names of one file replaced stay names of one file.
+    const QString linked = local("Linked");
+    const QString first = writeFile(linked + "/first.bin", "old contents");
+    ASSERT_EQ(::link(nativePath(first).constData(), nativePath(linked + "/second.bin").constData()), 0);
+    awaitTask(undoSteps(offloadProjectNow(request(linked)).steps));
+    writeFile(first, "newer, longer contents");
+    const OffloadResult relinked = offloadProjectNow(request(linked));
+    EXPECT_EQ(relinked.conflicts, 0);
+    EXPECT_EQ(readFile(relinked.destination + "/second.bin"), "newer, longer contents");
+    EXPECT_EQ(inode(relinked.destination + "/second.bin"), inode(relinked.destination + "/first.bin"));
 }

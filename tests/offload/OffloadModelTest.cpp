@@ -1,3 +1,4 @@
+#include "offload/OffloadModel.h"
 #include "FeedbackRecorder.h"
 #include "LoopDrive.h"
 #include "TestSupport.h"
@@ -6,15 +7,20 @@
 #include "model/FileOperations.h"
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadEngine.h"
-#include "offload/OffloadModel.h"
+#include "offload/PendingOffloads.h"
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +74,61 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.restoring(); }, 20000));
     }
+
+    // Stores `project` as the home's one project and has a child process offload it onto `drive`,
+    // killed where offloadAndDie says.
+    static void offloadKilled(const Project& project, const LoopDrive& drive, int killAfter)
+    {
+        AppState state;
+        state.projects = {project};
+        state.onboarded = true;
+        state.save();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARNHOLT_TEST_CHILD", "killed-offload");
+        environment.insert("VARNHOLT_TEST_KILL_AFTER", QString::number(killAfter));
+        environment.insert("VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot());
+        environment.insert("VARNHOLT_TEST_DRIVE_ID", drive.id());
+        environment.insert("VARNHOLT_TEST_DRIVE_NAME", drive.label());
+        environment.insert("VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(child.waitForFinished(waitBudget(60000)));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+    }
 };
+
+// The child of the killed-offload tests: offloads the stored state's one project onto the drive its
+// parent names and is killed the moment the item it frees after `VARNHOLT_TEST_KILL_AFTER` others
+// is gone, before that is logged; or, with a negative count, once every copy is made and verified,
+// before anything is freed.
+int offloadAndDie()
+{
+    LoopDrive::useMediaRoot(qEnvironmentVariable("VARNHOLT_TEST_MEDIA_ROOT"));
+    const int killAfter = qEnvironmentVariableIntValue("VARNHOLT_TEST_KILL_AFTER");
+    std::atomic_int freed {0};
+    if (killAfter < 0) {
+        setOffloadEngineHooks({.afterCopying = [] { ::kill(::getpid(), SIGKILL); }});
+    } else {
+        setOffloadEngineHooks({.afterFreeing = [&](const QString&) {
+            if (freed++ == killAfter)
+                ::kill(::getpid(), SIGKILL);
+        }});
+    }
+    AppModel app(std::nullopt);
+    OffloadModel& offload = OffloadModel::of(app);
+    const Volume drive {qEnvironmentVariable("VARNHOLT_TEST_DRIVE_ID"),
+        qEnvironmentVariable("VARNHOLT_TEST_DRIVE_NAME"), qEnvironmentVariable("VARNHOLT_TEST_DRIVE_MOUNT"),
+        0, 0, true};
+    offload.setDestination(drive.url + "/Projects");
+    offload.setSelected({app.state().projects.first().id});
+    offload.start(drive);
+    // Never reached: freeing ends the process.
+    return QTest::qWaitFor([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
+}
+
+const bool childRegistered = registerChildWork("killed-offload", &offloadAndDie);
 
 } // namespace
 
@@ -261,4 +321,172 @@ TEST_F(OffloadModelTest, TheDestinationFollowsItsDriveWhereverItIsMounted)
     state.driveDestinations.insert("SOME-UUID", "/media/alice/Drive/Old");
     app->setState(state);
     EXPECT_EQ(app->drives().offloadDestination(drive), "/media/alice/Drive/Old");
+}
+
+// A run killed as it frees originals: one between removing an original and logging it, one just
+// after the project's last folder went and before the offload was recorded. At the next start
+// every item that went is in the moves log, and a project whose originals all went shows on its
+// drive; nothing is logged twice.
+TEST_F(OffloadModelTest, AnOffloadKilledWhileFreeingIsCompletedAtTheNextStart)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const struct
+    {
+        const char* name;
+        int killAfter; // items freed before the one the run dies on
+        bool allGone;
+    } cases[] = {
+        {"between removing an original and logging it", 0, false},
+        {"after the last folder went", 3, true}, // two files, then Renders and the project's folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment home;
+        const Project acme = project(QString("Acme-%1").arg(c.killAfter));
+        ASSERT_NO_FATAL_FAILURE(offloadKilled(acme, drive, c.killAfter));
+
+        const auto loggedItems = [] {
+            QStringList items;
+            for (const MoveRecord& record : journalRecords()) {
+                for (const MoveStep& step : record.steps)
+                    items.append(step.first);
+            }
+            items.sort();
+            return items;
+        };
+        const auto goneItems = [&] {
+            QStringList gone;
+            for (const QString& item : {acme.rootPath + "/brief.pdf", acme.rootPath + "/Renders/still.png",
+                     acme.rootPath + "/Renders", acme.rootPath}) {
+                if (!itemExists(item))
+                    gone.append(item);
+            }
+            gone.sort();
+            return gone;
+        };
+        EXPECT_EQ(goneItems().size(), c.killAfter + 1);
+        EXPECT_EQ(loggedItems().size(), c.killAfter) << "the last one went unlogged";
+
+        app = std::make_unique<AppModel>(std::nullopt);
+        awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
+        EXPECT_EQ(loggedItems(), goneItems());
+        if (c.allGone) {
+            ASSERT_TRUE(stored(acme.id).offloaded);
+            EXPECT_EQ(stored(acme.id).offloaded->volumeName, drive.label());
+            EXPECT_EQ(stored(acme.id).offloaded->path, drive.path("Projects/" + acme.name));
+        } else {
+            EXPECT_FALSE(stored(acme.id).offloaded);
+            EXPECT_EQ(readFile(drive.path("Projects/" + acme.name + "/brief.pdf")),
+                "brief of " + acme.name.toUtf8());
+        }
+
+        // Started again: nothing left to do, nothing logged twice.
+        const int lines = int(journalRecords().size());
+        app.reset();
+        app = std::make_unique<AppModel>(std::nullopt);
+        awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
+        EXPECT_EQ(journalRecords().size(), lines);
+        EXPECT_EQ(bool(stored(acme.id).offloaded), c.allGone);
+        EXPECT_TRUE(pendingOffloads().isEmpty());
+        app.reset();
+    }
+}
+
+// An offload run again after a killed one finishes the project on the drive: a copy the killed run
+// made and verified is taken as it is, or, for a file that changed since (still being written when
+// the run died), replaced by the new version; nothing goes into "_conflicts".
+TEST_F(OffloadModelTest, AnOffloadResumedAfterAKillReplacesTheCopiesItMade)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const struct
+    {
+        const char* name;
+        int killAfter;
+        bool grows; // the brief changes before the offload is run again
+    } cases[] = {
+        {"killed once every copy was verified", -1, true},
+        {"killed between removing an original and logging it", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment home;
+        const Project acme = project(QString("Resumed-%1").arg(c.killAfter + 1));
+        ASSERT_NO_FATAL_FAILURE(offloadKilled(acme, drive, c.killAfter));
+        const QString copy = drive.path("Projects/" + acme.name);
+        const QByteArray brief
+            = c.grows ? "brief of " + acme.name.toUtf8() + ", written on" : readFile(copy + "/brief.pdf");
+        if (c.grows)
+            writeFile(acme.rootPath + "/brief.pdf", brief);
+
+        app = std::make_unique<AppModel>(std::nullopt);
+        OffloadModel& offload = OffloadModel::of(*app);
+        awaitTask(offload.completeInterruptedOffloads());
+        offload.setDestination(drive.path("Projects"));
+        offload.setSelected({acme.id});
+        offload.start(volumeOf(drive));
+        waitForRun(offload);
+        EXPECT_TRUE(offload.failures().isEmpty()) << offload.failures().value(acme.id).toStdString();
+        ASSERT_TRUE(stored(acme.id).offloaded);
+        EXPECT_FALSE(QFileInfo::exists(acme.rootPath));
+        EXPECT_EQ(QDir(copy).entryList(
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList {"Renders", "brief.pdf"}));
+        EXPECT_EQ(readFile(copy + "/brief.pdf"), brief);
+        EXPECT_EQ(readFile(copy + "/Renders/still.png"), QByteArray(100 * 1024, 'r'));
+
+        // Started again: every item is in the moves log once.
+        app.reset();
+        app = std::make_unique<AppModel>(std::nullopt);
+        awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
+        QStringList logged;
+        for (const MoveRecord& record : journalRecords()) {
+            for (const MoveStep& step : record.steps)
+                logged.append(step.first);
+        }
+        EXPECT_EQ(logged.size(), 4);
+        EXPECT_EQ(logged.removeDuplicates(), 0) << logged.join(", ").toStdString();
+        EXPECT_TRUE(pendingOffloads().isEmpty());
+        app.reset();
+    }
+}
+
+// Undo puts back every original whose copy is still as verified and names the others: a copy
+// deleted from the drive no longer stops it for good.
+TEST_F(OffloadModelTest, UndoPutsBackWhatItCanAndNamesWhatItCant)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    Project acme = project("Acme");
+    writeFile(acme.rootPath + "/Renders/final.png", "final");
+    OffloadModel& offload = start({acme});
+    offload.setDestination(drive.path("Projects"));
+    offload.setSelected({acme.id});
+    offload.start(volumeOf(drive));
+    waitForRun(offload);
+    ASSERT_TRUE(offload.undoRecords().contains(acme.id));
+    const QList<MoveStep> steps = offload.undoRecords().value(acme.id).steps;
+
+    // Unplugged: nothing is put back, and the whole undo can be retried.
+    drive.unplug();
+    offload.undoOffload(acme.id);
+    waitForUndo(offload);
+    EXPECT_TRUE(offload.failures().value(acme.id).endsWith(" You can retry Undo."));
+    EXPECT_EQ(offload.undoRecords().value(acme.id).steps, steps);
+    EXPECT_FALSE(QFileInfo::exists(acme.rootPath));
+    ASSERT_TRUE(drive.plugIn());
+
+    ASSERT_TRUE(QFile::remove(drive.path("Projects/Acme/brief.pdf")));
+    writeFile(drive.path("Projects/Acme/Renders/final.png"), "FINAL");
+    offload.undoOffload(acme.id);
+    waitForUndo(offload);
+    EXPECT_EQ(offload.failures().value(acme.id),
+        "brief.pdf is no longer on Drive, so it wasn't put back. Renders/final.png changed on Drive since it "
+        "was offloaded, so it wasn't put back.");
+    EXPECT_EQ(readFile(acme.rootPath + "/Renders/still.png"), QByteArray(100 * 1024, 'r'));
+    EXPECT_FALSE(QFileInfo::exists(acme.rootPath + "/brief.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(acme.rootPath + "/Renders/final.png"));
+    EXPECT_FALSE(offload.undoRecords().contains(acme.id));
+    EXPECT_FALSE(stored(acme.id).offloaded);
 }

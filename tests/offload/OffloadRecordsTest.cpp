@@ -1,8 +1,10 @@
-#include "TestSupport.h"
 #include "offload/OffloadRecords.h"
+#include "TestSupport.h"
+#include "offload/PendingOffloads.h"
 #include "platform/NativePath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,4 +52,31 @@ TEST(OffloadRecords, FolderSizeCountsEachItemOnceWithoutFollowingLinks)
     makeLink(folder + "/outside", nativePath(outside));
     EXPECT_EQ(folderAllocatedSize(folder),
         allocated(folder + "/Renders") + allocated(big) + allocated(folder + "/outside"));
+}
+
+// A note of an offload reads back as it was written, names that are not UTF-8 included; one cut
+// short by a run killed while writing it was never acted on, and goes.
+TEST(OffloadRecords, NotesOfOffloadsReadBackAsWritten)
+{
+    TestEnvironment environment;
+    const QString original = pathFromNative("/work/Caf\xe9/a.txt");
+    const PendingOffload pending {QUuid::createUuid(), "Offloaded Café to /media/Drive/Projects/Café",
+        QUuid::createUuid(),
+        {"Drive", "DRIVE-UUID", "/media/Drive/Projects/Caf\xc3\xa9",
+            QDateTime::fromMSecsSinceEpoch(1765880275123, Qt::UTC)},
+        4096,
+        {"/media/Drive/Projects/Caf\xc3\xa9", OriginalsPolicy::trash,
+            {{MoveStep::offloaded(original, "/media/Drive/Projects/x",
+                  CopyCheck {CopyCheck::Type::file, 1, QByteArray(32, 'x'), {}}),
+                 quint64(1) << 40, 12345},
+                {MoveStep::removedDirectory("/work/Caf\xc3\xa9"), 0, 0}}}};
+    notePendingOffload(pending);
+    EXPECT_EQ(pendingOffloads(), QList {pending});
+
+    dropPendingOffload(pending.id);
+    EXPECT_TRUE(pendingOffloads().isEmpty());
+
+    writeFile(pendingOffloadsFolder() + "/cut.jsonl", "{\"id\":");
+    EXPECT_TRUE(pendingOffloads().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pendingOffloadsFolder() + "/cut.jsonl"));
 }

@@ -2,6 +2,7 @@
 #include "ProgramUnderTest.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
+#include "model/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -161,8 +162,9 @@ TEST_F(OffloadOnX, OffloadsAProjectOntoADriveAndUndoesIt)
             logged += record.steps;
     }
     EXPECT_EQ(logged.size(), files.size() + 2 + 4) << "every file and link, then every folder";
-    EXPECT_TRUE(logged.contains(MoveStep::offloaded(acme + "/Renders/still.png", copy + "/Renders/still.png")));
-    EXPECT_TRUE(logged.contains(MoveStep::offloaded(acme + "/latest", copy + "/latest")));
+    for (const char* name : {"/Renders/still.png", "/latest"})
+        EXPECT_TRUE(logged.contains(MoveStep::offloaded(acme + name, copy + name, checkOf(copy + name))))
+            << name;
     EXPECT_EQ(logged.last(), MoveStep::removedDirectory(acme));
 
     ASSERT_TRUE(press("push button", "Undo Offload Acme"));

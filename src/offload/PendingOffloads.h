@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/Project.h"
+#include "offload/OffloadRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <utility>
+
+// Before an offload frees the first original, it notes in the home folder everything freeing will
+// do. A run that ends normally has its outcome applied by the offload model; a run killed part-way
+// leaves its note behind, and the next start completes it from what is on the disk: each original
+// that went, and each folder removed, is put in the moves log if it is not there yet, and a project
+// whose originals all went is marked as offloaded. A note stays until nothing is left to complete.
+
+struct PendingOffload
+{
+    QUuid id; // of the moves log's record that the steps are written under
+    QString summary; // that record's summary
+    QUuid projectID;
+    OffloadNote note; // where the project went
+    // The moves log's size when the note was made: the run's steps are logged after it.
+    qint64 journalSize = 0;
+    FreeingPlan plan;
+
+    friend bool operator==(const PendingOffload&, const PendingOffload&) = default;
+};
+
+// The folder of the notes, in the home folder.
+QString pendingOffloadsFolder();
+// Notes the offload, on the disk before it returns. Throws SystemError.
+void notePendingOffload(const PendingOffload& pending);
+// The note is no longer needed; none there is no error.
+void dropPendingOffload(const QUuid& id);
+// Every note there, oldest first; one that can't be read (a run killed while writing it had not
+// begun freeing) is dropped.
+QList<PendingOffload> pendingOffloads();
+
+// Completes the notes left by earlier runs, `projects` being the stored projects as they are now:
+// appends what happened but is not logged to the moves log, drops the notes with nothing left to
+// do, and returns the projects to mark as offloaded, with where they went. Blocking.
+QList<std::pair<QUuid, OffloadNote>> completePendingOffloads(const QList<Project>& projects);
