@@ -109,9 +109,34 @@ TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
     EXPECT_LT(clock.elapsed(), 5000);
 
     // The renderers themselves never wait on a pipe either, whoever calls them.
-    EXPECT_FALSE(previews::renderPreview(root + "/fifo.ttf", 220, 1));
-    EXPECT_FALSE(previews::readPicture(root + "/fifo.png", 100));
-    EXPECT_FALSE(previews::renderPdfPage(root + "/fifo.pdf", 100));
+    EXPECT_FALSE(previews::renderPreview(previews::InputFile(root + "/fifo.ttf"), 220, 1));
+    EXPECT_FALSE(previews::readPicture(previews::InputFile(root + "/fifo.png"), 100));
+    EXPECT_FALSE(previews::renderPdfPage(previews::InputFile(root + "/fifo.pdf"), 100));
+}
+
+// The program opens a request's file itself and hands the helper that: a symbolic link is never
+// followed, wherever it leads, nor is a path that is not plainly a folder's entry.
+TEST(PreviewProcess, DrawsOnlyTheEntryItsFolderHolds)
+{
+    TestEnvironment environment;
+    const QString source = environment.root() + "/Downloads";
+    QTemporaryDir elsewhere;
+    const QString hidden = writePicture(elsewhere.filePath("private.png"));
+    QDir().mkpath(source);
+    const QString photo = writePicture(source + "/photo.png");
+    makeLink(source + "/private.png", QFile::encodeName(hidden));
+    makeLink(source + "/same.png", "photo.png");
+    PreviewProcess helpers;
+
+    EXPECT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    const QString refused[] = {
+        source + "/private.png", // a link out of the folder
+        source + "/same.png", // a link within it
+        source + "/../Downloads/photo.png",
+        source + "/./photo.png",
+    };
+    for (const QString& path : refused)
+        EXPECT_FALSE(awaitTask(helpers.picture(path, 100))) << qPrintable(path);
 }
 
 // A 3D model's still picture is read and drawn in the helper; a fifo or garbage named like a model
