@@ -3,11 +3,13 @@
 // The program starts one or two of these and asks them, one request at a time, over standard input
 // and output (platform/PreviewProtocol.h), once the helper has said it is ready; each request's
 // file comes already open, over the socket at previewProtocol::fileChannel. Everything here parses
-// files that simply landed in a watched folder, so the process limits itself before it reads
+// files that simply landed in a watched folder, so the process shuts itself in before it reads
 // anything: bounded memory and CPU, no core dumps, no new privileges, nothing open but its standard
-// streams and that socket, and gone when the program is. A crash or a hang costs the program one
+// streams and that socket, namespaces of its own where the kernel allows them, a system-call filter
+// (previews/Confinement.h), and gone when the program is. A crash or a hang costs the program one
 // picture; it kills and replaces the helper.
 #include "platform/PreviewProtocol.h"
+#include "previews/Confinement.h"
 #include "previews/ModelScene.h"
 #include "previews/Renderers.h"
 
@@ -35,7 +37,8 @@ constexpr rlim_t dataLimit = rlim_t(1536) * 1024 * 1024;
 constexpr rlim_t cpuLimit = 180;
 constexpr long recycleAfter = 120;
 
-// Gone with the program, even when it is killed.
+// Gone with the program, even when it is killed. Set again after each change of credentials,
+// which may clear it.
 void dieWithTheProgram()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -182,6 +185,8 @@ int main(int argc, char** argv)
     // Without its file channel the helper could read nothing.
     if (!isSocket(fileChannel))
         return 1;
+    previews::enterNamespaces();
+    dieWithTheProgram();
     // Answers go to a descriptor of their own; whatever a library prints goes to standard error
     // and cannot break a message.
     const int answers = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -191,6 +196,9 @@ int main(int argc, char** argv)
     // Drawing needs fonts and a paint engine, never a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    // Nothing untrusted has been read so far; from here on the filter holds.
+    if (!previews::filterSystemCalls())
+        return 1;
     // Ready: an empty message.
     if (!writeAll(answers, framed({})))
         return 0;

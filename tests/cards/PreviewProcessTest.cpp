@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -13,6 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,18 @@ public:
 bool isRunning(qint64 id)
 {
     return ::kill(pid_t(id), 0) == 0;
+}
+
+// Whether this kernel lets a process here make a network namespace of its own, with a user
+// namespace or, as root, without.
+bool namespacesAllowed()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::_Exit(::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 || ::unshare(CLONE_NEWNET) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -137,6 +153,35 @@ TEST(PreviewProcess, DrawsOnlyTheEntryItsFolderHolds)
     };
     for (const QString& path : refused)
         EXPECT_FALSE(awaitTask(helpers.picture(path, 100))) << qPrintable(path);
+}
+
+// The helper runs shut in: its system calls filtered, no privileges, and where the kernel lets a
+// process here have namespaces of its own, a network and a root of its own in which no folder of
+// the user's can be found.
+TEST(PreviewProcess, TheHelperRunsShutIn)
+{
+    TestEnvironment environment;
+    PreviewProcess helpers;
+    ASSERT_TRUE(awaitTask(helpers.picture(writePicture(environment.root() + "/photo.png"), 100)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const QString helper = QStringLiteral("/proc/%1").arg(helpers.helperIds().first());
+    const QByteArray status = readFile(helper + "/status");
+    EXPECT_TRUE(status.contains("\nNoNewPrivs:\t1\n")) << status.constData();
+    EXPECT_TRUE(status.contains("\nSeccomp:\t2\n")) << status.constData();
+    EXPECT_TRUE(status.contains("\nCapEff:\t0000000000000000\n")) << status.constData();
+    if (!namespacesAllowed()) {
+        std::printf("This kernel gives no namespaces here: the helper is confined by its filter alone.\n");
+        return;
+    }
+    const auto target = [](const QString& link) {
+        char text[256] {};
+        return ::readlink(QFile::encodeName(link).constData(), text, sizeof text - 1) > 0 ? QByteArray(text)
+                                                                                          : QByteArray();
+    };
+    EXPECT_NE(target(helper + "/ns/net"), target("/proc/self/ns/net"));
+    EXPECT_TRUE(QFileInfo::exists(helper + "/root/usr/lib"));
+    EXPECT_FALSE(QFileInfo::exists(helper + "/root" + environment.root()));
+    EXPECT_FALSE(QFileInfo::exists(helper + "/root/tmp"));
 }
 
 // A 3D model's still picture is read and drawn in the helper; a fifo or garbage named like a model
