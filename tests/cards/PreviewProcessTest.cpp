@@ -1,3 +1,4 @@
+#include "../previews/MediaFixtures.h"
 #include "cards/PreviewProcess.h"
 #include "PdfFixture.h"
 #include "TestSupport.h"
@@ -219,6 +220,39 @@ TEST(PreviewProcess, DrawsAModelsPicture)
         EXPECT_FALSE(awaitTask(helpers.modelMesh(root + "/" + name))) << name;
     }
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// Shut in as it is, the helper still reads every other kind it draws: colour tables and swatches
+// by their bytes, sounds and videos through FFmpeg's demuxers and decoders.
+TEST(PreviewProcess, DrawsSoundsVideosAndColourFilesShutIn)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    PreviewProcess helpers;
+    writeFile(
+        root + "/Identity.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    // One swatch, "A", pure red.
+    const QByteArray swatch(
+        "\x00\x02\x00\x41\x00\x00RGB \x3f\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02", 24);
+    writeFile(root + "/Palette.ase",
+        QByteArray("ASEF\x00\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x18", 18) + swatch);
+    std::vector<float> tone(8000 * 4);
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = float(std::sin(double(n) * 0.3) * double(n) / double(tone.size()));
+    fixtures::writeWav(root + "/Tone.wav", 8000, 1, tone);
+    ASSERT_TRUE(fixtures::encodeAudio(root + "/Tone.mp3", AV_CODEC_ID_MP3, 8000, tone));
+    ASSERT_TRUE(
+        fixtures::encodeVideo(root + "/Clip.mp4", 64, 48, 10, 20, [](int frame) { return frame * 12; }));
+
+    for (const char* name : {"Identity.cube", "Palette.ase", "Tone.wav", "Tone.mp3"}) {
+        const std::optional<QImage> picture = awaitTask(helpers.drawnPreview(root + "/" + name, 220, 1));
+        ASSERT_TRUE(picture) << name;
+        EXPECT_EQ(picture->size(), QSize(220, 187)) << name;
+        EXPECT_GT(colours(*picture), 1) << name;
+    }
+    const QList<QImage> frames = awaitTask(helpers.videoFrames(root + "/Clip.mp4", 3, 100));
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames.first().size(), QSize(64, 48));
 }
 
 // A helper killed in the middle of a picture gives nothing for it, and the next request gets a
