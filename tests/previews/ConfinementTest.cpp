@@ -176,11 +176,14 @@ void tryEverything(const Reporter& report)
         std::_Exit(0);
     report("fork", forked);
     report("signal-parent", ::kill(::getppid(), 0));
-    report("trace-parent", ::ptrace(PTRACE_ATTACH, ::getppid(), nullptr, nullptr));
+    report("trace-parent", ::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr));
     report("fcntl-owner", ::fcntl(opened, F_SETOWN, ::getppid()));
     report("type-into-terminal", ::ioctl(STDERR_FILENO, TIOCSTI, "x"));
     report("unshare", ::unshare(CLONE_NEWUSER));
-    report("mount", ::mount("tmpfs", "/", "tmpfs", 0, nullptr));
+    // Not a mount point: unconfined, this fails with EINVAL and changes nothing.
+    report("mount",
+        ::mount(nullptr, QFile::encodeName(outside.folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+            nullptr));
     const char* arguments[] = {"true", nullptr};
     report("exec", ::execve("/bin/true", const_cast<char**>(arguments), environ));
 }
