@@ -1,7 +1,6 @@
 #include "cards/PreviewProcess.h"
 
 #include "platform/Background.h"
-#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,6 +11,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace previewProtocol;
 
@@ -39,23 +42,35 @@ const QString& helperProgram()
     return program;
 }
 
-// The regular file's path, size and modification time, which a refusal is remembered by; none for
-// anything but a regular file.
-std::optional<QString> fileIdentity(const QString& path)
+// A request's file, opened for the helper, and its path, size and modification time, which a
+// refusal is remembered by.
+struct OpenedFile
 {
-    const std::optional<struct stat> info = targetAttributes(path);
-    if (!info || !S_ISREG(info->st_mode))
-        return std::nullopt;
-    return path + u'\n' + QString::number(info->st_size) + u'\n' + QString::number(info->st_mtim.tv_sec) + u'.'
-        + QString::number(info->st_mtim.tv_nsec);
+    FileDescriptor descriptor;
+    QString identity;
+};
+
+OpenedFile openForHelper(const QString& path)
+{
+    OpenedFile opened {openRequestFile(path), {}};
+    struct stat info
+    {
+    };
+    if (!opened.descriptor.isValid() || ::fstat(opened.descriptor.get(), &info) != 0)
+        return {};
+    opened.identity = path + u'\n' + QString::number(info.st_size) + u'\n'
+        + QString::number(info.st_mtim.tv_sec) + u'.' + QString::number(info.st_mtim.tv_nsec);
+    return opened;
 }
 
 } // namespace
 
 struct PreviewProcess::Job
 {
+    QString path;
     QByteArray message;
-    QString identity;
+    QString identity; // known once the file is open
+    bool sent = false; // the file and the request are on their way to the helper
     int largestSide = 0;
     int budgets = 1; // how many of the pool's budget the request may take
     Abandoned abandoned;
@@ -71,6 +86,7 @@ struct PreviewProcess::Job
 struct PreviewProcess::Helper
 {
     QProcess* process = nullptr; // deleted once it has ended
+    FileDescriptor files; // the program's end of the helper's file channel
     QTimer* budget = nullptr; // a child of the process; runs only while a request is in flight
     std::shared_ptr<Job> job;
     QByteArray body;
@@ -175,17 +191,13 @@ QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
     Request request, int largestSide, Abandoned abandoned, int budgets)
 {
     QPointer<PreviewProcess> self(this);
-    const QString path = request.path;
-    const auto identify = [path] {
-        helperProgram();
-        return fileIdentity(path);
-    };
-    const std::optional<QString> identity = co_await inBackground(identify);
-    if (!self || !identity || m_unavailable || m_refused.contains(*identity) || (abandoned && abandoned->load()))
+    const auto findHelper = [] { helperProgram(); };
+    co_await inBackground(findHelper);
+    if (!self || m_unavailable || (abandoned && abandoned->load()))
         co_return std::nullopt;
     auto job = std::make_shared<Job>();
+    job->path = request.path;
     job->message = framed(encodeRequest(request));
-    job->identity = *identity;
     job->largestSide = largestSide;
     job->budgets = budgets;
     job->abandoned = std::move(abandoned);
@@ -231,10 +243,23 @@ PreviewProcess::Helper* PreviewProcess::startHelper()
         m_unavailable = true;
         return nullptr;
     }
+    // The helper's file channel: one end stays here, the other is its descriptor `fileChannel`.
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return nullptr;
+    FileDescriptor helperEnd(ends[1]);
     auto helper = std::make_unique<Helper>();
     Helper* started = helper.get();
+    helper->files = FileDescriptor(ends[0]);
     helper->process = new QProcess;
     helper->process->setProgram(program);
+    helper->process->setChildProcessModifier([end = helperEnd.get()] {
+        // In the child, before it runs the helper: only calls that are safe after fork.
+        if (end == fileChannel)
+            ::fcntl(end, F_SETFD, 0);
+        else
+            ::dup2(end, fileChannel);
+    });
     helper->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper->budget = new QTimer(helper->process);
     helper->budget->setSingleShot(true);
@@ -257,12 +282,43 @@ PreviewProcess::Helper* PreviewProcess::startHelper()
     return started;
 }
 
-void PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
+PreviewProcess::Helper* PreviewProcess::helperWith(const std::shared_ptr<Job>& job) const
 {
-    helper.job = std::move(job);
-    if (helper.ready)
-        helper.budget->start(helper.job->budgets * m_budget);
-    helper.process->write(helper.job->message);
+    for (const auto& helper : m_helpers) {
+        if (helper->job == job)
+            return helper.get();
+    }
+    return nullptr;
+}
+
+QCoro::Task<> PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
+{
+    helper.job = job;
+    QPointer<PreviewProcess> self(this);
+    // Opened here, not by the helper: it gets the file itself, never a name to open.
+    const QString path = job->path;
+    const auto open = [path] { return std::make_shared<OpenedFile>(openForHelper(path)); };
+    const std::shared_ptr<OpenedFile> opened = co_await inBackground(open);
+    // The helper may have ended meanwhile, and its request with it.
+    Helper* owner = self ? helperWith(job) : nullptr;
+    if (!owner)
+        co_return;
+    if (!opened->descriptor.isValid() || m_refused.contains(opened->identity)
+        || (job->abandoned && job->abandoned->load())) {
+        owner->job.reset();
+        job->finish(std::nullopt);
+        dispatch();
+        co_return;
+    }
+    job->identity = opened->identity;
+    if (!sendFile(owner->files.get(), opened->descriptor.get())) {
+        retire(*owner, false);
+        co_return;
+    }
+    job->sent = true;
+    if (owner->ready)
+        owner->budget->start(job->budgets * m_budget);
+    owner->process->write(job->message);
 }
 
 void PreviewProcess::readAnswers(Helper& helper)
@@ -279,11 +335,11 @@ void PreviewProcess::readAnswers(Helper& helper)
                 helper.ready = true;
                 m_failedStarts = 0;
                 helper.budget->stop();
-                if (helper.job)
+                if (helper.job && helper.job->sent)
                     helper.budget->start(helper.job->budgets * m_budget);
                 continue;
             }
-            if (length > largestAnswer || !helper.job || !helper.ready) {
+            if (length > largestAnswer || !helper.job || !helper.job->sent || !helper.ready) {
                 // Not what a helper says: it is broken, and so is what it was reading.
                 retire(helper, helper.ready);
                 return;
@@ -335,7 +391,7 @@ void PreviewProcess::retire(Helper& helper, bool blame)
     }
     std::erase_if(m_helpers, [&](const std::unique_ptr<Helper>& each) { return each.get() == &helper; });
     if (job) {
-        if (blame) {
+        if (blame && job->sent) {
             if (m_refused.size() >= mostRefused)
                 m_refused.clear();
             m_refused.insert(job->identity);

@@ -24,6 +24,8 @@ class QTimer;
 // The program's side of the preview helper (varnholt-previews, beside the program's executable):
 // everything that parses a file's contents to draw its picture (fonts, PDF pages, images, audio,
 // video, colour tables) runs there, in a process with limited memory and CPU, never in the program.
+// The program opens each request's file itself (a symbolic link is never followed) and passes the
+// open descriptor; the helper, shut in as it is, opens no file by name.
 //
 // A small pool of helpers is started on the first request and each takes one request at a time;
 // requests wait their turn in order. Each request has a wall-clock budget: a helper that overruns
@@ -87,14 +89,16 @@ private:
     struct Job;
     struct Helper;
 
-    // Sends the request and gives the helper's answer; none when the file is not a regular file,
-    // was refused before, or the helper failed on it.
+    // Sends the request and gives the helper's answer; none when the file is not a regular file
+    // (a link is not followed), was refused before, or the helper failed on it.
     QCoro::Task<std::optional<previewProtocol::Answer>> ask(
         previewProtocol::Request request, int largestSide, Abandoned abandoned, int budgets = 1);
     void dispatch();
     Helper* idleHelper();
     Helper* startHelper();
-    void send(Helper& helper, std::shared_ptr<Job> job);
+    // Opens the request's file off the main thread, then passes it and the request to the helper.
+    QCoro::Task<> send(Helper& helper, std::shared_ptr<Job> job);
+    Helper* helperWith(const std::shared_ptr<Job>& job) const;
     void readAnswers(Helper& helper);
     // Kills the helper, gives its request nothing and blames the request's file when `blame`.
     void retire(Helper& helper, bool blame);

@@ -5,8 +5,14 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace previewProtocol {
 
@@ -53,6 +59,25 @@ private:
     qsizetype m_offset = 0;
 };
 
+// A file travels as one byte with its descriptor beside it.
+struct DescriptorMessage
+{
+    DescriptorMessage()
+    {
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+    char byte = 0;
+    iovec data {&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+    msghdr header {};
+};
+
 // Keeps the answer's bytes alive for as long as a picture made on them.
 void releaseBytes(void* bytes)
 {
@@ -60,6 +85,89 @@ void releaseBytes(void* bytes)
 }
 
 } // namespace
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+{ }
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
+FileDescriptor openRequestFile(const QString& path)
+{
+    const QByteArray name = nativePath(path);
+    if (!name.startsWith('/'))
+        return {};
+    for (const QByteArray& part : name.split('/')) {
+        if (part == "." || part == "..")
+            return {};
+    }
+    FileDescriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (!file.isValid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    // Reads of a regular file never block anyway; the flag only kept a pipe from holding the open.
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+bool sendFile(int channel, int descriptor)
+{
+    DescriptorMessage message;
+    cmsghdr* header = CMSG_FIRSTHDR(&message.header);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+    for (;;) {
+        const ssize_t sent = ::sendmsg(channel, &message.header, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == 1)
+            return true;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
+FileDescriptor receiveFile(int channel)
+{
+    DescriptorMessage message;
+    ssize_t received = 0;
+    do
+        received = ::recvmsg(channel, &message.header, MSG_CMSG_CLOEXEC);
+    while (received < 0 && errno == EINTR);
+    if (received != 1)
+        return {};
+    FileDescriptor file;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message.header); header;
+         header = CMSG_NXTHDR(&message.header, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS
+            && header->cmsg_len == CMSG_LEN(sizeof(int))) {
+            int descriptor = -1;
+            std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
+            file = FileDescriptor(descriptor);
+        }
+    }
+    // A message cut short lost descriptors on the way; whatever did arrive is closed with `file`.
+    if (message.header.msg_flags & MSG_CTRUNC)
+        return {};
+    return file;
+}
 
 QByteArray encodeRequest(const Request& request)
 {

@@ -18,7 +18,45 @@
 // followed by its width × height 32-bit pixels; then, only when the request sends data back, the
 // data's length and its bytes. A helper that does not know a tag answers
 // "not found", so new requests can be added on either side.
+//
+// The helper never opens the file a request names: the program opens it and, just before the
+// request, passes the open descriptor over a Unix socket that the helper has at `fileChannel`, one
+// descriptor per request. The path still travels with the request for its name, which tells the
+// kind of file and gives a colour table its title.
 namespace previewProtocol {
+
+constexpr int fileChannel = 3;
+
+// An open descriptor, closed with its owner.
+class FileDescriptor
+{
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor)
+        : m_descriptor(descriptor)
+    { }
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_descriptor; }
+    bool isValid() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
+};
+
+// The file a request is about, opened for reading: the regular file that its folder names, never
+// what a symbolic link leads to, and only for a clean absolute path (no "." or ".." on the way).
+// A pipe or a device in a file's place gives nothing and never blocks. Invalid for anything else.
+FileDescriptor openRequestFile(const QString& path);
+// Passes the descriptor over the socket; false when it could not be sent at once.
+bool sendFile(int channel, int descriptor);
+// The next descriptor passed over the socket, waiting for it; invalid when the socket is closed or
+// its message carries no descriptor.
+FileDescriptor receiveFile(int channel);
 
 enum class Tag : quint8 {
     drawnPreview = 1, // side (double), scale (double)

@@ -211,9 +211,9 @@ std::optional<QList<float>> peaksBySeeking(SampleReader& reader, qint64 length)
 
 } // namespace
 
-std::optional<Waveform> readWaveform(const QString& path)
+std::optional<Waveform> readWaveform(const InputFile& file)
 {
-    const std::unique_ptr<MediaInput> input = MediaInput::open(path);
+    const std::unique_ptr<MediaInput> input = MediaInput::open(file);
     if (!input)
         return std::nullopt;
     AVStream* stream = input->onlyStream(AVMEDIA_TYPE_AUDIO);
@@ -322,9 +322,9 @@ std::optional<QImage> renderWaveform(const QList<float>& peaks, double duration,
     return image;
 }
 
-std::optional<QImage> renderAudioFile(const QString& path, QSize points, double scale)
+std::optional<QImage> renderAudioFile(const InputFile& file, QSize points, double scale)
 {
-    const std::optional<Waveform> waveform = readWaveform(path);
+    const std::optional<Waveform> waveform = readWaveform(file);
     if (!waveform)
         return std::nullopt;
     return renderWaveform(waveform->peaks, waveform->duration, points, scale);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "previews/InputFile.h"
+
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -23,7 +25,7 @@ constexpr int waveformWindowFrames = 4096;
 // The peaks of the first channel and the length of the file; none when it cannot be read as
 // audio, has no frames or no sample rate. Only the windows are decoded: a long file is read at 96
 // places, never whole, and the work stops at a time budget.
-std::optional<Waveform> readWaveform(const QString& path);
+std::optional<Waveform> readWaveform(const InputFile& file);
 
 // The largest magnitude within each of `bins` even slices of the values, scaled so that the
 // largest is 1 (left as they are when all are 0). Values that are not finite count as silence.

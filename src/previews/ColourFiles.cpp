@@ -3,8 +3,6 @@
 #include "previews/Renderers.h"
 #include "previews/SwatchExchange.h"
 
-#include "platform/FileSystem.h"
-
 #include <QFileInfo>
 
 namespace previews {
@@ -16,21 +14,11 @@ constexpr qint64 maxCubeBytes = 23'999'999;
 // The largest .ase file read: ten thousand entries with long names fit many times over.
 constexpr qint64 maxSwatchBytes = 16 * 1024 * 1024;
 
-// The file's bytes when it is a regular file of at most `cap` bytes; never waits on a pipe.
-std::optional<QByteArray> fileContents(const QString& path, qint64 cap)
-{
-    try {
-        return readRegularFile(path, cap);
-    } catch (const Failure&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
-std::optional<QImage> renderLutFile(const QString& path, QSize points, double scale)
+std::optional<QImage> renderLutFile(const InputFile& file, QSize points, double scale)
 {
-    const std::optional<QByteArray> bytes = fileContents(path, maxCubeBytes);
+    const std::optional<QByteArray> bytes = file.contents(maxCubeBytes);
     if (!bytes)
         return std::nullopt;
     const std::optional<QString> text = cubeText(*bytes);
@@ -39,13 +27,13 @@ std::optional<QImage> renderLutFile(const QString& path, QSize points, double sc
     const std::optional<Lut> lut = parseCubeLut(*text);
     if (!lut)
         return std::nullopt;
-    const QString title = lut->title.value_or(QFileInfo(path).completeBaseName());
+    const QString title = lut->title.value_or(QFileInfo(file.path()).completeBaseName());
     return renderLutPreview(*lut, title, points, scale);
 }
 
-std::optional<QImage> renderSwatchFile(const QString& path, QSize points, double scale)
+std::optional<QImage> renderSwatchFile(const InputFile& file, QSize points, double scale)
 {
-    const std::optional<QByteArray> bytes = fileContents(path, maxSwatchBytes);
+    const std::optional<QByteArray> bytes = file.contents(maxSwatchBytes);
     if (!bytes)
         return std::nullopt;
     const std::optional<Swatches> swatches = parseSwatchExchange(*bytes);

@@ -1,7 +1,5 @@
 #include "previews/Renderers.h"
 
-#include "platform/FileSystem.h"
-
 #include <QImageReader>
 #include <QPainter>
 #include <QPdfDocument>
@@ -25,15 +23,15 @@ QSize fittedSize(QSizeF size, int pixels)
 
 } // namespace
 
-std::optional<QImage> readPicture(const QString& path, int pixels)
+std::optional<QImage> readPicture(const InputFile& file, int pixels)
 {
     if (pixels < 1)
         return std::nullopt;
-    // Opened by its bytes; the name's extension is only a hint, the contents decide.
-    const std::unique_ptr<QFile> file = openRegularFile(path);
-    if (!file)
+    // The name's extension is only a hint, the contents decide.
+    const std::unique_ptr<QFile> device = file.reader();
+    if (!device)
         return std::nullopt;
-    QImageReader reader(file.get(), path.section(u'.', -1).toLower().toLatin1());
+    QImageReader reader(device.get(), file.path().section(u'.', -1).toLower().toLatin1());
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return std::nullopt;
@@ -53,13 +51,13 @@ std::optional<QImage> readPicture(const QString& path, int pixels)
     return image;
 }
 
-std::optional<PdfPage> renderPdfPage(const QString& path, int pixels)
+std::optional<PdfPage> renderPdfPage(const InputFile& file, int pixels)
 {
-    const std::unique_ptr<QFile> file = openRegularFile(path);
-    if (!file || pixels < 1)
+    const std::unique_ptr<QFile> device = file.reader();
+    if (!device || pixels < 1)
         return std::nullopt;
     QPdfDocument document;
-    document.load(file.get());
+    document.load(device.get());
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
         return std::nullopt;
     const QSize size = fittedSize(document.pagePointSize(0) * 2, pixels);

@@ -1,8 +1,5 @@
 #include "previews/Renderers.h"
 
-#include "platform/Failure.h"
-#include "platform/FileSystem.h"
-
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -59,17 +56,15 @@ QGlyphRun glyphLine(const QRawFont& font, const QString& text, double limit)
 
 } // namespace
 
-std::optional<QImage> renderFontSpecimen(const QString& path, QSize points, double scale)
+std::optional<QImage> renderFontSpecimen(const InputFile& file, QSize points, double scale)
 {
     if (points.isEmpty() || !(scale > 0))
         return std::nullopt;
-    QByteArray bytes;
-    try {
-        // The font is made from these bytes alone and never added to the application's fonts.
-        bytes = readRegularFile(path, largestFont);
-    } catch (const Failure&) {
+    // The font is made from these bytes alone and never added to the application's fonts.
+    const std::optional<QByteArray> contents = file.contents(largestFont);
+    if (!contents)
         return std::nullopt;
-    }
+    const QByteArray& bytes = *contents;
     const double width = points.width();
     const double height = points.height();
     // A collection shows its first face.

@@ -1,7 +1,5 @@
 #include "previews/MediaInput.h"
 
-#include "platform/FileSystem.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -63,7 +61,7 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 } // namespace
 
-std::unique_ptr<MediaInput> MediaInput::open(const QString& path)
+std::unique_ptr<MediaInput> MediaInput::open(const InputFile& file)
 {
     // What a broken file makes FFmpeg say is of no use to anyone: a file that cannot be read
     // simply has no picture.
@@ -73,7 +71,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const QString& path)
     }();
     Q_UNUSED(quiet);
     std::unique_ptr<MediaInput> input(new MediaInput);
-    input->m_file = openRegularFile(path);
+    input->m_file = file.reader();
     if (!input->m_file)
         return nullptr;
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "previews/InputFile.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -15,16 +17,16 @@ struct AVPacket;
 struct AVStream;
 }
 
-// A media file opened for FFmpeg's demuxers. The file is opened by us and must be a regular file
-// (a pipe in its place never blocks); the demuxer reads it through our descriptor and may open
-// nothing else, so a playlist naming other files or addresses goes no further than its own bytes.
+// A media file opened for FFmpeg's demuxers. The demuxer reads the file only through our
+// descriptor and may open nothing else, so a playlist naming other files or addresses goes no
+// further than its own bytes.
 namespace previews {
 
 class MediaInput
 {
 public:
-    // None when the path is not a regular file or no demuxer recognises its contents.
-    static std::unique_ptr<MediaInput> open(const QString& path);
+    // None when the file is not open or no demuxer recognises its contents.
+    static std::unique_ptr<MediaInput> open(const InputFile& file);
     ~MediaInput();
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;

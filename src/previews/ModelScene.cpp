@@ -1,8 +1,6 @@
 #include "previews/ModelScene.h"
 
 #include "model/PreviewKind.h"
-#include "platform/Failure.h"
-#include "platform/FileSystem.h"
 
 #include <QFileInfo>
 #include <QVector3D>
@@ -212,18 +210,15 @@ std::optional<ModelMesh> readModel(const QByteArray& contents, const QString& ex
     return model;
 }
 
-std::optional<ModelMesh> readModelFile(const QString& path)
+std::optional<ModelMesh> readModelFile(const InputFile& file)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
+    const QString extension = QFileInfo(file.path()).suffix().toLower();
     if (!previewKind::modelExtensions().contains(extension))
         return std::nullopt;
-    QByteArray contents;
-    try {
-        contents = readRegularFile(path, largestModelFile - 1);
-    } catch (const Failure&) {
+    const std::optional<QByteArray> contents = file.contents(largestModelFile - 1);
+    if (!contents)
         return std::nullopt;
-    }
-    return readModel(contents, extension);
+    return readModel(*contents, extension);
 }
 
 ModelBounds modelBounds(std::span<const float> positions)

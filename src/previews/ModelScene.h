@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PreviewProtocol.h"
+#include "previews/InputFile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -37,10 +38,10 @@ constexpr qint64 largestModelFile = 150'000'000;
 // Models with more triangles than this keep their icon.
 using previewProtocol::mostModelTriangles;
 
-// The model in the regular file at `path`; none for anything else, for a file too large, with too
-// many triangles, without triangles, or that the reader cannot make sense of. Only that one file
-// is opened: a model that refers to side files (materials, textures, buffers) is read without them.
-std::optional<ModelMesh> readModelFile(const QString& path);
+// The model in the regular file; none for anything else, for a file too large, with too many
+// triangles, without triangles, or that the reader cannot make sense of. Only that one file is
+// read: a model that refers to side files (materials, textures, buffers) is read without them.
+std::optional<ModelMesh> readModelFile(const InputFile& file);
 // The same for a file's contents, read as the format its extension names (one of
 // previewKind::modelExtensions()).
 std::optional<ModelMesh> readModel(const QByteArray& contents, const QString& extension);

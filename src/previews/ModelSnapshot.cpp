@@ -114,9 +114,9 @@ std::optional<QImage> renderModelSnapshot(const ModelMesh& mesh, QSize points, d
     return picture.finish();
 }
 
-std::optional<QImage> renderModelFile(const QString& path, QSize points, double scale)
+std::optional<QImage> renderModelFile(const InputFile& file, QSize points, double scale)
 {
-    const std::optional<ModelMesh> mesh = readModelFile(path);
+    const std::optional<ModelMesh> mesh = readModelFile(file);
     if (!mesh)
         return std::nullopt;
     return renderModelSnapshot(*mesh, points, scale);

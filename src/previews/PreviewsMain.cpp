@@ -1,11 +1,15 @@
 // varnholt-previews: the helper process that draws the pictures of files from their contents.
 //
 // The program starts one or two of these and asks them, one request at a time, over standard input
-// and output (platform/PreviewProtocol.h), once the helper has said it is ready. Everything here parses files that simply landed in a
-// watched folder, so the process limits itself before it reads anything: bounded memory and CPU,
-// no core dumps, no new privileges, nothing open but its three standard streams, and gone when the
-// program is. A crash or a hang costs the program one picture; it kills and replaces the helper.
+// and output (platform/PreviewProtocol.h), once the helper has said it is ready; each request's
+// file comes already open, over the socket at previewProtocol::fileChannel. Everything here parses
+// files that simply landed in a watched folder, so the process shuts itself in before it reads
+// anything: bounded memory and CPU, no core dumps, no new privileges, nothing open but its standard
+// streams and that socket, namespaces of its own where the kernel allows them, a system-call filter
+// (previews/Confinement.h), and gone when the program is. A crash or a hang costs the program one
+// picture; it kills and replaces the helper.
 #include "platform/PreviewProtocol.h"
+#include "previews/Confinement.h"
 #include "previews/ModelScene.h"
 #include "previews/Renderers.h"
 
@@ -18,6 +22,7 @@
 #include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +37,23 @@ constexpr rlim_t dataLimit = rlim_t(1536) * 1024 * 1024;
 constexpr rlim_t cpuLimit = 180;
 constexpr long recycleAfter = 120;
 
+// Gone with the program, even when it is killed. Set again after each change of credentials,
+// which may clear it.
+void dieWithTheProgram()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        std::_Exit(0);
+}
+
+bool isSocket(int descriptor)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(descriptor, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 void setLimit(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit {soft, hard};
@@ -40,17 +62,15 @@ void setLimit(int resource, rlim_t soft, rlim_t hard)
 
 void limitThisProcess()
 {
-    // Only standard input, output and error stay open, whatever the program had open when it
-    // started this one.
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        for (int descriptor = 3; descriptor < 1024; ++descriptor)
+    // Only standard input, output, error and the file channel stay open, whatever the program had
+    // open when it started this one.
+    constexpr int firstOther = fileChannel + 1;
+    if (::syscall(SYS_close_range, unsigned(firstOther), ~0U, 0U) != 0) {
+        for (int descriptor = firstOther; descriptor < 1024; ++descriptor)
             ::close(descriptor);
     }
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    // Gone with the program, even when it is killed.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1)
-        std::_Exit(0);
+    dieWithTheProgram();
     setLimit(RLIMIT_CORE, 0, 0);
     setLimit(RLIMIT_CPU, cpuLimit, cpuLimit + 10);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -111,9 +131,10 @@ void stallWhenAsked(const QString& path)
     }
 }
 
-Answer answerTo(const Request& request)
+Answer answerTo(const Request& request, FileDescriptor descriptor)
 {
     stallWhenAsked(request.path);
+    const previews::InputFile file(request.path, std::move(descriptor));
     Answer answer;
     const auto found = [&](std::optional<QImage> picture) {
         if (picture && !picture->isNull()) {
@@ -123,24 +144,24 @@ Answer answerTo(const Request& request)
     };
     switch (request.tag) {
     case Tag::drawnPreview:
-        found(previews::renderPreview(request.path, request.side, request.scale));
+        found(previews::renderPreview(file, request.side, request.scale));
         break;
     case Tag::picture:
-        found(previews::readPicture(request.path, request.pixels));
+        found(previews::readPicture(file, request.pixels));
         break;
     case Tag::pdfPage:
-        if (const std::optional<previews::PdfPage> page = previews::renderPdfPage(request.path, request.pixels)) {
+        if (const std::optional<previews::PdfPage> page = previews::renderPdfPage(file, request.pixels)) {
             found(page->image);
             answer.number = page->pageCount;
         }
         break;
     case Tag::videoFrames:
-        answer.pictures = previews::extractVideoFrames(
-            request.path, std::clamp(request.count, 0, mostPictures), request.pixels);
+        answer.pictures
+            = previews::extractVideoFrames(file, std::clamp(request.count, 0, mostPictures), request.pixels);
         answer.found = !answer.pictures.isEmpty();
         break;
     case Tag::modelMesh:
-        if (const std::optional<previews::ModelMesh> mesh = previews::readModelFile(request.path)) {
+        if (const std::optional<previews::ModelMesh> mesh = previews::readModelFile(file)) {
             answer.data = encodeModel(previews::stagedBuffers(*mesh));
             answer.found = true;
         }
@@ -161,6 +182,11 @@ long cpuSecondsUsed()
 int main(int argc, char** argv)
 {
     limitThisProcess();
+    // Without its file channel the helper could read nothing.
+    if (!isSocket(fileChannel))
+        return 1;
+    previews::enterNamespaces();
+    dieWithTheProgram();
     // Answers go to a descriptor of their own; whatever a library prints goes to standard error
     // and cannot break a message.
     const int answers = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -170,13 +196,18 @@ int main(int argc, char** argv)
     // Drawing needs fonts and a paint engine, never a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    // Nothing untrusted has been read so far; from here on the filter holds.
+    if (!previews::filterSystemCalls())
+        return 1;
     // Ready: an empty message.
     if (!writeAll(answers, framed({})))
         return 0;
 
     while (const std::optional<QByteArray> body = nextRequest()) {
+        // Every request comes with its file, sent just before it.
+        FileDescriptor file = receiveFile(fileChannel);
         const std::optional<Request> request = decodeRequest(*body);
-        const Answer answer = request ? answerTo(*request) : Answer {};
+        const Answer answer = request && file.isValid() ? answerTo(*request, std::move(file)) : Answer {};
         if (!writeAll(answers, framed(encodeAnswer(answer))))
             return 0;
         if (cpuSecondsUsed() > recycleAfter)

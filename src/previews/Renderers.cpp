@@ -4,23 +4,23 @@
 
 namespace previews {
 
-std::optional<QImage> renderPreview(const QString& path, double side, double scale)
+std::optional<QImage> renderPreview(const InputFile& file, double side, double scale)
 {
-    const std::optional<PreviewKind> kind = previewKind::forPath(path);
+    const std::optional<PreviewKind> kind = previewKind::forPath(file.path());
     if (!kind || !(side >= 1) || !(scale > 0))
         return std::nullopt;
     const QSize points = previewKind::pictureSize(side);
     switch (*kind) {
     case PreviewKind::font:
-        return renderFontSpecimen(path, points, scale);
+        return renderFontSpecimen(file, points, scale);
     case PreviewKind::lut:
-        return renderLutFile(path, points, scale);
+        return renderLutFile(file, points, scale);
     case PreviewKind::swatches:
-        return renderSwatchFile(path, points, scale);
+        return renderSwatchFile(file, points, scale);
     case PreviewKind::audio:
-        return renderAudioFile(path, points, scale);
+        return renderAudioFile(file, points, scale);
     case PreviewKind::model:
-        return renderModelFile(path, points, scale);
+        return renderModelFile(file, points, scale);
     }
     return std::nullopt;
 }

@@ -92,13 +92,13 @@ QList<double> frameTimes(int count, double duration)
     return times;
 }
 
-QList<QImage> extractVideoFrames(const QString& path, int count, int maxPixels)
+QList<QImage> extractVideoFrames(const InputFile& file, int count, int maxPixels)
 {
     QElapsedTimer clock;
     clock.start();
     if (count <= 0 || maxPixels <= 0)
         return {};
-    const std::unique_ptr<MediaInput> input = MediaInput::open(path);
+    const std::unique_ptr<MediaInput> input = MediaInput::open(file);
     if (!input)
         return {};
     AVStream* stream = input->onlyStream(AVMEDIA_TYPE_VIDEO);

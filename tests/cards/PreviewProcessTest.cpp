@@ -1,3 +1,4 @@
+#include "../previews/MediaFixtures.h"
 #include "cards/PreviewProcess.h"
 #include "PdfFixture.h"
 #include "TestSupport.h"
@@ -6,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -13,6 +15,9 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,18 @@ public:
 bool isRunning(qint64 id)
 {
     return ::kill(pid_t(id), 0) == 0;
+}
+
+// Whether this kernel lets a process here make a network namespace of its own, with a user
+// namespace or, as root, without.
+bool namespacesAllowed()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::_Exit(::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 || ::unshare(CLONE_NEWNET) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -109,9 +126,63 @@ TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
     EXPECT_LT(clock.elapsed(), 5000);
 
     // The renderers themselves never wait on a pipe either, whoever calls them.
-    EXPECT_FALSE(previews::renderPreview(root + "/fifo.ttf", 220, 1));
-    EXPECT_FALSE(previews::readPicture(root + "/fifo.png", 100));
-    EXPECT_FALSE(previews::renderPdfPage(root + "/fifo.pdf", 100));
+    EXPECT_FALSE(previews::renderPreview(previews::InputFile(root + "/fifo.ttf"), 220, 1));
+    EXPECT_FALSE(previews::readPicture(previews::InputFile(root + "/fifo.png"), 100));
+    EXPECT_FALSE(previews::renderPdfPage(previews::InputFile(root + "/fifo.pdf"), 100));
+}
+
+// The program opens a request's file itself and hands the helper that: a symbolic link is never
+// followed, wherever it leads, nor is a path that is not plainly a folder's entry.
+TEST(PreviewProcess, DrawsOnlyTheEntryItsFolderHolds)
+{
+    TestEnvironment environment;
+    const QString source = environment.root() + "/Downloads";
+    QTemporaryDir elsewhere;
+    const QString hidden = writePicture(elsewhere.filePath("private.png"));
+    QDir().mkpath(source);
+    const QString photo = writePicture(source + "/photo.png");
+    makeLink(source + "/private.png", QFile::encodeName(hidden));
+    makeLink(source + "/same.png", "photo.png");
+    PreviewProcess helpers;
+
+    EXPECT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    const QString refused[] = {
+        source + "/private.png", // a link out of the folder
+        source + "/same.png", // a link within it
+        source + "/../Downloads/photo.png",
+        source + "/./photo.png",
+    };
+    for (const QString& path : refused)
+        EXPECT_FALSE(awaitTask(helpers.picture(path, 100))) << qPrintable(path);
+}
+
+// The helper runs shut in: its system calls filtered, no privileges, and where the kernel lets a
+// process here have namespaces of its own, a network and a root of its own in which no folder of
+// the user's can be found.
+TEST(PreviewProcess, TheHelperRunsShutIn)
+{
+    TestEnvironment environment;
+    PreviewProcess helpers;
+    ASSERT_TRUE(awaitTask(helpers.picture(writePicture(environment.root() + "/photo.png"), 100)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const QString helper = QStringLiteral("/proc/%1").arg(helpers.helperIds().first());
+    const QByteArray status = readFile(helper + "/status");
+    EXPECT_TRUE(status.contains("\nNoNewPrivs:\t1\n")) << status.constData();
+    EXPECT_TRUE(status.contains("\nSeccomp:\t2\n")) << status.constData();
+    EXPECT_TRUE(status.contains("\nCapEff:\t0000000000000000\n")) << status.constData();
+    if (!namespacesAllowed()) {
+        std::printf("This kernel gives no namespaces here: the helper is confined by its filter alone.\n");
+        return;
+    }
+    const auto target = [](const QString& link) {
+        char text[256] {};
+        return ::readlink(QFile::encodeName(link).constData(), text, sizeof text - 1) > 0 ? QByteArray(text)
+                                                                                          : QByteArray();
+    };
+    EXPECT_NE(target(helper + "/ns/net"), target("/proc/self/ns/net"));
+    EXPECT_TRUE(QFileInfo::exists(helper + "/root/usr/lib"));
+    EXPECT_FALSE(QFileInfo::exists(helper + "/root" + environment.root()));
+    EXPECT_FALSE(QFileInfo::exists(helper + "/root/tmp"));
 }
 
 // A 3D model's still picture is read and drawn in the helper; a fifo or garbage named like a model
@@ -149,6 +220,39 @@ TEST(PreviewProcess, DrawsAModelsPicture)
         EXPECT_FALSE(awaitTask(helpers.modelMesh(root + "/" + name))) << name;
     }
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// Shut in as it is, the helper still reads every other kind it draws: colour tables and swatches
+// by their bytes, sounds and videos through FFmpeg's demuxers and decoders.
+TEST(PreviewProcess, DrawsSoundsVideosAndColourFilesShutIn)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    PreviewProcess helpers;
+    writeFile(
+        root + "/Identity.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    // One swatch, "A", pure red.
+    const QByteArray swatch(
+        "\x00\x02\x00\x41\x00\x00RGB \x3f\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02", 24);
+    writeFile(root + "/Palette.ase",
+        QByteArray("ASEF\x00\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x18", 18) + swatch);
+    std::vector<float> tone(8000 * 4);
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = float(std::sin(double(n) * 0.3) * double(n) / double(tone.size()));
+    fixtures::writeWav(root + "/Tone.wav", 8000, 1, tone);
+    ASSERT_TRUE(fixtures::encodeAudio(root + "/Tone.mp3", AV_CODEC_ID_MP3, 8000, tone));
+    ASSERT_TRUE(
+        fixtures::encodeVideo(root + "/Clip.mp4", 64, 48, 10, 20, [](int frame) { return frame * 12; }));
+
+    for (const char* name : {"Identity.cube", "Palette.ase", "Tone.wav", "Tone.mp3"}) {
+        const std::optional<QImage> picture = awaitTask(helpers.drawnPreview(root + "/" + name, 220, 1));
+        ASSERT_TRUE(picture) << name;
+        EXPECT_EQ(picture->size(), QSize(220, 187)) << name;
+        EXPECT_GT(colours(*picture), 1) << name;
+    }
+    const QList<QImage> frames = awaitTask(helpers.videoFrames(root + "/Clip.mp4", 3, 100));
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames.first().size(), QSize(64, 48));
 }
 
 // A helper killed in the middle of a picture gives nothing for it, and the next request gets a

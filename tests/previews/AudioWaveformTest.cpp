@@ -110,7 +110,7 @@ TEST(ReadWaveform, ReadsTheLoudnessOfEachWindowOfRealFiles)
 
         QElapsedTimer clock;
         clock.start();
-        const std::optional<Waveform> waveform = readWaveform(path);
+        const std::optional<Waveform> waveform = readWaveform(InputFile(path));
         const qint64 elapsed = clock.elapsed();
         ASSERT_TRUE(waveform) << c.name;
         EXPECT_NEAR(waveform->duration, c.seconds, 0.2) << c.name;
@@ -132,7 +132,7 @@ TEST(ReadWaveform, EdgeFiles)
     for (size_t n = 0; n < fading.size(); ++n)
         fading[n] = float(1000 - n) / 1000;
     fixtures::writeWav(dir.filePath("fading.wav"), rate, 1, fading);
-    const std::optional<Waveform> shortFile = readWaveform(dir.filePath("fading.wav"));
+    const std::optional<Waveform> shortFile = readWaveform(InputFile(dir.filePath("fading.wav")));
     ASSERT_TRUE(shortFile);
     for (int i = 0; i < 96; ++i)
         EXPECT_NEAR(shortFile->peaks[i], (1000 - 1000 * i / 96) / 1000.0, 0.001) << "window " << i;
@@ -145,7 +145,8 @@ TEST(ReadWaveform, EdgeFiles)
         secondOnly[n] = 0.8f;
     fixtures::writeWav(dir.filePath("second channel.wav"), rate, 2, secondOnly);
     for (const char* name : {"silent.wav", "second channel.wav"}) {
-        const std::optional<Waveform> waveform = readWaveform(dir.filePath(QString::fromLatin1(name)));
+        const std::optional<Waveform> waveform
+            = readWaveform(InputFile(dir.filePath(QString::fromLatin1(name))));
         ASSERT_TRUE(waveform) << name;
         EXPECT_EQ(waveform->peaks, QList<float>(96, 0.0f)) << name;
         EXPECT_NEAR(waveform->duration, 2, 1e-9) << name;
@@ -157,14 +158,14 @@ TEST(ReadWaveform, EdgeFiles)
         broken[n] = n < broken.size() / 2 ? 0.25f : 0.5f;
     broken[7] = infinity;
     fixtures::writeWav(dir.filePath("broken.wav"), rate, 1, broken, true);
-    const std::optional<Waveform> withNaN = readWaveform(dir.filePath("broken.wav"));
+    const std::optional<Waveform> withNaN = readWaveform(InputFile(dir.filePath("broken.wav")));
     ASSERT_TRUE(withNaN);
     EXPECT_FLOAT_EQ(withNaN->peaks.front(), 1.0f); // its window reaches into the louder half
     for (const float peak : withNaN->peaks)
         EXPECT_TRUE(std::isfinite(peak) && peak >= 0.25f && peak <= 1.0f) << peak;
     fixtures::writeWav(
         dir.filePath("silent nan.wav"), rate, 1, std::vector<float>(size_t(rate), notANumber), true);
-    const std::optional<Waveform> allNaN = readWaveform(dir.filePath("silent nan.wav"));
+    const std::optional<Waveform> allNaN = readWaveform(InputFile(dir.filePath("silent nan.wav")));
     ASSERT_TRUE(allNaN);
     EXPECT_EQ(allNaN->peaks, QList<float>(96, 0.0f));
 
@@ -177,7 +178,7 @@ TEST(ReadWaveform, EdgeFiles)
     QDir(dir.path()).mkdir("folder.flac");
     for (const char* name :
         {"no rate.wav", "empty.wav", "noise.mp3", "missing.wav", "pipe.wav", "folder.flac"})
-        EXPECT_FALSE(readWaveform(dir.filePath(QString::fromLatin1(name)))) << name;
+        EXPECT_FALSE(readWaveform(InputFile(dir.filePath(QString::fromLatin1(name))))) << name;
 }
 
 TEST(RenderWaveform, DrawsBarsAroundTheirLineAndTheLength)
@@ -249,7 +250,7 @@ TEST(ReadWaveform, DamagedFiles)
         for (qsizetype i = 0; i < damaged.size(); ++i) {
             const QString path = dir.filePath(QStringLiteral("damaged %1.%2").arg(i).arg(extension));
             writeFile(path, damaged[i]);
-            const std::optional<Waveform> waveform = readWaveform(path);
+            const std::optional<Waveform> waveform = readWaveform(InputFile(path));
             if (!waveform)
                 continue;
             EXPECT_EQ(waveform->peaks.size(), 96) << path.toStdString();

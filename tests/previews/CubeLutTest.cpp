@@ -256,27 +256,30 @@ TEST(CubeLut, FilesAreReadSafely)
     QTemporaryDir dir;
     const QString table = "LUT_3D_SIZE 2\n" + identityLines(2);
     const QString untitled = writeFile(dir.filePath("Teal Orange.cube"), table.toUtf8());
-    const std::optional<QImage> picture = renderLutFile(untitled, {100, 85}, 2);
+    const std::optional<QImage> picture = renderLutFile(InputFile(untitled), {100, 85}, 2);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(200, 170));
     // Without a title of its own the table is labelled with its file's name.
     EXPECT_TRUE(*picture == *renderLutPreview(parsed(table), "Teal Orange", {100, 85}, 2));
-    EXPECT_TRUE(renderPreview(untitled, 64, 2)); // through the dispatch, by extension
+    EXPECT_TRUE(renderPreview(InputFile(untitled), 64, 2)); // through the dispatch, by extension
 
     // The largest file read, padded by a long comment; one byte more is refused unread.
     QByteArray padded = table.toUtf8() + "# ";
     padded += QByteArray(23'999'999 - padded.size() - 1, 'x') + "\n";
     ASSERT_EQ(padded.size(), 23'999'999);
-    EXPECT_TRUE(renderLutFile(writeFile(dir.filePath("largest.cube"), padded), {100, 85}, 2));
-    EXPECT_FALSE(renderLutFile(writeFile(dir.filePath("larger.cube"), padded + "\n"), {100, 85}, 2));
+    EXPECT_TRUE(renderLutFile(InputFile(writeFile(dir.filePath("largest.cube"), padded)), {100, 85}, 2));
+    EXPECT_FALSE(
+        renderLutFile(InputFile(writeFile(dir.filePath("larger.cube"), padded + "\n")), {100, 85}, 2));
 
-    EXPECT_FALSE(renderLutFile(writeFile(dir.filePath("latin1.cube"), "TITLE \"caf\xe9\"\n" + table.toUtf8()),
-        {100, 85}, 2));
-    EXPECT_FALSE(renderLutFile(writeFile(dir.filePath("short.cube"), "LUT_3D_SIZE 2\n0 0 0\n"), {100, 85}, 2));
-    EXPECT_FALSE(renderLutFile(dir.filePath("missing.cube"), {100, 85}, 2));
+    EXPECT_FALSE(renderLutFile(
+        InputFile(writeFile(dir.filePath("latin1.cube"), "TITLE \"caf\xe9\"\n" + table.toUtf8())), {100, 85},
+        2));
+    EXPECT_FALSE(renderLutFile(
+        InputFile(writeFile(dir.filePath("short.cube"), "LUT_3D_SIZE 2\n0 0 0\n")), {100, 85}, 2));
+    EXPECT_FALSE(renderLutFile(InputFile(dir.filePath("missing.cube")), {100, 85}, 2));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.cube"));
-    EXPECT_FALSE(renderLutFile(dir.filePath("folder.cube"), {100, 85}, 2));
+    EXPECT_FALSE(renderLutFile(InputFile(dir.filePath("folder.cube")), {100, 85}, 2));
     // A pipe with no writer is refused at once rather than waited on.
     makeFifo(dir.filePath("pipe.cube"));
-    EXPECT_FALSE(renderLutFile(dir.filePath("pipe.cube"), {100, 85}, 2));
+    EXPECT_FALSE(renderLutFile(InputFile(dir.filePath("pipe.cube")), {100, 85}, 2));
 }

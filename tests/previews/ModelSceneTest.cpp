@@ -150,7 +150,7 @@ TEST(ModelScene, ReadsSmallFilesAndRefusesTheRest)
     };
     for (const auto& c : cases) {
         const QString path = writeFile(root + u'/' + QLatin1StringView(c.name), c.contents);
-        const std::optional<ModelMesh> mesh = readModelFile(path);
+        const std::optional<ModelMesh> mesh = readModelFile(InputFile(path));
         if (c.triangles < 0) {
             EXPECT_FALSE(mesh) << c.name;
             continue;
@@ -169,7 +169,7 @@ TEST(ModelScene, ReadsSmallFilesAndRefusesTheRest)
     }
 
     // The PLY's own vertex colours are kept.
-    const std::optional<ModelMesh> square = readModelFile(root + "/square.ply");
+    const std::optional<ModelMesh> square = readModelFile(InputFile(root + "/square.ply"));
     ASSERT_TRUE(square);
     EXPECT_EQ(std::vector<float>(square->colours.begin(), square->colours.begin() + 3),
         std::vector<float>({1, 0, 0}));
@@ -198,11 +198,12 @@ TEST(ModelScene, OpensOnlyTheRegularFileItself)
     makeFifo(fifo);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(readModelFile(fifo));
+    EXPECT_FALSE(readModelFile(InputFile(fifo)));
     EXPECT_LT(timer.elapsed(), 2000);
 
     writeFile(folder.filePath("house.mtl"), "newmtl walls\nKd 1 0 0\nnewmtl roof\nKd 1 0 0\n");
-    const std::optional<ModelMesh> house = readModelFile(writeFile(folder.filePath("house.obj"), houseObj));
+    const std::optional<ModelMesh> house
+        = readModelFile(InputFile(writeFile(folder.filePath("house.obj"), houseObj)));
     ASSERT_TRUE(house);
     for (size_t i = 0; i < house->colours.size(); i += 3) {
         EXPECT_FALSE(house->colours[i] == 1 && house->colours[i + 1] == 0 && house->colours[i + 2] == 0)
@@ -263,7 +264,7 @@ TEST(ModelScene, DrawsTheStagedModel)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = writeFile(folder.filePath("house.obj"), houseObj);
-    const std::optional<QImage> picture = renderPreview(path, 220, 2);
+    const std::optional<QImage> picture = renderPreview(InputFile(path), 220, 2);
     ASSERT_TRUE(picture);
     picture->save(artefactFolder() + "/model-house.png");
     EXPECT_EQ(picture->size(), QSize(440, 374));
@@ -279,6 +280,7 @@ TEST(ModelScene, DrawsTheStagedModel)
     EXPECT_TRUE(nearColour(pictureColour(*picture, 200, 90), ground));
 
     // A model whose every triangle is left out gives no picture; so does a tiny size.
-    EXPECT_FALSE(renderPreview(writeFile(folder.filePath("nan.obj"), "v nan 0 0\nv 0 1 0\nv 1 0 0\nf 1 2 3\n"), 220, 2));
-    EXPECT_FALSE(renderPreview(path, 0.2, 1));
+    EXPECT_FALSE(renderPreview(
+        InputFile(writeFile(folder.filePath("nan.obj"), "v nan 0 0\nv 0 1 0\nv 1 0 0\nf 1 2 3\n")), 220, 2));
+    EXPECT_FALSE(renderPreview(InputFile(path), 0.2, 1));
 }

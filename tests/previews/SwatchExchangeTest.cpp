@@ -280,18 +280,20 @@ TEST(SwatchExchange, FilesAreReadSafely)
     QTemporaryDir dir;
     const QByteArray palette = swatchFile(colourBlock("Red", "RGB ", {1, 0, 0}), 1);
     const QString path = writeFile(dir.filePath("Brand.ASE"), palette);
-    const std::optional<QImage> picture = renderSwatchFile(path, {100, 85}, 2);
+    const std::optional<QImage> picture = renderSwatchFile(InputFile(path), {100, 85}, 2);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(200, 170));
-    EXPECT_TRUE(renderPreview(path, 100, 2));
+    EXPECT_TRUE(renderPreview(InputFile(path), 100, 2));
 
-    EXPECT_FALSE(renderSwatchFile(writeFile(dir.filePath("empty.ase"), swatchFile({}, 0)), {100, 85}, 2));
-    EXPECT_FALSE(renderSwatchFile(writeFile(dir.filePath("text.ase"), "not a palette"), {100, 85}, 2));
+    EXPECT_FALSE(
+        renderSwatchFile(InputFile(writeFile(dir.filePath("empty.ase"), swatchFile({}, 0))), {100, 85}, 2));
+    EXPECT_FALSE(
+        renderSwatchFile(InputFile(writeFile(dir.filePath("text.ase"), "not a palette")), {100, 85}, 2));
     // A file far larger than any palette is refused before it is read.
     QByteArray huge = palette;
     huge.resize(16 * 1024 * 1024 + 1);
-    EXPECT_FALSE(renderSwatchFile(writeFile(dir.filePath("huge.ase"), huge), {100, 85}, 2));
-    EXPECT_FALSE(renderSwatchFile(dir.filePath("missing.ase"), {100, 85}, 2));
+    EXPECT_FALSE(renderSwatchFile(InputFile(writeFile(dir.filePath("huge.ase"), huge)), {100, 85}, 2));
+    EXPECT_FALSE(renderSwatchFile(InputFile(dir.filePath("missing.ase")), {100, 85}, 2));
     makeFifo(dir.filePath("pipe.ase"));
-    EXPECT_FALSE(renderSwatchFile(dir.filePath("pipe.ase"), {100, 85}, 2));
+    EXPECT_FALSE(renderSwatchFile(InputFile(dir.filePath("pipe.ase")), {100, 85}, 2));
 }

@@ -47,7 +47,7 @@ TEST(ExtractVideoFrames, TakesTheFrameShownAtEachTime)
     const auto greyOf = [](int frame) { return frame * 12; };
     ASSERT_TRUE(fixtures::encodeVideo(path, 64, 48, fps, 20, greyOf));
 
-    const QList<QImage> frames = extractVideoFrames(path, 12, 720);
+    const QList<QImage> frames = extractVideoFrames(InputFile(path), 12, 720);
     ASSERT_EQ(frames.size(), 12);
     const QList<double> times = frameTimes(12, 2.0);
     for (int i = 0; i < 12; ++i) {
@@ -57,7 +57,7 @@ TEST(ExtractVideoFrames, TakesTheFrameShownAtEachTime)
     }
 
     // Never more than asked for on the longer side, the shape kept.
-    const QList<QImage> small = extractVideoFrames(path, 3, 32);
+    const QList<QImage> small = extractVideoFrames(InputFile(path), 3, 32);
     ASSERT_EQ(small.size(), 3);
     EXPECT_EQ(small.front().size(), QSize(32, 24));
 }
@@ -68,7 +68,7 @@ TEST(ExtractVideoFrames, TurnsFramesUpright)
     const QString path = dir.filePath("portrait.mp4");
     ASSERT_TRUE(fixtures::encodeVideo(
         path, 64, 48, 10, 10, [](int) { return 128; }, 90));
-    const QList<QImage> frames = extractVideoFrames(path, 2, 720);
+    const QList<QImage> frames = extractVideoFrames(InputFile(path), 2, 720);
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames.front().size(), QSize(48, 64));
 }
@@ -82,12 +82,13 @@ TEST(ExtractVideoFrames, NothingFromWhatIsNoVideo)
     makeFifo(dir.filePath("pipe.mp4"));
     QDir(dir.path()).mkdir("folder.mp4");
     for (const char* name : {"noise.mp4", "empty.mov", "sound.mp4", "pipe.mp4", "folder.mp4", "missing.mp4"})
-        EXPECT_TRUE(extractVideoFrames(dir.filePath(QString::fromLatin1(name)), 12, 720).isEmpty()) << name;
+        EXPECT_TRUE(extractVideoFrames(InputFile(dir.filePath(QString::fromLatin1(name))), 12, 720).isEmpty())
+            << name;
 
     const QString clip = dir.filePath("clip.mp4");
     ASSERT_TRUE(fixtures::encodeVideo(clip, 32, 32, 10, 10, [](int) { return 60; }));
-    EXPECT_TRUE(extractVideoFrames(clip, 0, 720).isEmpty());
-    EXPECT_TRUE(extractVideoFrames(clip, 12, 0).isEmpty());
+    EXPECT_TRUE(extractVideoFrames(InputFile(clip), 0, 720).isEmpty());
+    EXPECT_TRUE(extractVideoFrames(InputFile(clip), 12, 0).isEmpty());
 }
 
 // Cut short or with bytes overwritten, a real video gives what frames it can, never a crash or a
@@ -101,7 +102,7 @@ TEST(ExtractVideoFrames, DamagedFiles)
     for (qsizetype i = 0; i < damaged.size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("damaged %1.mp4").arg(i));
         writeFile(path, damaged[i]);
-        const QList<QImage> frames = extractVideoFrames(path, 12, 64);
+        const QList<QImage> frames = extractVideoFrames(InputFile(path), 12, 64);
         EXPECT_LE(frames.size(), 12);
         for (const QImage& frame : frames)
             EXPECT_TRUE(frame.width() <= 64 && frame.height() <= 64 && !frame.isNull()) << i;
