@@ -121,21 +121,6 @@ PendingOffload decodeNote(const QByteArray& text)
     return pending;
 }
 
-void writeAll(int descriptor, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            throw SystemError::fromErrno(QStringLiteral("record the offload"), errno);
-        if (written == 0)
-            throw SystemError::fromErrno(QStringLiteral("record the offload"), EIO);
-        done += written;
-    }
-}
-
 // What each line of the moves log after `from` says was done under the record `id` (not undone).
 QSet<std::pair<int, QString>> loggedSteps(const PendingOffload& pending)
 {
@@ -245,7 +230,8 @@ void notePendingOffload(const PendingOffload& pending)
     if (descriptor < 0)
         throw SystemError::fromErrno(QStringLiteral("record the offload"), errno);
     try {
-        writeAll(descriptor, encodeNote(pending));
+        if (!writeAll(descriptor, encodeNote(pending)))
+            throw SystemError::fromErrno(QStringLiteral("record the offload"), errno ? errno : EIO);
         if (::fdatasync(descriptor) != 0)
             throw SystemError::fromErrno(QStringLiteral("record the offload"), errno);
         ::close(descriptor);
