@@ -5,12 +5,15 @@
 
 #include "app/AppModel.h"
 #include "engine/RunningFileTasks.h"
+#include "engine/SourceScanner.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
+#include "model/MoveIntents.h"
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "platform/Background.h"
+#include "platform/FolderListing.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
 
@@ -451,9 +454,45 @@ TriageModel::CardMoves TriageModel::prepareMoves(
     return moves;
 }
 
+QList<std::optional<IntendedStep>> TriageModel::planMoves(
+    const CardMoves& moves, const Planner& plan, const QSet<QString>& taken)
+{
+    QList<std::optional<IntendedStep>> planned;
+    planned.reserve(moves.members.size());
+    for (const FileItem& member : moves.members)
+        planned.append(taken.contains(member.url) ? std::nullopt : plan(member));
+    return planned;
+}
+
+namespace {
+
+QList<IntendedStep> announcedOf(const QList<std::optional<IntendedStep>>& planned)
+{
+    QList<IntendedStep> steps;
+    for (const std::optional<IntendedStep>& step : planned) {
+        if (step)
+            steps.append(*step);
+    }
+    return steps;
+}
+
+} // namespace
+
+std::pair<bool, std::optional<FileItem>> TriageModel::lookAfterFailure(const QString& url, const Failure& failure)
+{
+    const auto* refusal = dynamic_cast<const FileOpsError*>(&failure);
+    if (!refusal || refusal->kind() != FileOpsError::Kind::replaced)
+        return {itemExists(url), std::nullopt};
+    // What lies under the file's name now, read as a scan reads it.
+    const std::optional<FolderEntry> entry = readFolderEntry(parentFolder(url), nativePath(lastPathComponent(url)));
+    std::optional<FileItem> now = entry ? SourceScanner::makeItem(*entry) : std::nullopt;
+    return {now.has_value(), now};
+}
+
 // On the worker: the files one after another, each in the moves log before the next one starts.
-QList<TriageModel::MoveOutcome> TriageModel::performMoves(
-    const CardMoves& moves, const Operation& operation, const QSet<QString>& taken)
+QList<TriageModel::MoveOutcome> TriageModel::performMoves(const CardMoves& moves,
+    const QList<std::optional<IntendedStep>>& planned, const Operation& operation, const QSet<QString>& taken,
+    AnnouncedSteps& announced)
 {
     QList<MoveOutcome> outcomes;
     outcomes.reserve(moves.members.size());
@@ -464,10 +503,10 @@ QList<TriageModel::MoveOutcome> TriageModel::performMoves(
             outcome.taken = true;
         } else {
             try {
-                outcome.steps = operation(member, moves.recorders[index]);
+                outcome.steps = operation(member, planned[index], announced.noting(moves.recorders[index]));
             } catch (const Failure& failure) {
                 outcome.failure = failure.clone();
-                outcome.stillThere = itemExists(member.url);
+                std::tie(outcome.stillThere, outcome.now) = lookAfterFailure(member.url, failure);
             }
         }
         outcomes.append(std::move(outcome));
@@ -491,7 +530,7 @@ std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMo
         ended.append(moves.members[index]);
         if (outcome.failure) {
             if (self)
-                self->moveFailed(moves.members[index], *outcome.failure, outcome.stillThere);
+                self->moveFailed(moves.members[index], *outcome.failure, outcome.stillThere, outcome.now);
             continue;
         }
         steps += outcome.steps;
@@ -515,14 +554,20 @@ std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMo
     return kept;
 }
 
-QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(
-    FileItem card, FlightAnchor target, MoveLabels labels, std::optional<Merge> merge, Operation operation)
+QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target, MoveLabels labels,
+    std::optional<Merge> merge, Planner plan, Operation operation)
 {
     const QPointer self(this);
     const std::function<QDateTime()> now = m_timing.now;
     const CardMoves moves = prepareMoves(card, labels.summary);
-    // All files in one pass on one worker, in order.
-    const auto work = [moves, operation] { return performMoves(moves, operation, {}); };
+    // All files in one pass on one worker, in order, announced together before the first moves.
+    const auto work = [moves, plan, operation, summary = labels.summary(card)] {
+        const QList<std::optional<IntendedStep>> planned = planMoves(moves, plan, {});
+        AnnouncedSteps announced(moves.actionID, summary, announcedOf(planned));
+        QList<MoveOutcome> outcomes = performMoves(moves, planned, operation, {}, announced);
+        announced.retractRest();
+        return outcomes;
+    };
     const QList<MoveOutcome> outcomes = co_await inBackground(work);
     co_return finishMoves(self.data(), moves, outcomes, labels, target, merge, now());
 }
@@ -549,10 +594,18 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
             return std::nullopt;
         return Role::labelForFolder(found->folder);
     };
-    const Operation operation = [project, roles](const FileItem& file, const StepRecorder& record) {
-        return fileIntoFolderBlocking(
-            file.url, roleFolder(project, roles.value(file.url)), project.drive, record);
+    const Planner plan = [project, roles](const FileItem& file) -> std::optional<IntendedStep> {
+        try {
+            return plannedFiling(file.url, roleFolder(project, roles.value(file.url)), file.identity);
+        } catch (const Failure&) {
+            return std::nullopt; // the move fails the same way, with its own message
+        }
     };
+    const Operation operation
+        = [project, roles](const FileItem& file, const std::optional<IntendedStep>&, const StepRecorder& record) {
+              return fileIntoFolderBlocking(
+                  file.url, roleFolder(project, roles.value(file.url)), project.drive, record, file.identity);
+          };
     QList<CardMoves> moves;
     QList<std::pair<QString, QString>> destinations; // each file and where it goes
     for (const FileItem& card : std::as_const(filing.cards)) {
@@ -567,7 +620,16 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
     const auto checked = std::make_shared<QPromise<FilingCheck>>();
     QFuture<FilingCheck> report = checked->future();
     checked->start();
-    const auto work = [moves, destinations, operation, checked] {
+    // One announcement for the whole filing: one card by its own id and summary, several by a count.
+    QUuid announcementID = QUuid::createUuid();
+    QString announcement;
+    if (moves.size() == 1) {
+        announcementID = moves.first().actionID;
+        announcement = labels.summary(moves.first().card);
+    } else {
+        announcement = QStringLiteral("%1 files → %2").arg(destinations.size()).arg(project.name);
+    }
+    const auto work = [moves, destinations, plan, operation, checked, announcementID, announcement] {
         FilingCheck check;
         for (const auto& [file, destination] : destinations) {
             if (isAlreadyThere(file, destination)) {
@@ -586,8 +648,16 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
         QList<QList<MoveOutcome>> outcomes;
         if (check.alreadyThere)
             return outcomes;
-        for (const CardMoves& card : moves)
-            outcomes.append(performMoves(card, operation, check.taken));
+        QList<QList<std::optional<IntendedStep>>> planned;
+        QList<IntendedStep> steps;
+        for (const CardMoves& card : moves) {
+            planned.append(planMoves(card, plan, check.taken));
+            steps += announcedOf(planned.last());
+        }
+        AnnouncedSteps announced(announcementID, announcement, steps);
+        for (qsizetype index = 0; index < moves.size(); ++index)
+            outcomes.append(performMoves(moves[index], planned[index], operation, check.taken, announced));
+        announced.retractRest();
         return outcomes;
     };
     const QCoro::Task<QList<QList<MoveOutcome>>> moving = inBackground(work);

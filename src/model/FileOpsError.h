@@ -21,6 +21,7 @@ public:
         invalidDestination, // the destination lies inside the source (path not shown)
         driveDisconnected, // carries the drive's name, not a path; for undo, also the item
         outsideProject, // the subfolder (as written) that leads out of the project
+        replaced, // the item whose name another item has taken since it was listed
     };
 
     FileOpsError(Kind kind, QString value, QString item = {})
@@ -48,6 +49,7 @@ public:
         return {Kind::driveDisconnected, driveName, item};
     }
     static FileOpsError outsideProject(const QString& folder) { return {Kind::outsideProject, folder}; }
+    static FileOpsError replaced(const QString& path) { return {Kind::replaced, path}; }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }
