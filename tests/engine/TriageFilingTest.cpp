@@ -1285,6 +1285,7 @@ TEST_F(TriageFilingTest, AFileSwappedForAFolderAfterTheScanIsLeftWhereItIs)
         QFile::remove(inSource("report.pdf"));
         writeFile(inSource("report.pdf/inside.txt"), "inside");
         const qsizetype logged = journal().size();
+        const int filed = model->filedCounts().value(acme.id);
 
         if (trashing) {
             model->trash();
@@ -1299,6 +1300,7 @@ TEST_F(TriageFilingTest, AFileSwappedForAFolderAfterTheScanIsLeftWhereItIs)
         EXPECT_EQ(readFile(inSource("report.pdf/inside.txt")), "inside");
         EXPECT_FALSE(exists(links() + "/report.pdf"));
         EXPECT_EQ(model->trashedCount(), 0);
+        EXPECT_EQ(model->filedCounts().value(acme.id), filed);
         EXPECT_TRUE(model->history().isEmpty());
         EXPECT_EQ(journal().size(), logged);
         ASSERT_EQ(model->queue().size(), 1);
