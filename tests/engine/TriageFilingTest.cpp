@@ -1,5 +1,6 @@
 #include "FeedbackRecorder.h"
 #include "MountFixture.h"
+#include "MovesLog.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
@@ -9,6 +10,7 @@
 #include "model/FileOpsError.h"
 #include "model/PartialCopies.h"
 #include "model/StoredForm.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
@@ -44,14 +46,10 @@ Role projectRole(const QString& key, const QString& folder, QSet<FileKind> accep
     return {QUuid::createUuid(), key, folder, std::move(accepts)};
 }
 
+// The lines that record what was done.
 QList<MoveRecord> journal()
 {
-    QList<MoveRecord> records;
-    for (const QByteArray& line : readFile(journalPath()).split('\n')) {
-        if (!line.isEmpty())
-            records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
-    }
-    return records;
+    return recordedLines();
 }
 
 QStringList summaries(const QList<MoveRecord>& records)
@@ -291,11 +289,15 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
     EXPECT_EQ(entry.roleCounts, (QMap<QString, int> {{"Links", 1}}));
     EXPECT_EQ(entry.target, FlightAnchor::slot(acme.id));
 
-    // The moves log holds the record as one compact line of file URLs.
+    // The moves log announces the move, then holds its record as one compact line of file URLs.
     const QList<QByteArray> lines = readFile(journalPath()).split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].isEmpty());
-    const QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].isEmpty());
+    const MoveRecord announced = moveRecordFromJson(QJsonDocument::fromJson(lines[0]).object());
+    EXPECT_EQ(announced.id, entry.record.id);
+    EXPECT_TRUE(announced.steps.isEmpty());
+    EXPECT_EQ(stepsOf(announced.intended), entry.record.steps);
+    const QJsonObject line = QJsonDocument::fromJson(lines[1]).object();
     EXPECT_EQ(line["id"].toString(), stored::uuidText(entry.record.id));
     EXPECT_EQ(line["summary"].toString(), "brief.pdf → Acme/Links");
     const QJsonObject moved = line["steps"].toArray().first().toObject()["moved"].toObject();
@@ -770,7 +772,8 @@ TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
     EXPECT_EQ(feedback.played(), (QStringList {"problem"}));
     EXPECT_TRUE(model->history().isEmpty());
     EXPECT_EQ(model->filedCounts().value(acme.id), 0);
-    EXPECT_FALSE(QFile::exists(journalPath()));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(notDoneSteps(), announcedSteps()) << "the announced move is said not to have happened";
     EXPECT_TRUE(exists(inSource("brief.pdf")));
     EXPECT_TRUE(model->movingIDs().isEmpty());
 }
@@ -1268,4 +1271,51 @@ TEST_F(TriageFilingTest, NothingIsFiledIntoAProjectWhileItIsOffloaded)
     model->pressDigit(2);
     finishFileWork();
     EXPECT_FALSE(exists(inSource("notes.txt")));
+}
+
+// A file swapped for a folder of the same name between the scan and the key is neither filed nor
+// trashed in its place: the refusal says why, and the deck shows what is there now.
+TEST_F(TriageFilingTest, AFileSwappedForAFolderAfterTheScanIsLeftWhereItIs)
+{
+    for (const bool trashing : {false, true}) {
+        SCOPED_TRACE(trashing ? "trashing" : "filing");
+        writeFile(inSource("report.pdf"), "report");
+        start();
+        ASSERT_EQ(queueNames(), QStringList {"report.pdf"});
+        QFile::remove(inSource("report.pdf"));
+        writeFile(inSource("report.pdf/inside.txt"), "inside");
+        const qsizetype logged = journal().size();
+        const int filed = model->filedCounts().value(acme.id);
+
+        if (trashing) {
+            model->trash();
+        } else {
+            model->pressDigit(1);
+            model->pressLetter("l");
+        }
+        landAll();
+        finishFileWork();
+        EXPECT_EQ(toastText(), FileOpsError::replaced(inSource("report.pdf")).message());
+        EXPECT_TRUE(toastIsProblem());
+        EXPECT_EQ(readFile(inSource("report.pdf/inside.txt")), "inside");
+        EXPECT_FALSE(exists(links() + "/report.pdf"));
+        EXPECT_EQ(model->trashedCount(), 0);
+        EXPECT_EQ(model->filedCounts().value(acme.id), filed);
+        EXPECT_TRUE(model->history().isEmpty());
+        EXPECT_EQ(journal().size(), logged);
+        ASSERT_EQ(model->queue().size(), 1);
+        EXPECT_TRUE(model->queue().first().isDirectory) << "the card is the folder now";
+
+        // Its card now holds the folder, which files as any other.
+        if (!trashing) {
+            model->pressDigit(1);
+            model->pressLetter("l");
+            landAll();
+            finishFileWork();
+            EXPECT_EQ(readFile(links() + "/report.pdf/inside.txt"), "inside");
+            removeItem(links() + "/report.pdf", true);
+        }
+        if (exists(inSource("report.pdf")))
+            removeItem(inSource("report.pdf"), true);
+    }
 }
