@@ -110,7 +110,7 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     bool firstDoneBeforeSecond = false;
     QObject::connect(
         second, &TriageModel::isLoadingChanged, [&] { firstDoneBeforeSecond = !first->isLoading(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->isLoading(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !second->isLoading(); }));
     EXPECT_TRUE(second->isStarted());
     EXPECT_TRUE(firstDoneBeforeSecond);
 }
@@ -205,7 +205,7 @@ TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
     EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.sources().triageModel(other.id)->isStarted(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return app.sources().triageModel(other.id)->isStarted(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(desktopModel.isNull());
 }
@@ -384,5 +384,5 @@ TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
     QCoreApplication::processEvents();
     EXPECT_FALSE(idle);
     task.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle; }));
+    ASSERT_TRUE(waitUntil([&] { return idle; }));
 }

@@ -86,7 +86,7 @@ TEST(FilePreview, DetailsArriveWithTheContent)
         preview.setPath(c.path);
         EXPECT_EQ(preview.details().name, c.name);
         EXPECT_TRUE(preview.details().size.isEmpty()) << "read on the main thread: " << c.name.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mode() != FilePreview::Mode::Loading; }));
+        ASSERT_TRUE(waitUntil([&] { return preview.mode() != FilePreview::Mode::Loading; }));
         EXPECT_EQ(preview.details().name, c.name);
         EXPECT_FALSE(preview.details().kindName.isEmpty()) << c.name.toStdString();
         EXPECT_EQ(!preview.details().size.isEmpty(), c.hasSize) << c.name.toStdString();
@@ -94,7 +94,7 @@ TEST(FilePreview, DetailsArriveWithTheContent)
         // A new picture side reads the picture again and keeps the details.
         const FileDetails read = preview.details();
         preview.setPictureSide(400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mode() != FilePreview::Mode::Loading; }));
+        ASSERT_TRUE(waitUntil([&] { return preview.mode() != FilePreview::Mode::Loading; }));
         EXPECT_EQ(preview.details(), read) << c.name.toStdString();
     }
 }

@@ -63,9 +63,7 @@ public:
     void drain()
     {
         m_gate.release(1000);
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000));
-        QTest::qWait(20);
+        EXPECT_TRUE(waitForBackgroundWork());
     }
 
 private:
@@ -133,7 +131,7 @@ protected:
     QString toastText() const { return model->toast() ? model->toast()->text : QString(); }
     bool waitForQueue(const QStringList& names)
     {
-        return QTest::qWaitFor([&] { return queueNames() == names; }, 5000);
+        return waitUntil([&] { return queueNames() == names; });
     }
 
     QTemporaryDir m_dir;
@@ -185,7 +183,7 @@ TEST_F(TriageScanTest, ArrivalsAreScannedShortlyAfterTheLastChangeAndGoBehindThe
     write("y.pdf");
     ASSERT_TRUE(waitForQueue({"c.pdf", "y.pdf", "x.pdf", "new.pdf", "b.pdf", "a.pdf"}));
     EXPECT_EQ(toastText(), "2 new files");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !model->isScanning(); }));
     QTest::qWait(300);
     EXPECT_EQ(scanning, (QList<bool> {true, false})) << "a burst of changes gives one scan";
 
@@ -417,7 +415,7 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         model->setTiming(timing);
         QObject::connect(model.get(), &TriageModel::queueChanged, model.get(), [&] { pool.hold(); });
         auto task = model->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->queue().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->queue().isEmpty(); }));
         model->scheduleRescan();
         model->noteStreak();
         ASSERT_TRUE(model->isScanning()) << "the content pass is still to come";
@@ -451,8 +449,7 @@ TEST_F(TriageScanTest, FolderChangesAreReadByNameAndLostEventsByAWholeScan)
         return files;
     };
     const auto settled = [&] {
-        return QTest::qWaitFor(
-            [&] { return !model->isScanning() && filesOnCards() == filesInFolder(); }, 10'000);
+        return waitUntil([&] { return !model->isScanning() && filesOnCards() == filesInFolder(); });
     };
 
     arrive({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});

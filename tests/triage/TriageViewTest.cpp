@@ -101,7 +101,7 @@ protected:
         scenes->launch(false);
         window = scenes->mainWindow();
         model = app->sources().triageModel(downloads.id);
-        return QTest::qWaitFor([&] { return window->isExposed() && !model->isLoading(); });
+        return waitUntil([&] { return window->isExposed() && !model->isLoading(); });
     }
 
     // The visible item of that name, found through the visual tree (views that loaders make are
@@ -136,7 +136,7 @@ TEST_F(TriageViewTest, ShowsTheDeckWithItsHintsAndCounts)
     ASSERT_TRUE(show());
     ASSERT_NE(item("cardDeck"), nullptr);
     EXPECT_EQ(item("subtitle")->property("text").toString(), "3 to sort");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item("hintRow")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return item("hintRow")->isVisible(); }));
     EXPECT_FALSE(item("rolePicker")->isVisible());
     EXPECT_NE(item("slot1"), nullptr);
     EXPECT_NE(item("slot2"), nullptr);
@@ -157,16 +157,16 @@ TEST_F(TriageViewTest, ShowsLoadingAndTheUnreadableFolder)
     addFiles({"a.pdf"});
     ASSERT_TRUE(show());
     model->setLoading(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("subtitle")->property("text").toString() == "Looking…"; }));
+    ASSERT_TRUE(waitUntil([&] { return item("subtitle")->property("text").toString() == "Looking…"; }));
     save("loading");
     model->setLoading(false);
 
     QDir(downloads.path).removeRecursively();
     model->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->scanError().has_value(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("tryAgainButton") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return model->scanError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("tryAgainButton") != nullptr; }));
     EXPECT_EQ(item("subtitle")->property("text").toString(), "Folder unavailable");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !item("hintRow")->isVisible(); }));
     save("unavailable");
 }
 
@@ -175,7 +175,7 @@ TEST_F(TriageViewTest, ShowsTheEmptyStateOfANewSource)
     QDir().mkpath(downloads.path);
     ASSERT_TRUE(show());
     EXPECT_EQ(item("subtitle")->property("text").toString(), "0 to sort");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !item("hintRow")->isVisible(); }));
     save("empty");
 }
 
@@ -184,16 +184,15 @@ TEST_F(TriageViewTest, NothingMovesOnAScreenLeftAlone)
     addFiles({"brief.pdf", "hero.png", "notes.txt"});
     ASSERT_TRUE(show());
     // Once the entrances have played, no animation runs: the deck, the grid, the cleared folder.
-    const auto still = [&] {
-        return QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).isEmpty(); }, 3000);
-    };
+    const auto still
+        = [&] { return waitUntil([&] { return runningAnimations(window->contentItem()).isEmpty(); }); };
     EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
     model->toggleGrid();
     EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
     for (const QString& name : QDir(downloads.path).entryList(QDir::Files))
         QFile::remove(downloads.path + "/" + name);
     model->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("subtitle")->property("text").toString() == "0 to sort"; }));
+    ASSERT_TRUE(waitUntil([&] { return item("subtitle")->property("text").toString() == "0 to sort"; }));
     EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
 }
 
@@ -217,13 +216,13 @@ TEST(EndlessAnimations, RunOnlyWhileTheyCanBeSeen)
     // Not shown yet: nothing runs; shown: the glow breathes, the hidden drop tile rests.
     EXPECT_EQ(runningAnimations(window->contentItem()), QStringList());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), waitBudget(eventWait)));
     EXPECT_EQ(runningAnimations(window->contentItem()).size(), 1);
     // In the tray the window is hidden, and the glow stops until it is shown again.
     window->hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).isEmpty(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return runningAnimations(window->contentItem()).isEmpty(); }));
     window->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).size() == 1; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return runningAnimations(window->contentItem()).size() == 1; }));
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
@@ -232,7 +231,7 @@ TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
     addFiles({"brief.pdf", "hero.png"});
     ASSERT_TRUE(show());
     QTest::keyClick(window, Qt::Key_1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("rolePicker")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("rolePicker")->isVisible(); }));
     EXPECT_EQ(model->pendingProjectID(), acme.id);
     // The subfolder for the front card's kind is the suggested one.
     const FileItem front = model->queue().first();
@@ -244,8 +243,8 @@ TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
     EXPECT_FALSE(model->pendingProjectID());
     QTest::keyClick(window, Qt::Key_1);
     QTest::keyClick(window, Qt::Key_L);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acme.rootPath + "/01 Links/" + front.name()); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(acme.rootPath + "/01 Links/" + front.name()); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }));
     EXPECT_EQ(model->tally().counts.value(FlightAnchor::slot(acme.id)), 1);
 }
 
@@ -256,7 +255,7 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     writeFile(beta.rootPath + "/brief.pdf", "an older brief");
     model->setConflict(ConflictPrompt {
         QUuid::createUuid(), model->queue().first(), beta.rootPath + "/brief.pdf", beta, Role::topLevel()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->conflictDetails().contains("title"); }));
+    ASSERT_TRUE(waitUntil([&] { return screen()->conflictDetails().contains("title"); }));
     EXPECT_EQ(screen()->conflictDetails().value("title").toString(), "brief.pdf is already in Beta");
     // A key pressed as the sheet appears is taken for one typed ahead and answers nothing.
     QTest::keyClick(window, Qt::Key_Escape);
@@ -267,17 +266,15 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     save("conflict");
     // Once the sheet has been seen a moment, Escape answers "Skip for now": the file stays where it
     // is and the keys come back.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QTest::keyClick(window, Qt::Key_Escape);
-            return !model->conflict();
-        },
-        waitBudget(5000)));
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::keyClick(window, Qt::Key_Escape);
+        return !model->conflict();
+    }));
     EXPECT_TRUE(QFile::exists(downloads.path + "/brief.pdf"));
     EXPECT_EQ(readFile(beta.rootPath + "/brief.pdf"), "an older brief");
 
     QTest::keyClick(window, Qt::Key_7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("toast") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return item("toast") != nullptr; }));
     EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
     save("toast");
 }
@@ -307,15 +304,15 @@ TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)
     writeFile(downloads.path + "/notes.txt", "Call the printer.\nProofs on Friday.\n");
     ASSERT_TRUE(show());
     QTest::keyClick(window, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("previewPanel")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("previewPanel")->isVisible(); }));
     EXPECT_EQ(model->previewURL(), downloads.path + "/notes.txt");
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return item("filePreview")->property("text").toString().startsWith("Call the printer."); }));
     save("preview");
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(model->previewURL());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("previewPanel")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !item("previewPanel")->isVisible(); }));
 }
 
 TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
