@@ -183,3 +183,32 @@ std::chrono::milliseconds testPreviewBudget()
 {
     return std::max(PreviewProcess::defaultBudget, std::chrono::milliseconds(waitBudget(eventWait)));
 }
+
+SerialPool::SerialPool()
+    : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+SerialPool::~SerialPool()
+{
+    m_gate.release(1000);
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+}
+
+void SerialPool::hold(std::function<void()> then)
+{
+    QThreadPool::globalInstance()->start([this, then = std::move(then)] {
+        m_gate.acquire();
+        if (then)
+            then();
+    });
+}
+
+bool SerialPool::drain()
+{
+    m_gate.release(1000);
+    return waitForBackgroundWork();
+}

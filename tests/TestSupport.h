@@ -113,6 +113,33 @@ template<typename Condition> [[nodiscard]] bool waitUntil(Condition condition, i
 // handled, again while that starts more: the end of everything started in the background.
 [[nodiscard]] bool waitForBackgroundWork();
 
+#include <QSemaphore>
+
+#include <functional>
+
+// The global pool with one thread, so background work runs in the order it was queued, and jobs
+// that hold it until the test lets them go: work queued behind a held job waits for the test,
+// however fast the machine.
+class SerialPool
+{
+public:
+    SerialPool();
+    ~SerialPool();
+    SerialPool(const SerialPool&) = delete;
+    SerialPool& operator=(const SerialPool&) = delete;
+
+    // Queues a job that waits for the next `release`, then runs `then`.
+    void hold(std::function<void()> then = {});
+    void release() { m_gate.release(); }
+
+    // Lets every held job go and waits for the end of all background work (waitForBackgroundWork).
+    [[nodiscard]] bool drain();
+
+private:
+    int m_threads;
+    QSemaphore m_gate;
+};
+
 #include <ostream>
 
 // Readable QStrings in test failure messages.

@@ -96,6 +96,9 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     state.save();
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    // The first scan waits behind a held job until the test has looked, however fast it would be.
+    SerialPool pool;
+    pool.hold();
     AppModel app(std::nullopt);
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
@@ -110,8 +113,9 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     bool firstDoneBeforeSecond = false;
     QObject::connect(
         second, &TriageModel::isLoadingChanged, [&] { firstDoneBeforeSecond = !first->isLoading(); });
-    EXPECT_TRUE(waitUntil([&] { return !second->isLoading(); }));
-    EXPECT_TRUE(second->isStarted());
+    pool.release();
+    EXPECT_TRUE(waitUntil([&] { return second->isStarted() && !second->isLoading(); }));
+    EXPECT_FALSE(first->isLoading());
     EXPECT_TRUE(firstDoneBeforeSecond);
 }
 

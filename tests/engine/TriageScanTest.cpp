@@ -10,11 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -29,47 +27,6 @@ void tick()
 {
     QThread::msleep(15);
 }
-
-// The global pool with one thread, so background work runs in the order it was queued, and jobs
-// that hold it until the test lets them go.
-class SerialPool
-{
-public:
-    SerialPool()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-    }
-    ~SerialPool()
-    {
-        m_gate.release(1000);
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
-    }
-
-    // Queues a job that waits for the next `release`, then runs `then`.
-    void hold(std::function<void()> then = {})
-    {
-        QThreadPool::globalInstance()->start([this, then] {
-            m_gate.acquire();
-            if (then)
-                then();
-        });
-    }
-    void release() { m_gate.release(); }
-
-    // Lets every held job go and runs the main thread's events until the pool is idle.
-    void drain()
-    {
-        m_gate.release(1000);
-        EXPECT_TRUE(waitForBackgroundWork());
-    }
-
-private:
-    int m_threads;
-    QSemaphore m_gate;
-};
 
 // A sorting model over a real temporary folder. Folder events are answered only where a test
 // shortens the rescan delay; elsewhere scans run when the test asks.
@@ -403,7 +360,7 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         owner.sources().removeSource(state.sources[0].id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(scanning.isNull());
-        pool.drain();
+        EXPECT_TRUE(pool.drain());
     }
 
     // One gone between its fast pass and its content pass, with a rescan and a streak pending.
@@ -421,7 +378,7 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         ASSERT_TRUE(model->isScanning()) << "the content pass is still to come";
         model.reset();
         write("later.pdf");
-        pool.drain();
+        EXPECT_TRUE(pool.drain());
         QTest::qWait(100);
         EXPECT_TRUE(task.isReady());
     }

@@ -168,10 +168,10 @@ TEST_F(Sorting, TheClashSheetIgnoresKeysTypedAhead)
         artefactFolder() + "/clash-sheet-xvfb.png"));
 
     // Once the sheet has been on screen a moment (later on a busy machine), Return replaces.
+    // A Return swallowed as too early is pressed again.
     EXPECT_TRUE(waitUntil([&] {
         xdotool({"key", "Return"});
-        QTest::qWait(500);
-        return readFile(acmeFolder + "/Docs/brief.pdf") == "the new brief";
+        return waitUntil([&] { return readFile(acmeFolder + "/Docs/brief.pdf") == "the new brief"; }, 500);
     }));
     EXPECT_FALSE(QFile::exists(downloads + "/brief.pdf"));
     EXPECT_EQ(readFile(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/brief.pdf"), "an older brief");

@@ -1,4 +1,5 @@
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
@@ -122,7 +123,7 @@ protected:
 
     void save(const QString& name) const
     {
-        QTest::qWait(Motion::shared().reduced() ? 80 : 700);
+        EXPECT_TRUE(waitUntil([&] { return isSettled(window); })) << name.toStdString();
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/triage-" + name + ".png"))
             << name.toStdString();
     }
@@ -291,7 +292,7 @@ TEST_F(TriageViewTest, AGroupOpenedInTheGridSplitsOnU)
     const QString group = found->url;
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_U}) {
         screen()->setExpandedID(group);
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([&] { return isSettled(window); })) << "the group opens";
         QTest::keyClick(window, key);
         EXPECT_EQ(screen()->expandedID(), "") << key;
     }
