@@ -149,6 +149,10 @@ ThumbnailLoader& ThumbnailLoader::shared()
 ThumbnailLoader::ThumbnailLoader()
 {
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+    // Work still running when the program ends uses objects the process takes down after the
+    // application object (the icon index, Qt's type database): the end waits for it. Work whose
+    // view has gone returns at once.
+    qAddPostRoutine([] { ThumbnailLoader::shared().m_pool.waitForDone(); });
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (const QScreen* screen : QGuiApplication::screens())
             m_scale = std::max(m_scale, screen->devicePixelRatio());

@@ -19,8 +19,8 @@ namespace {
 
 // How long a card waits to be drawn before its arc starts anyway.
 constexpr int firstFrameWait = 1000;
-// How long after its animation should have ended a flight lands by the clock: its frames may have
-// stopped coming without the window saying so.
+// How long a flight under way may go without moving before it lands by the clock: its frames may
+// have stopped coming without the window saying so. Frames that come slowly keep it flying.
 constexpr int landingGrace = 1000;
 
 // The landing goes to the model after the current event: it removes the flight, and with it the
@@ -96,6 +96,7 @@ void FlightTrack::setProgress(double progress)
     if (m_progress == progress)
         return;
     m_progress = progress;
+    ++m_moves;
     emit progressChanged();
     applyPose();
 }
@@ -145,6 +146,7 @@ void FlightTrack::takeOff()
     if (m_underway)
         return;
     m_underway = true;
+    ++m_moves;
     emit underwayChanged();
 }
 
@@ -286,8 +288,25 @@ void FlightTrack::markDrawn()
         disconnect(shownIn, &QQuickWindow::frameSwapped, this, &FlightTrack::markDrawn);
     emit drawnChanged();
     // The animation runs on the window's frames; should they stop unseen, the clock lands it.
-    if (m_flies && !m_landed)
-        QTimer::singleShot(int(std::lround(m_delay * 1000)) + duration() + landingGrace, this, &FlightTrack::land);
+    if (m_flies && !m_landed) {
+        // A frame counts as a move even while this flight waits to take off.
+        if (QQuickWindow* shownIn = window())
+            connect(shownIn, &QQuickWindow::afterAnimating, this, [this] { ++m_moves; });
+        watchForStall(int(std::lround(m_delay * 1000)) + landingGrace);
+    }
+}
+
+void FlightTrack::watchForStall(int milliseconds)
+{
+    const quint64 moves = m_moves;
+    QTimer::singleShot(milliseconds, this, [this, moves] {
+        if (m_landed)
+            return;
+        if (m_moves == moves)
+            land();
+        else
+            watchForStall(landingGrace);
+    });
 }
 
 void FlightTrack::itemChange(ItemChange change, const ItemChangeData& value)

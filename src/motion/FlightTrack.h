@@ -21,9 +21,9 @@ class TriageModel;
 // the copy that stays (`mergePose`). It reports the landing to the sorting model exactly once:
 // when its animation ends, at once when the flight cannot be drawn (reduced motion, a window that
 // shows nothing, or a place that was never laid out or has no size), when the window is hidden
-// or minimised mid-flight (its frames stop), by the clock a while after it should have ended (the
-// frames that drive it may have stopped unseen), or when the item goes away before landing, so a
-// source can always finish its sitting.
+// or minimised mid-flight (its frames stop), by the clock once it has not moved and its window has
+// drawn no frame for a while (the frames that drive it may have stopped unseen), or when the item
+// goes away before landing, so a source can always finish its sitting.
 //
 // A card thrown to the Trash crumples into paper on the layer's 3D stage (`papers`) where the
 // window can draw 3D: the track then only shows the card's face until the paper takes over, and
@@ -130,6 +130,9 @@ private:
     void applyPose();
     void awaitFirstFrame();
     void markDrawn();
+    // Lands the flight unless it has moved or its window has drawn a frame within `milliseconds`;
+    // watches on while they do.
+    void watchForStall(int milliseconds);
     void followWindow(QQuickWindow* window);
     void planPaper(const Flight& flight, const std::optional<QRectF>& start, const std::optional<QRectF>& trash);
     QRectF inLayer(const QRectF& rect) const;
@@ -158,6 +161,7 @@ private:
     bool m_landed = false;
     bool m_drawn = false;
     bool m_underway = false;
+    quint64 m_moves = 0; // steps of the animation and frames of its window so far
     std::optional<paper::Flight> m_paper; // set when the card crumples into paper
     std::uint64_t m_paperSeed = 0;
 };

@@ -2,13 +2,29 @@
 #include "../previews/MediaFixtures.h"
 #include "PdfFixture.h"
 #include "TestSupport.h"
+#include "platform/ThumbnailCache.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Starts loading the picture $VARNHOLT_TEST_PICTURE and ends the program at once.
+int endWhileAPictureLoads()
+{
+    auto loading
+        = ThumbnailLoader::shared().thumbnail(qEnvironmentVariable("VARNHOLT_TEST_PICTURE"), FileKind::image, 256);
+    return 0;
+}
+
+const bool endingRegistered = registerChildWork("end-while-a-picture-loads", &endWhileAPictureLoads);
 
 class ThumbnailLoaderTest : public ::testing::Test
 {
@@ -181,4 +197,41 @@ TEST_F(ThumbnailLoaderTest, DocumentsShowTheirPagesAndFontsTheirSpecimens)
     const int grey = qGray(still->image.pixel(still->image.width() / 2, still->image.height() / 2));
     EXPECT_NEAR(grey, 10 * 12, 20);
     EXPECT_TRUE(load(writeFile(root + "/broken.mp4", "not a video"), FileKind::video, 220)->isIcon);
+}
+
+// The program's end waits for picture work still running, which uses objects the process takes
+// down after the application object (the icon index, Qt's type database).
+TEST_F(ThumbnailLoaderTest, TheProgramEndsOnlyOnceItsPictureWorkHasEnded)
+{
+    const QString photo = picture("held.png");
+    // Its cached thumbnail is a named pipe: the load waits there until the pipe is written.
+    const QString entry
+        = qEnvironmentVariable("XDG_CACHE_HOME") + "/thumbnails/large/" + thumbnailCache::entryName(photo);
+    QDir().mkpath(QFileInfo(entry).path());
+    makeFifo(entry);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VARNHOLT_TEST_CHILD", "end-while-a-picture-loads");
+    environment.insert("VARNHOLT_TEST_PICTURE", photo);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    // A writer can open the pipe once the load has it open.
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            writer = ::open(QFile::encodeName(entry).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0 || child.state() == QProcess::NotRunning;
+        },
+        waitBudget(10'000)));
+    EXPECT_GE(writer, 0) << "the program ended before its load had begun";
+    EXPECT_FALSE(child.waitForFinished(1000)) << "the program ended while its load was still running";
+
+    if (writer >= 0) {
+        EXPECT_EQ(::write(writer, "not a picture", 13), 13);
+        ::close(writer);
+    }
+    ASSERT_TRUE(child.waitForFinished(waitBudget(10'000)));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
 }

@@ -1,13 +1,16 @@
+#include "AnimationClock.h"
 #include "cards/CardScene.h"
 #include "motion/FlightTrack.h"
 #include "motion/PaperList.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace {
 
 // A flight layer over the triage screen's space, with the deck, Acme's slot and fan, and the
-// Trash laid out; each landing of a forward flight raises its target's bump count by one.
+// Trash laid out; each landing of a forward flight raises its target's bump count by one. The
+// flights move only as the test steps the animation clock.
 class FlightLayerTest : public CardScene
 {
 protected:
@@ -43,10 +46,25 @@ protected:
 
     int landingsAt(const FlightAnchor& anchor) const { return model.bumps().value(anchor); }
 
-    bool allLanded(int timeout) const
+    // Every flight lands once its animation has run.
+    bool allLanded() { return clock.advanceUntil([&] { return model.flights().isEmpty(); }); }
+
+    // Every flight lands with the animation clock standing still: at once.
+    bool allLandedAtOnce() const
     {
-        return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, timeout);
+        return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, waitBudget(10'000));
     }
+
+    // The track has been shown where it starts, so its animation runs.
+    static bool drawn(const QPointer<FlightTrack>& track)
+    {
+        if (AnimationClock::waitFor([&] { return track && track->drawn(); }, waitBudget(30'000)))
+            return true;
+        ADD_FAILURE() << (track ? "never drawn" : "landed before it was drawn");
+        return false;
+    }
+
+    AnimationClock clock;
 
     const QRectF deck {360, 180, 380, 460};
     const FlightAnchor slot = FlightAnchor::slot(acme.id);
@@ -65,7 +83,6 @@ TEST_F(FlightLayerTest, EveryCardFliesItsArcAndLandsOnce)
         flights.append(made);
     }
     model.setFlights(flights);
-    QTest::qWait(20);
     QList<FlightTrack*> flying = tracks();
     ASSERT_EQ(flying.size(), 30);
     QPointer<FlightTrack> first = *std::find_if(
@@ -75,7 +92,9 @@ TEST_F(FlightLayerTest, EveryCardFliesItsArcAndLandsOnce)
         EXPECT_FALSE(track->landed());
         EXPECT_EQ(track->duration(), 460);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->progress() > 0; }));
+    ASSERT_TRUE(drawn(first));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !first || first->progress() > 0; }));
+    ASSERT_TRUE(first) << "landed before its arc was under way";
     EXPECT_LT(first->progress(), 1);
     EXPECT_EQ(model.flights().size(), 30); // none lands before its arc is over
     EXPECT_LT(first->scale(), 1);
@@ -88,8 +107,7 @@ TEST_F(FlightLayerTest, EveryCardFliesItsArcAndLandsOnce)
     ASSERT_FALSE(first.isNull());
     EXPECT_GE(first->progress(), progress);
 
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
-    QTest::qWait(50);
+    ASSERT_TRUE(allLanded());
     EXPECT_EQ(landingsAt(slot), 31);
     EXPECT_TRUE(tracks().isEmpty());
 }
@@ -119,7 +137,7 @@ TEST_F(FlightLayerTest, AFlightWithoutAPlaceToFlyLandsAtOnce)
         Flight made = flight(files[landed], c.card, c.target);
         made.delay = 1; // not waited for
         model.setFlights({made});
-        EXPECT_TRUE(allLanded(800)) << c.what; // well before the delay and the arc were over
+        EXPECT_TRUE(allLandedAtOnce()) << c.what; // the clock stands still: no delay or arc is over
         EXPECT_EQ(landingsAt(slot) + landingsAt(FlightAnchor::slot(beta.id)), ++landed) << c.what;
         frames()->setFrame("deck", deck);
     }
@@ -131,13 +149,12 @@ TEST_F(FlightLayerTest, ACardBroughtBackStartsAtItsSlotAndSpringsHome)
     back.isReturn = true;
     model.setReturningIDs({files[0].url});
     model.setFlights({back});
-    QTest::qWait(20);
     const QList<FlightTrack*> flying = tracks();
     ASSERT_EQ(flying.size(), 1);
     FlightTrack* track = flying.first();
     EXPECT_TRUE(track->isReturn());
     EXPECT_GT(track->progress(), 0.5); // on its way back from the fan
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    ASSERT_TRUE(allLanded());
     EXPECT_TRUE(model.returningIDs().isEmpty());
     EXPECT_EQ(landingsAt(slot), 0); // a return counts nowhere
 }
@@ -155,7 +172,7 @@ TEST_F(FlightLayerTest, CardsInFlightLandWhenTheScreenGoesAway)
     ASSERT_EQ(model.flights().size(), 5);
 
     window.reset();
-    ASSERT_TRUE(allLanded(1000));
+    ASSERT_TRUE(allLandedAtOnce());
     EXPECT_EQ(landingsAt(slot), 5);
 }
 
@@ -164,7 +181,6 @@ TEST_F(FlightLayerTest, ADuplicateMergesInPlaceAndLandsWhenDone)
     Flight merged = flight(files[0], FlightAnchor::deck(), FlightAnchor::trash());
     merged.merge = Merge {files[1].url, FileKind::document, "Same file", std::nullopt};
     model.setFlights({merged});
-    QTest::qWait(20);
     const QList<FlightTrack*> flying = tracks();
     ASSERT_EQ(flying.size(), 1);
     QPointer<FlightTrack> track = flying.first();
@@ -173,10 +189,34 @@ TEST_F(FlightLayerTest, ADuplicateMergesInPlaceAndLandsWhenDone)
     EXPECT_EQ(track->mergeStamp(), "Same file");
     // It stays on the card instead of flying to the Trash.
     EXPECT_EQ(track->position(), deck.topLeft());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->progress() > 0.5; }, waitBudget(3000)));
+    ASSERT_TRUE(drawn(track));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !track || track->progress() > 0.5; }));
+    ASSERT_TRUE(track) << "landed before the end";
     EXPECT_EQ(track->position(), deck.topLeft());
     EXPECT_EQ(model.flights().size(), 1) << "lands only at the end";
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    ASSERT_TRUE(allLanded());
+    EXPECT_EQ(landingsAt(FlightAnchor::trash()), 1);
+}
+
+// Frames that come seldom (a busy machine) slow the animation down; the flight still lands only
+// at the end of it, however long that takes.
+TEST_F(FlightLayerTest, AFlightWhoseFramesComeSlowlyLandsAtTheEnd)
+{
+    Flight merged = flight(files[0], FlightAnchor::deck(), FlightAnchor::trash());
+    merged.merge = Merge {files[1].url, FileKind::document, "Same file", std::nullopt};
+    model.setFlights({merged});
+    QPointer<FlightTrack> track = tracks().value(0);
+    ASSERT_TRUE(drawn(track));
+    QElapsedTimer slowly;
+    slowly.start();
+    while (track && track->progress() < 0.9) {
+        QTest::qWait(300);
+        clock.advance(100);
+    }
+    ASSERT_TRUE(track) << "landed mid-way, after " << slowly.elapsed() << " ms";
+    EXPECT_GT(slowly.elapsed(), 2000) << "the frames came too fast to tell";
+    EXPECT_EQ(model.flights().size(), 1);
+    ASSERT_TRUE(allLanded());
     EXPECT_EQ(landingsAt(FlightAnchor::trash()), 1);
 }
 
@@ -188,15 +228,17 @@ TEST_F(FlightLayerTest, AMergeLandsWhenItCannotBeSeen)
         made.delay = qQNaN(); // taken as no delay
         return made;
     };
+    // Under way: drawn once, then moved on by the clock.
     const auto merges = [&] {
-        QQuickItem* track = tracks().value(0);
-        return track && track->property("isMerge").toBool() && track->property("progress").toDouble() > 0;
+        QPointer<FlightTrack> track = tracks().value(0);
+        return drawn(track) && clock.advanceUntil([&] { return !track || track->progress() > 0; }) && track
+            && track->isMerge();
     };
 
     // Under reduced motion, at once.
     layer->setProperty("reduceMotion", true);
     model.setFlights({merging(0)});
-    EXPECT_TRUE(allLanded(300));
+    EXPECT_TRUE(allLandedAtOnce());
     layer->setProperty("reduceMotion", false);
 
     // The window is minimised or hidden mid-merge: its frames stop, the flight lands.
@@ -204,18 +246,18 @@ TEST_F(FlightLayerTest, AMergeLandsWhenItCannotBeSeen)
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         model.setFlights({merging(1)});
-        ASSERT_TRUE(QTest::qWaitFor(merges, 1000));
+        ASSERT_TRUE(merges());
         (window.get()->*hide)();
-        EXPECT_TRUE(allLanded(300));
+        EXPECT_TRUE(allLandedAtOnce());
     }
 
     // Its view goes away mid-merge.
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     model.setFlights({merging(2)});
-    ASSERT_TRUE(QTest::qWaitFor(merges, 1000));
+    ASSERT_TRUE(merges());
     window.reset();
-    EXPECT_TRUE(allLanded(300));
+    EXPECT_TRUE(allLandedAtOnce());
     EXPECT_EQ(landingsAt(FlightAnchor::trash()), 4);
 }
 
@@ -239,5 +281,5 @@ TEST_F(FlightLayerTest, ThePaperStageLoadsAPaperWithoutWarnings)
     QTest::qWait(50);
     papers->remove(track);
     EXPECT_EQ(papers->count(), 0);
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    ASSERT_TRUE(allLanded());
 }

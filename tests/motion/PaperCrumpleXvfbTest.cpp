@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "ProgramUnderTest.h"
 #include "cards/CardScene.h"
 #include "motion/FlightTrack.h"
@@ -7,7 +8,8 @@
 #include <QSGRendererInterface>
 
 // Cards thrown to the Trash on a real window that draws 3D: they crumple into paper on the flight
-// layer's stage and land exactly once, however the window or the flight ends.
+// layer's stage and land exactly once, however the window or the flight ends. The papers move only
+// as the test steps the animation clock.
 namespace {
 
 class PaperCrumple : public CardScene
@@ -57,9 +59,23 @@ protected:
         return nullptr;
     }
 
-    bool allLanded(int timeout) const
+    // Every paper lands once its animation has run.
+    bool allLanded() { return clock.advanceUntil([&] { return model.flights().isEmpty(); }); }
+
+    // Every paper lands with the animation clock standing still, within `timeout` of real time.
+    bool allLandedWithoutTheClock(int timeout) const
     {
         return QTest::qWaitFor([&] { return model.flights().isEmpty(); }, timeout);
+    }
+
+    // Moves the paper on until it is past `progress`, then lets the window draw it there.
+    bool flownPast(const QPointer<FlightTrack>& paper, double progress)
+    {
+        if (!clock.advanceUntil([&] { return !paper || paper->progress() > progress; }) || !paper)
+            return false;
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        return drawn.wait(waitBudget(10'000));
     }
 
     int trashLandings() const { return model.trashBumps(); }
@@ -72,17 +88,18 @@ protected:
         made.delay = delay;
         model.setFlights({made});
         QPointer<FlightTrack> paper;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(AnimationClock::waitFor(
             [&] {
                 paper = track();
                 return paper && paper->drawn();
             },
-            waitBudget(3000)));
+            waitBudget(10'000)));
         EXPECT_TRUE(paper && paper->isPaper());
         EXPECT_EQ(model.flights().size(), 1);
         return paper;
     }
 
+    AnimationClock clock;
     const QRectF deck {360, 180, 380, 460};
     FileItem picture;
     QList<FileItem> files;
@@ -98,46 +115,45 @@ TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
     EXPECT_EQ(stage(), nullptr) << "no stage while nothing is thrown";
 
     model.setFlights({thrown(picture)});
-    QTest::qWait(20);
     QPointer<FlightTrack> paper = track();
     ASSERT_TRUE(paper);
     EXPECT_TRUE(paper->isPaper());
     EXPECT_EQ(paper->duration(), 500);
     EXPECT_NEAR(paper->delay(), 0.035, 1e-9);
     EXPECT_NE(stage(), nullptr);
+    ASSERT_TRUE(AnimationClock::waitFor([&] { return paper && paper->drawn(); }, waitBudget(10'000)));
 
     // Caught on its way: crumpled, lifted off the deck, not yet in the Trash. The screens show it
     // beginning to crumple, on its arc, and falling into the Trash.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->progress() > 0.08; }, waitBudget(3000)));
+    ASSERT_TRUE(flownPast(paper, 0.08));
     saveScreen("paper-crumple-start");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paper && paper->progress() > 0.3; }, waitBudget(3000)));
+    ASSERT_TRUE(flownPast(paper, 0.3));
     const PaperPose pose = paper->paperPose();
     EXPECT_GT(pose.amount, 0.5);
     EXPECT_EQ(model.flights().size(), 1);
     saveScreen("paper-crumple-mid");
-    if (QTest::qWaitFor([&] { return paper && paper->progress() > 0.75; }, waitBudget(3000)))
-        saveScreen("paper-crumple-end");
+    ASSERT_TRUE(flownPast(paper, 0.75));
+    saveScreen("paper-crumple-end");
 
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
-    QTest::qWait(100);
+    ASSERT_TRUE(allLanded());
     EXPECT_EQ(trashLandings(), 1);
     EXPECT_EQ(track(), nullptr);
     ASSERT_NE(stage(), nullptr) << "kept for the next paper";
     EXPECT_FALSE(stage()->isVisible()) << "and hidden, drawing nothing";
 
-    // Once it has landed, the window draws nothing more.
+    // Once it has landed, the window draws nothing more, however long the animations run.
     QTest::qWait(300);
     QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    clock.advance(1000);
     QTest::qWait(1000);
     EXPECT_LE(frames.count(), 1);
 
     // The next paper takes the same stage.
     QQuickItem* kept = stage();
     model.setFlights({thrown(files[0])});
-    QTest::qWait(20);
     EXPECT_EQ(stage(), kept);
     EXPECT_TRUE(kept->isVisible());
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    ASSERT_TRUE(allLanded());
 }
 
 TEST_F(PaperCrumple, APaperBroughtBackRisesOutOfTheTrash)
@@ -145,13 +161,12 @@ TEST_F(PaperCrumple, APaperBroughtBackRisesOutOfTheTrash)
     ASSERT_NO_FATAL_FAILURE(showLayer());
     model.setReturningIDs({files[0].url});
     model.setFlights({thrown(files[0], true)});
-    QTest::qWait(20);
     QPointer<FlightTrack> paper = track();
     ASSERT_TRUE(paper);
     EXPECT_TRUE(paper->isPaper());
     EXPECT_EQ(paper->duration(), 420);
     EXPECT_EQ(paper->paperPose().opacity, 0) << "waits unseen in the Trash";
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    ASSERT_TRUE(allLanded());
     EXPECT_TRUE(model.returningIDs().isEmpty());
     EXPECT_EQ(trashLandings(), 0);
 }
@@ -166,24 +181,23 @@ TEST_F(PaperCrumple, APaperLandsWhenItCannotBeSeenOrGoesAway)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(throwOne(files[thrownCount++], 2));
         (window.get()->*hide)();
-        EXPECT_TRUE(allLanded(300));
+        EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000)));
     }
 
-    // The window is unmapped behind Qt's back: it still thinks it is shown, but no frame comes. The
-    // clock lands the paper.
+    // The window is unmapped behind Qt's back: it still thinks it is shown, but no frame comes, and
+    // the animation stands still. A real-time timer lands the paper.
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(200);
     ASSERT_TRUE(throwOne(files[thrownCount++], 0.3));
     xdotool({"windowunmap", QString::number(window->winId())});
-    EXPECT_TRUE(allLanded(waitBudget(4000)));
+    EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000)));
     xdotool({"windowmap", QString::number(window->winId())});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     // Its view goes away mid-flight.
     ASSERT_TRUE(throwOne(files[thrownCount++], 2));
     window.reset();
-    EXPECT_TRUE(allLanded(300));
+    EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000)));
     EXPECT_EQ(trashLandings(), thrownCount);
 }
 
@@ -207,7 +221,7 @@ TEST_F(PaperCrumple, APaperWithoutASizeOrAPlaceLandsAtOnce)
         Flight made = thrown(files[landed % files.size()]);
         made.delay = 1; // not waited for
         model.setFlights({made});
-        EXPECT_TRUE(allLanded(500)) << c.what;
+        EXPECT_TRUE(allLandedWithoutTheClock(waitBudget(10'000))) << c.what; // the delay never passes
         EXPECT_EQ(trashLandings(), ++landed) << c.what;
     }
     EXPECT_EQ(stage(), nullptr);
@@ -224,13 +238,12 @@ TEST_F(PaperCrumple, WithoutA3DSceneGraphAThrownCardTakesThePlainArc)
         GTEST_SKIP() << "an earlier test in this process set up the scene graph";
     }
     model.setFlights({thrown(files[0])});
-    QTest::qWait(20);
     QPointer<FlightTrack> card = track();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->flies());
     EXPECT_FALSE(card->isPaper());
     EXPECT_EQ(card->duration(), 460);
-    ASSERT_TRUE(allLanded(waitBudget(3000)));
+    ASSERT_TRUE(allLanded());
     EXPECT_EQ(trashLandings(), 1);
     EXPECT_EQ(stage(), nullptr);
 }

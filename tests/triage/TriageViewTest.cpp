@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "QmlWarnings.h"
 #include "QuickItems.h"
 #include "TestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -333,22 +335,29 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
     for (int skipped = 0; skipped < 4 && !model->queue().first().duplicateOf; ++skipped)
         QTest::keyClick(window, Qt::Key_S);
     ASSERT_TRUE(model->queue().first().duplicateOf);
-    QTest::keyClick(window, Qt::Key_Delete);
-    const auto mergedPast = [&](double progress) {
-        return QTest::qWaitFor([&] {
-            QList<QQuickItem*> pending {window->contentItem()};
-            while (!pending.isEmpty()) {
-                QQuickItem* track = pending.takeLast();
-                if (track->property("isMerge").toBool() && track->property("progress").toDouble() > progress)
-                    return true;
-                pending.append(track->childItems());
-            }
-            return false;
-        }, 3000);
-    };
-    for (double progress : {0.25, 0.5, 0.62}) {
-        EXPECT_TRUE(mergedPast(progress)) << progress;
-        window->grabWindow().save(artefactFolder() + QStringLiteral("/triage-merge-%1.png").arg(progress));
+    {
+        // The merge moves only as the clock is stepped, once its first frame is drawn.
+        AnimationClock clock;
+        QTest::keyClick(window, Qt::Key_Delete);
+        QPointer<QQuickItem> merge;
+        ASSERT_TRUE(AnimationClock::waitFor(
+            [&] {
+                QList<QQuickItem*> pending {window->contentItem()};
+                while (!pending.isEmpty() && !merge) {
+                    QQuickItem* track = pending.takeLast();
+                    if (track->property("isMerge").toBool())
+                        merge = track;
+                    pending.append(track->childItems());
+                }
+                return merge && merge->property("drawn").toBool();
+            },
+            waitBudget(10'000)));
+        for (double progress : {0.25, 0.5, 0.62}) {
+            EXPECT_TRUE(clock.advanceUntil(
+                [&] { return !merge || merge->property("progress").toDouble() > progress; }));
+            ASSERT_TRUE(merge) << "landed before " << progress;
+            window->grabWindow().save(artefactFolder() + QStringLiteral("/triage-merge-%1.png").arg(progress));
+        }
     }
     // The rest into Beta.
     while (!model->queue().isEmpty()) {
