@@ -40,8 +40,9 @@ inline QPoint sceneCentre(QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-// Whether nothing in the window is on its way anywhere: no animation or transition runs, and no
-// popup is still opening or closing.
+// Whether nothing in the window is on its way anywhere: no animation or transition runs (one that
+// loops for good, a spinner, never arrives and does not count), and no popup is still opening or
+// closing.
 inline bool isStill(QQuickWindow* window)
 {
     QList<QQuickItem*> pending {window->contentItem()}; // the root, popups' overlay included
@@ -58,8 +59,9 @@ inline bool isStill(QQuickWindow* window)
                 parts += parts[index]->findChildren<QObject*>(Qt::FindDirectChildrenOnly);
         }
         for (const QObject* part : std::as_const(parts)) {
+            const bool endless = part->property("loops").toInt() < 0;
             if ((part->inherits("QQuickAbstractAnimation") || part->inherits("QQuickTransition"))
-                && part->property("running").toBool())
+                && part->property("running").toBool() && !endless)
                 return false;
         }
         pending.append(item->childItems());

@@ -329,7 +329,7 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
         return queue.size() == 4
             && std::any_of(queue.cbegin(), queue.cend(), [](const FileItem& card) { return card.duplicateOf; });
     };
-    ASSERT_TRUE(QTest::qWaitFor(hasDuplicate));
+    ASSERT_TRUE(waitUntil(hasDuplicate));
 
     // The duplicate first: it merges in place into the copy that stays, on its way to the Trash.
     for (int skipped = 0; skipped < 4 && !model->queue().first().duplicateOf; ++skipped)
@@ -363,17 +363,16 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
     while (!model->queue().isEmpty()) {
         const QString front = model->queue().first().url;
         QTest::keyClick(window, Qt::Key_2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->queue().isEmpty() || model->queue().first().url != front; }));
+        ASSERT_TRUE(waitUntil([&] { return model->queue().isEmpty() || model->queue().first().url != front; }));
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->receipt().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->receipt().has_value(); }));
     EXPECT_EQ(model->receipt()->filed, 3);
     EXPECT_EQ(model->receipt()->trashed, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("receipt") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return item("receipt") != nullptr; }));
     QQuickItem* receipt = item("receipt");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return receipt->property("printed").toInt() == receipt->property("lineCount").toInt();
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return receipt->property("printed").toInt() == receipt->property("lineCount").toInt(); }));
     const QString read = QAccessible::queryAccessibleInterface(receipt)->text(QAccessible::Name);
     EXPECT_TRUE(read.startsWith("VARNHOLT\nDownloads · ")) << read.toStdString();
     EXPECT_TRUE(read.contains("Filed, 3 files\nTrashed, 1\n")) << read.toStdString();
