@@ -64,7 +64,7 @@ protected:
     }
     static void settle(const Inbox& inbox)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.isSettled(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return inbox.isSettled(); }));
     }
     static QStringList newNames(const Inbox& inbox)
     {

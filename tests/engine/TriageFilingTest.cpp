@@ -99,7 +99,7 @@ protected:
     }
     ~TriageFilingTest() override
     {
-        EXPECT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        EXPECT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
         setFileOperationHooks({});
         Preferences::shared().remove("batchDownloads");
         Preferences::shared().remove("groupRelatedFiles");
@@ -144,7 +144,7 @@ protected:
         timing.streakEndDelay = 1h;
         timing.conflictPause = 30ms;
         model->setTiming(timing);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && !model->isScanning(); }));
     }
 
     // What the flight layer does when the cards arrive on screen.
@@ -156,17 +156,17 @@ protected:
     }
     static void finishFileWork()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     }
     // The filings' workers read the disk before anything moves; what they find comes back to the
     // deck after the cards have left it.
     void waitForChecks()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->filingsBeingChecked() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model->filingsBeingChecked() == 0; }));
     }
     void waitForUndo()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isUndoing(); }));
     }
 
     // A card made by hand for a file written into the source.
@@ -216,7 +216,7 @@ int fileAGroupAndDie()
     }});
     AppModel app(std::nullopt);
     TriageModel* model = app.sources().triageModel(app.state().sources.first().id);
-    if (!model || !QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000))
+    if (!model || !waitUntil([&] { return !model->isLoading() && !model->isScanning(); }))
         return 2;
     QList<FileItem> members;
     for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
@@ -227,7 +227,7 @@ int fileAGroupAndDie()
     }
     model->setQueue({*FileItem::group(members)});
     model->pressDigit(2);
-    QTest::qWait(10000);
+    QTest::qWait(waitBudget(2 * eventWait));
     return 3; // never reached: the copy of the third file ends the process
 }
 
@@ -355,7 +355,7 @@ TEST_F(TriageFilingTest, ABatchOfFiftyMovesInOnePassAndSavesOnce)
     model->pressDigit(1);
     model->pressDigit(1);
     // The main thread takes no turn meanwhile: a move that waited for it would never come.
-    QDeadlineTimer deadline(10s);
+    QDeadlineTimer deadline(waitBudget(eventWait));
     while (renames < 50 && !deadline.hasExpired())
         QThread::msleep(2);
     EXPECT_EQ(renames, 50);
@@ -427,7 +427,7 @@ TEST_F(TriageFilingTest, AGroupLeavesItsClashingFileInTheDeck)
     EXPECT_EQ(queueNames(), (QStringList {"y.pdf"}));
     ASSERT_EQ(model->flights().size(), 1);
     EXPECT_EQ(model->flights().first().item.title(), "x.pdf + 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     EXPECT_EQ(model->conflict()->item.url, inSource("y.pdf"));
     finishFileWork();
     EXPECT_TRUE(exists(links() + "/z.pdf"));
@@ -791,7 +791,7 @@ TEST_F(TriageFilingTest, AnIdenticalCopyAtTheDestinationGoesToTheTrash)
         EXPECT_EQ(flight.countsAt, FlightAnchor::trash()) << "a clashing file does not fly with the filing";
     EXPECT_EQ(model->streak(), 1);
     EXPECT_EQ(model->pendingProjectID(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->flights().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->flights().isEmpty(); }));
     const Flight merge = model->flights().first();
     EXPECT_EQ(merge.target, FlightAnchor::slot(acme.id));
     EXPECT_EQ(merge.countsAt, FlightAnchor::trash());
@@ -851,7 +851,7 @@ TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
     model->pressLetter("l");
     waitForChecks();
     EXPECT_EQ(toastText(), "c.pdf → Acme / Links") << "the files without a clash are filed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     finishFileWork();
     EXPECT_TRUE(exists(links() + "/c.pdf"));
     EXPECT_EQ(queueNames(), (QStringList {"b.pdf", "a.pdf"})) << "clashing cards wait in the deck";
@@ -862,7 +862,7 @@ TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
     // Replace: the old file goes to the Trash, the new one takes its place.
     model->resolveConflict(stored::uuidText(first.id), "replace");
     EXPECT_EQ(model->conflict(), std::nullopt) << "the next prompt comes after a pause";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     const ConflictPrompt second = *model->conflict();
     EXPECT_NE(second.item.url, first.item.url);
     finishFileWork();
@@ -904,7 +904,7 @@ TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
     start();
     model->pressDigit(1);
     model->pressLetter("l");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     const ConflictPrompt shown = *model->conflict();
     model->resolveConflict(shown, ConflictChoice::skip);
     EXPECT_EQ(queueNames(), (QStringList {"notes.txt", "brief.pdf"}));
@@ -938,7 +938,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     EXPECT_EQ(model->checkingIDs(), QSet<QString> {inSource("brief.pdf")});
     EXPECT_TRUE(frontIsChecking());
     fileFront(); // the comparison is still running
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     model->pressDigit(1); // the question is up; Return files where the pending project suggests
     model->acceptSuggestions();
     model->setPendingProjectID(std::nullopt);
@@ -961,7 +961,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     // Answered, the card can be filed again.
     model->skip();
     fileFront();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
 }
 
 // Undo never hides a file: one that arrived while its namesake was filed keeps a card when the
@@ -1054,7 +1054,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     gate.release();
     finishFileWork();
     landAll(); // what its view would do as it goes
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return model.isNull();
     }));
@@ -1190,7 +1190,7 @@ TEST_F(TriageFilingTest, UndoWaitsForTheDriveItPutsAFileBackOnto)
     state.save();
     app = std::make_unique<AppModel>(std::nullopt);
     model = app->sources().triageModel(sourceID);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && !model->isScanning(); }));
     model->pressDigit(1);
     model->pressLetter("l");
     landAll();
@@ -1233,7 +1233,7 @@ TEST_F(TriageFilingTest, AFilingKilledPartWayLeavesItsMovesLoggedAndItsPartialCo
     environment.insert("VARNHOLT_TEST_CHILD", "killed-filing");
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(waitBudget(3 * eventWait)));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
 
     const QList<MoveRecord> records = journal();
@@ -1249,9 +1249,8 @@ TEST_F(TriageFilingTest, AFilingKilledPartWayLeavesItsMovesLoggedAndItsPartialCo
     ASSERT_EQ(QDir(partialCopyNotesFolder()).entryList(QDir::Files).size(), 1);
 
     start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return partials().isEmpty(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QDir(partialCopyNotesFolder()).entryList(QDir::Files).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return partials().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return QDir(partialCopyNotesFolder()).entryList(QDir::Files).isEmpty(); }));
     EXPECT_EQ(readFile(inSource("three.pdf")), QByteArray(256 * 1024, 't'));
     EXPECT_EQ(journal().size(), 2);
 }

@@ -808,7 +808,7 @@ TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsP
     const auto run = [](const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(waitBudget(30'000)) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     };
     if (!run("mkfs.ext4", {"-q", "-F", "-L", "Stick", image}))
@@ -860,7 +860,7 @@ TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsP
     setFileOperationHooks({});
     EXPECT_EQ(readFile(incoming).size(), 1024 * 1024) << "the original stays";
     EXPECT_EQ(entriesOf(partialCopyNotesFolder()).size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mount(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return mount(); }));
     ASSERT_TRUE(itemExists(partial)) << "left on the drive";
     sweepPartialCopies();
     EXPECT_FALSE(itemExists(partial));
