@@ -235,7 +235,7 @@ TEST_F(InboxTest, ASeenFileTheDiskCannotTakeStaysAsItWas)
         write("new.pdf");
         rescan();
         markSeen();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.homeProblem().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return app.homeProblem().has_value(); }));
         EXPECT_TRUE(app.homeProblem()->startsWith("Couldn't save seen.json: No space left on device."))
             << app.homeProblem()->toStdString();
     }

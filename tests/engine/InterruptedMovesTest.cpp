@@ -48,13 +48,13 @@ int moveAndDie()
 
     AppModel app(std::nullopt);
     TriageModel* model = app.sources().triageModel(app.state().sources.first().id);
-    if (!model || !QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000)
+    if (!model || !waitUntil([&] { return !model->isLoading() && !model->isScanning(); })
         || model->queue().isEmpty())
         return 2;
     if (action == "undo") {
         model->pressDigit(1);
-        if (!QTest::qWaitFor(
-                [&] { return model->history().size() == 1 && RunningFileTasks::shared().count() == 0; }, 5000))
+        if (!waitUntil(
+                [&] { return model->history().size() == 1 && RunningFileTasks::shared().count() == 0; }))
             return 4;
     }
     setFileOperationHooks(hooks);
@@ -93,7 +93,7 @@ protected:
     }
     ~InterruptedMoves() override
     {
-        EXPECT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        EXPECT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
         Preferences::shared().remove("batchDownloads");
     }
 
@@ -190,7 +190,7 @@ TEST_F(InterruptedMoves, AMoveKilledBeforeItsLineIsRecordedAtTheNextStart)
         EXPECT_EQ(before.count(step), undoing ? 1 : 0) << "the move happened and its line didn't";
 
         restart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recordedSteps().size() == before.size() + 1; }, waitBudget(5000)));
+        ASSERT_TRUE(waitUntil([&] { return recordedSteps().size() == before.size() + 1; }));
         EXPECT_EQ(recordedSteps().last().kind, step.kind);
         EXPECT_EQ(recordedSteps().last().first, step.first);
         EXPECT_TRUE(notDoneSteps().isEmpty());
@@ -227,7 +227,7 @@ TEST_F(InterruptedMoves, AMoveKilledBeforeItHappenedIsRecordedAsNotDone)
         const QList<MoveStep> announced = announcedSteps();
         ASSERT_EQ(announced.size(), 1);
         restart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notDoneSteps() == announced; }, waitBudget(5000)));
+        ASSERT_TRUE(waitUntil([&] { return notDoneSteps() == announced; }));
         EXPECT_TRUE(recordedSteps().isEmpty());
         EXPECT_EQ(readFile(report()), "report");
         if (announced.first().kind == MoveStep::Kind::trashed) {

@@ -52,12 +52,12 @@ protected:
         timing.rescanDelay = 1h;
         timing.streakEndDelay = 1h;
         model->setTiming(timing);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && !model->isScanning(); }));
     }
 
     static void finishFileWork()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     }
 
     QStringList filesIn(const QString& folder) const { return QDir(folder).entryList(QDir::Files); }
@@ -118,7 +118,7 @@ TEST_F(TriageJournalTest, AFilingStopsAtTheFirstLineTheLogCannotTake)
     QFile::remove(journalPath());
     failStepLines(true);
     model->undo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->isUndoing(); }));
     setFileOperationHooks({});
     EXPECT_TRUE(filesIn(acme.rootPath).isEmpty());
     EXPECT_EQ(filesIn(source()).size(), 3);

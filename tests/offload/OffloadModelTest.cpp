@@ -125,7 +125,7 @@ int offloadAndDie()
     offload.setSelected({app.state().projects.first().id});
     offload.start(drive);
     // Never reached: freeing ends the process.
-    return QTest::qWaitFor([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
+    return waitUntil([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
 }
 
 const bool childRegistered = registerChildWork("killed-offload", &offloadAndDie);

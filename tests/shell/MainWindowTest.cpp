@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, AProblemWithVarnholtsOwnFilesShowsInItsAlert)
         = "Couldn't read state.json: it isn't a complete settings file. Varnholt starts with "
           "new settings; the file as it was is kept as state.json.unreadable-20250101T000000Z.";
     app->reportHomeProblem(problem);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), "Varnholt’s files");
     const auto* content = alert->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(content, nullptr);
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, AProblemWithVarnholtsOwnFilesShowsInItsAlert)
     EXPECT_EQ(texts, QStringList {problem});
     save("main-window-home-files");
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->homeProblem(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->homeProblem(); }));
 }
 
 TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
