@@ -4,8 +4,10 @@ SANITIZE_DIR ?= build-sanitize
 BENCH_DIR    ?= build-release
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?=
-# A compiler cache, where one is installed, makes rebuilds after switching branches quick.
-LAUNCHER     := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# clang builds this code in little more than half the time GCC takes, and in half that again when
+# instrumented for the sanitizers. A compiler cache, where one is installed, makes rebuilds after
+# switching branches quick.
+TOOLCHAIN    := -DCMAKE_CXX_COMPILER=clang++ $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CTEST        := QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 .PHONY: run test check sanitize sanitize-tree sanitize-check bench build build-tree deps clean
@@ -17,7 +19,7 @@ build: deps
 	@$(MAKE) --no-print-directory build-tree
 
 build-tree:
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -39,16 +41,15 @@ test:
 check:
 	cd $(BUILD_DIR) && $(CTEST)
 
-# The sanitizer half builds with clang, which builds instrumented code in less than half the time GCC
-# takes; the program itself is built with GCC. Qt's and the graphics stack's own allocations outlive
-# the tests by design, so leaks are not reported; every other finding fails the test.
+# Qt's and the graphics stack's own allocations outlive the tests by design, so leaks are not
+# reported; every other finding fails the test.
 sanitize: deps
 	@$(MAKE) --no-print-directory sanitize-tree
 	@$(MAKE) --no-print-directory sanitize-check
 
 sanitize-tree:
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_SANITIZE=ON \
-		-DCMAKE_CXX_COMPILER=clang++ $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+		$(TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize-check:
@@ -56,7 +57,7 @@ sanitize-check:
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
 bench: deps
-	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_BENCH=ON $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_BENCH=ON $(TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@bench/run $(BENCH_DIR)
 

@@ -520,7 +520,7 @@ QCoro::Task<> OffloadModel::completeInterruptedOffloads()
     for (const auto& [projectID, note] : toMark) {
         const QList<Project>& projects = app().state().projects;
         const bool waiting = std::any_of(projects.cbegin(), projects.cend(),
-            [&, projectID = projectID](const Project& project) { return project.id == projectID && !project.offloaded; });
+            [&, &projectID = projectID](const Project& project) { return project.id == projectID && !project.offloaded; });
         if (waiting)
             app().drives().markOffloaded(projectID, note);
     }

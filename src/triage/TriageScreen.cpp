@@ -567,8 +567,9 @@ void TriageScreen::updateSubtitle()
                                  m_model->fileCount(), int(m_model->queue().size()))
                                      : QString();
     const int cards = m_model ? int(m_model->queue().size()) : 0;
-    const bool changed = assign(m_subtitle, subtitle) | assign(m_cardCount, cards);
-    if (changed)
+    const bool subtitleNew = assign(m_subtitle, subtitle);
+    const bool countNew = assign(m_cardCount, cards);
+    if (subtitleNew || countNew)
         emit subtitleChanged();
 }
 
@@ -589,8 +590,9 @@ void TriageScreen::updateNextAction()
         key = QStringLiteral("⏎");
         text = QStringLiteral("accept suggestion");
     }
-    const bool changed = assign(m_nextActionKey, key) | assign(m_nextActionText, text);
-    if (changed)
+    const bool keyNew = assign(m_nextActionKey, key);
+    const bool textNew = assign(m_nextActionText, text);
+    if (keyNew || textNew)
         emit nextActionChanged();
 }
 

@@ -353,7 +353,7 @@ TEST(PreviewProtocol, AnswersBeyondTheirBoundsAreRefused)
     QImage picture(120, 80, QImage::Format_ARGB32);
     picture.fill(QColor(10, 20, 30, 128));
     picture.setDevicePixelRatio(2);
-    const QByteArray body = encodeAnswer(Answer {true, 3, {picture, picture}});
+    const QByteArray body = encodeAnswer(Answer {true, 3, {picture, picture}, {}});
 
     const std::optional<Answer> answer = decodeAnswer(body, 120);
     ASSERT_TRUE(answer);

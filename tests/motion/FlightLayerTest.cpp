@@ -154,6 +154,7 @@ TEST_F(FlightLayerTest, ACardBroughtBackStartsAtItsSlotAndSpringsHome)
     FlightTrack* track = flying.first();
     EXPECT_TRUE(track->isReturn());
     EXPECT_GT(track->progress(), 0.5); // on its way back from the fan
+    ASSERT_TRUE(drawn(track));
     ASSERT_TRUE(allLanded());
     EXPECT_TRUE(model.returningIDs().isEmpty());
     EXPECT_EQ(landingsAt(slot), 0); // a return counts nowhere

@@ -28,18 +28,24 @@ TEST(OffloadJournal, AnOffloadStopsAtTheFirstLineTheLogCannotTake)
     {
         const char* name;
         std::function<void()> breakLog;
+        int freed; // before the run stops
+        const char* told; // in what the person is told
     } cases[] = {
         {"pipe",
             [] {
                 QDir().mkpath(homeFolder());
                 makeFifo(journalPath());
-            }},
+            },
+            1, "moves.jsonl"},
         {"full disk",
             [&] {
                 qputenv("VARNHOLT_HOME", (disk.folder() + "/home").toUtf8());
                 QDir().mkpath(homeFolder());
                 ASSERT_TRUE(disk.fill());
-            }},
+            },
+            // The note of what freeing will do, written before the first original goes, can't
+            // be written either: nothing is freed.
+            0, "No space left"},
     };
     for (const auto& c : cases) {
         QTemporaryDir computer;
@@ -64,15 +70,19 @@ TEST(OffloadJournal, AnOffloadStopsAtTheFirstLineTheLogCannotTake)
         ASSERT_TRUE(waitUntil([&] { return !offload.isRunning(); })) << c.name;
 
         const Project& acme = projects[0];
-        EXPECT_EQ(QDir(acme.rootPath).entryList(QDir::Files).size(), 2) << c.name;
-        ASSERT_TRUE(offload.undoRecords().contains(acme.id)) << c.name;
+        EXPECT_EQ(QDir(acme.rootPath).entryList(QDir::Files).size(), 3 - c.freed) << c.name;
         const QList<MoveStep> steps = offload.undoRecords().value(acme.id).steps;
-        ASSERT_EQ(steps.size(), 1) << c.name;
-        EXPECT_EQ(steps.first().kind, MoveStep::Kind::offloaded) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(steps.first().first)) << c.name;
-        EXPECT_TRUE(offload.failures().value(acme.id).contains("moves.jsonl"))
+        ASSERT_EQ(steps.size(), c.freed) << c.name;
+        for (const MoveStep& step : steps) {
+            EXPECT_EQ(step.kind, MoveStep::Kind::offloaded) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(step.first)) << c.name;
+        }
+        EXPECT_TRUE(offload.failures().value(acme.id).contains(c.told))
             << offload.failures().value(acme.id).toStdString();
-        EXPECT_FALSE(offload.failures().contains(projects[1].id)) << c.name;
+        // A run stopped by its log starts no further project; one whose notes can't be written
+        // fails at each project the same way.
+        if (c.freed > 0)
+            EXPECT_FALSE(offload.failures().contains(projects[1].id)) << c.name;
         EXPECT_TRUE(offload.finished().isEmpty()) << c.name;
         EXPECT_EQ(QDir(projects[1].rootPath).entryList(QDir::Files).size(), 3) << c.name;
     }
