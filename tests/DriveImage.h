@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -34,7 +36,7 @@ public:
     {
         QProcess process;
         process.start(program, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(waitBudget(30'000)) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QmlWarnings.h"
+#include "TestSupport.h"
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "shell/Scenes.h"
@@ -43,7 +44,7 @@ public:
             return false;
         scenes->launch(false);
         window = scenes->mainWindow();
-        return QTest::qWaitFor([&] { return window->isExposed(); });
+        return waitUntil([&] { return window->isExposed(); });
     }
 
     std::unique_ptr<AppModel> app;

@@ -37,21 +37,81 @@ inline bool startProgram(QProcess& varnholt)
     if (!varnholt.waitForStarted())
         return false;
     QString window;
-    if (!QTest::qWaitFor(
+    if (!waitUntil(
             [&] {
                 window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
                 return !window.isEmpty();
             },
-            waitBudget(15'000)))
+            2 * eventWait))
         return false;
     xdotool({"windowfocus", "--sync", window});
     // A window found is not yet drawn: on a busy machine its first frame can take seconds.
-    return QTest::qWaitFor(
+    return waitUntil(
         [] {
             return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(20, 20) != qRgb(0, 0, 0);
         },
-        waitBudget(15'000));
+        2 * eventWait);
 }
+
+#ifdef A11Y_SCRIPTS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+// The desktop's accessibility bus, over which a test reads and drives the program as a screen
+// reader does. Start it before the program, and start the program in accessibleEnvironment().
+class AccessibilityBus
+{
+public:
+    AccessibilityBus()
+    {
+        m_launcher.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately"});
+        m_ready = m_launcher.waitForStarted() && waitUntil([] {
+            const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+            return bus && bus->isServiceRegistered("org.a11y.Bus").value();
+        });
+    }
+    ~AccessibilityBus()
+    {
+        m_launcher.terminate();
+        m_launcher.waitForFinished(waitBudget(5'000));
+    }
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    bool isReady() const { return m_ready; }
+
+    static QProcessEnvironment accessibleEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        return environment;
+    }
+
+private:
+    QProcess m_launcher;
+    bool m_ready = false;
+};
+
+// Waits until the program shows what a screen reader would read: a showing object named as each
+// of `names` (a name with a leading "~": one whose name holds the rest), and the keyboard on the
+// control named `focused`, when given. With `anywhere`, objects off screen count as well. False,
+// with what never came printed, once the budget is spent.
+inline bool waitForNames(
+    const QProcess& program, const QStringList& names, const QString& focused = {}, bool anywhere = false)
+{
+    QStringList arguments {A11Y_SCRIPTS "/wait_for_names.py", QString::number(program.processId()),
+        QString::number(waitBudget(eventWait) / 1000)};
+    if (!focused.isEmpty())
+        arguments += {"--focused", focused};
+    if (anywhere)
+        arguments += "--anywhere";
+    QProcess waiting;
+    waiting.setProcessChannelMode(QProcess::ForwardedChannels);
+    waiting.start("/usr/bin/python3", arguments + names);
+    return waiting.waitForFinished(waitBudget(2 * eventWait)) && waiting.exitStatus() == QProcess::NormalExit
+        && waiting.exitCode() == 0;
+}
+#endif
 
 // Saves what the display shows under the test's artefacts.
 inline bool saveScreen(const QString& name)

@@ -20,6 +20,9 @@ int main(int argc, char** argv)
     // Every test process gets its own home, data and config folders, so no test can touch the
     // user's real files or settings.
     TestEnvironment environment;
+    // A picture drawn in a preview helper takes real time, the longer the busier the machine: the
+    // helpers have longer, here and in every program a test starts.
+    qputenv("VARNHOLT_PREVIEWS_BUDGET_MS", QByteArray::number(qint64(testPreviewBudget().count())));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,19 +1,25 @@
 #include "TestSupport.h"
 
+#include "cards/PreviewProcess.h"
 #include "model/MoveRecord.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMap>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 TestEnvironment::TestEnvironment()
@@ -131,4 +137,78 @@ QList<MoveRecord> journalRecords()
             records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
     }
     return records;
+}
+
+double timeScale()
+{
+    static const double scale = [] {
+#ifdef VARNHOLT_SANITIZE
+        double build = 5;
+#else
+        double build = 1;
+#endif
+        bool valid = false;
+        const double machine = qEnvironmentVariable("VARNHOLT_TEST_TIME_SCALE").toDouble(&valid);
+        return valid && machine > 0 ? build * machine : build;
+    }();
+    return scale;
+}
+
+int waitBudget(int milliseconds)
+{
+    return int(std::min(milliseconds * timeScale(), double(std::numeric_limits<int>::max())));
+}
+
+double threadCpuMilliseconds()
+{
+    timespec used {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1000 + double(used.tv_nsec) / 1e6;
+}
+
+bool waitForBackgroundWork()
+{
+    // A worker posts what it hands back before the pool counts it idle.
+    const auto idle = [] { return QThreadPool::globalInstance()->activeThreadCount() == 0; };
+    return waitUntil([&] {
+        if (!idle())
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return idle();
+    });
+}
+
+std::chrono::milliseconds testPreviewBudget()
+{
+    return std::max(PreviewProcess::defaultBudget, std::chrono::milliseconds(waitBudget(eventWait)));
+}
+
+SerialPool::SerialPool()
+    : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+SerialPool::~SerialPool()
+{
+    m_gate.release(1000);
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+}
+
+void SerialPool::hold(std::function<void()> then)
+{
+    QThreadPool::globalInstance()->start([this, then = std::move(then)] {
+        m_gate.acquire();
+        if (then)
+            then();
+    });
+}
+
+bool SerialPool::drain()
+{
+    m_gate.release(1000);
+    return waitForBackgroundWork();
 }

@@ -78,16 +78,67 @@ template<typename T> T awaitTask(QCoro::Task<T>&& task)
         return std::move(*result);
 }
 
-// How long to wait for what a child process or the scene graph does in real time. The sanitizer
-// build runs several times slower, so its waits are longer; a test that passes is never slowed.
-constexpr int waitBudget(int milliseconds)
+// How many times longer than on a quiet machine real work may take here: several times in the
+// sanitizer build, and VARNHOLT_TEST_TIME_SCALE times that again where the machine is loaded.
+double timeScale();
+
+// How long to wait for what takes real time: a child process, a worker thread, the scene graph, an
+// X server round trip, a time budget of the program's own. A test that passes never waits it out.
+int waitBudget(int milliseconds);
+
+#include <chrono>
+
+// The preview helpers' budget for a request in tests: the program's own, or longer where waits
+// stretch further on this machine.
+std::chrono::milliseconds testPreviewBudget();
+
+// Enough for anything a test waits for (a signal, a file, a model state) to happen, on a loaded
+// two-core machine too.
+constexpr int eventWait = 20'000;
+
+// The processor time this thread has used, in milliseconds. Unlike the wall clock it counts only
+// the thread's own work, however busy the machine.
+double threadCpuMilliseconds();
+
+#include <QTest>
+
+// Runs the event loop until `condition` holds; false when it still does not after
+// waitBudget(milliseconds). For waits on what happens, never on how long something takes.
+template<typename Condition> [[nodiscard]] bool waitUntil(Condition condition, int milliseconds = eventWait)
 {
-#ifdef VARNHOLT_SANITIZE
-    return milliseconds * 5;
-#else
-    return milliseconds;
-#endif
+    return QTest::qWaitFor(condition, waitBudget(milliseconds));
 }
+
+// Waits until the global thread pool is idle and what its work handed back to this thread has been
+// handled, again while that starts more: the end of everything started in the background.
+[[nodiscard]] bool waitForBackgroundWork();
+
+#include <QSemaphore>
+
+#include <functional>
+
+// The global pool with one thread, so background work runs in the order it was queued, and jobs
+// that hold it until the test lets them go: work queued behind a held job waits for the test,
+// however fast the machine.
+class SerialPool
+{
+public:
+    SerialPool();
+    ~SerialPool();
+    SerialPool(const SerialPool&) = delete;
+    SerialPool& operator=(const SerialPool&) = delete;
+
+    // Queues a job that waits for the next `release`, then runs `then`.
+    void hold(std::function<void()> then = {});
+    void release() { m_gate.release(); }
+
+    // Lets every held job go and waits for the end of all background work (waitForBackgroundWork).
+    [[nodiscard]] bool drain();
+
+private:
+    int m_threads;
+    QSemaphore m_gate;
+};
 
 #include <ostream>
 

@@ -4,6 +4,7 @@
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
 #include "model/FileOpsError.h"
+#include "model/MoveIntents.h"
 #include "model/PartialCopies.h"
 #include "model/ProjectLocation.h"
 #include "model/StateWriter.h"
@@ -97,8 +98,11 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
             sweepPartialCopiesInBackground();
     });
     m_drives->refreshDrives();
-    if (m_persistsState)
+    if (m_persistsState) {
+        // A run killed part-way through a move left it announced in the moves log without its line.
+        static_cast<void>(QtConcurrent::run(&completeInterruptedSteps));
         sweepPartialCopiesInBackground();
+    }
     // Saving waits for the disk; a launch that changed nothing need not. A file read in part is
     // written again at once with what could be read, its old form being kept aside.
     if (m_state != loaded || loadNotice)

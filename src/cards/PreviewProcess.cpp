@@ -97,7 +97,15 @@ struct PreviewProcess::Helper
 PreviewProcess& PreviewProcess::shared()
 {
     // Lives as long as the program: views everywhere await it.
-    static auto* pool = new PreviewProcess;
+    static auto* pool = [] {
+        auto* made = new PreviewProcess;
+        // Tests of the whole program on a loaded machine give the helpers longer.
+        bool given = false;
+        const int budget = qEnvironmentVariableIntValue("VARNHOLT_PREVIEWS_BUDGET_MS", &given);
+        if (given && budget > 0)
+            made->setBudget(std::chrono::milliseconds(budget));
+        return made;
+    }();
     return *pool;
 }
 

@@ -51,7 +51,7 @@ public:
     // Helpers that in a row end before they are ready, after which the program stops starting them.
     static constexpr int mostFailedStarts = 4;
 
-    // The program's one pool.
+    // The program's one pool; VARNHOLT_PREVIEWS_BUDGET_MS, when set, is its budget (for tests).
     static PreviewProcess& shared();
 
     explicit PreviewProcess(QObject* parent = nullptr);

@@ -77,6 +77,8 @@ std::optional<FileItem> makeItem(const FolderEntry& entry, KindMemo* memo)
         = memo ? memo->kind(entry.path, item.isDirectory) : fileKind::classify(entry.path, item.isDirectory);
     if (entry.hasStatus && !item.isDirectory)
         item.size = entry.size;
+    if (entry.hasStatus)
+        item.identity = entry.identity;
     item.addedDate = entry.arrivalDate;
     item.originDomain = withoutWww(entry.originHost);
     return item;

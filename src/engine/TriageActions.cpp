@@ -5,11 +5,26 @@
 #include "engine/RunningFileTasks.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
+#include "model/MoveIntents.h"
 #include "motion/Feedback.h"
 #include "platform/Background.h"
 #include "platform/FileManager.h"
+#include "platform/FileSystem.h"
 
 #include <QPointer>
+
+namespace {
+
+FileItem withIdentities(FileItem card, const QHash<QString, ItemIdentity>& identities)
+{
+    if (const auto found = identities.constFind(card.url); found != identities.cend())
+        card.identity = *found;
+    for (FileItem& companion : card.companions)
+        companion = withIdentities(companion, identities);
+    return card;
+}
+
+} // namespace
 
 void TriageModel::trash(const std::optional<QRectF>& dragFrame)
 {
@@ -57,11 +72,13 @@ QCoro::Task<> TriageModel::runTrash(FileItem card)
     MoveLabels labels;
     labels.summary = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
     labels.label = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
-    const Operation operation = [](const FileItem& file, const StepRecorder& record) {
-        return moveToTrashBlocking(file.url, record);
-    };
+    const Planner plan = [](const FileItem& file) { return plannedTrashing(file.url, file.identity); };
+    const Operation operation
+        = [](const FileItem& file, const std::optional<IntendedStep>& planned, const StepRecorder& record) {
+              return moveToTrashBlocking(file.url, record, file.identity, planned ? planned->step.second : QString());
+          };
     const FlightAnchor target = FlightAnchor::trash();
-    const std::optional<FileItem> kept = co_await runMoves(card, target, labels, merge, operation);
+    const std::optional<FileItem> kept = co_await runMoves(card, target, labels, merge, plan, operation);
     if (!self)
         co_return;
     if (kept)
@@ -126,8 +143,19 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
 
     std::shared_ptr<const Failure> failure;
     const QUuid undoID = QUuid::createUuid();
+    // The steps to undo are announced together before the first goes back.
+    const auto undoing = [steps = entry.record.steps, volumes = entry.volumes, undoID,
+                             summary = entry.record.summary] {
+        AnnouncedSteps announced(undoID, QStringLiteral("Undo: ") + summary, plannedUndo(steps));
+        try {
+            undoStepsBlocking(steps, volumes, announced.noting(journalSteps(undoID, summary)));
+        } catch (...) {
+            announced.retractRest();
+            throw;
+        }
+    };
     try {
-        co_await undoSteps(entry.record.steps, entry.volumes, journalSteps(undoID, entry.record.summary));
+        co_await inBackground(undoing);
     } catch (const Failure& caught) {
         failure = caught.clone();
     }
@@ -187,18 +215,24 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
 
     // Only files that are back at their place return to the deck: one moved to the Trash without
     // a place to restore it from stays there, and stays counted.
+    // Each with the item it is now: one copied back from another volume is a new one.
     const auto findReturned = [members = entry.item.members()] {
-        QSet<QString> found;
+        QHash<QString, ItemIdentity> found;
         for (const FileItem& member : members) {
-            if (itemExists(member.url))
-                found.insert(member.url);
+            if (const auto identity = itemIdentity(member.url))
+                found.insert(member.url, *identity);
         }
         return found;
     };
-    const QSet<QString> returned = co_await inBackground(findReturned);
+    const QHash<QString, ItemIdentity> back = co_await inBackground(findReturned);
     if (!self)
         co_return;
-    const std::optional<FileItem> card = entry.item.keeping(returned);
+    QSet<QString> returned;
+    for (auto found = back.cbegin(); found != back.cend(); ++found)
+        returned.insert(found.key());
+    std::optional<FileItem> card = entry.item.keeping(returned);
+    if (card)
+        card = withIdentities(*card, back);
     if (!card) {
         playProblemFeedback();
         self->setToast(Toast::make(FileOpsError::missing(entry.item.url).message(),

@@ -8,10 +8,12 @@
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
 #include "model/ItemComparison.h"
+#include "model/MoveIntents.h"
 #include "model/StoredForm.h"
 #include "motion/Feedback.h"
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <QPointer>
 
@@ -33,11 +35,6 @@ Verdict compareItems(const QString& incoming, const QString& existing)
     }
 }
 
-QCoro::Task<bool> isStillThere(QString url)
-{
-    const auto look = [url] { return itemExists(url); };
-    co_return co_await inBackground(look);
-}
 
 QMap<QString, int> roleCountsFor(const Role& role)
 {
@@ -88,8 +85,19 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
     const auto volumes = std::make_shared<QList<VolumeInfo>>();
     const QString summary = file.displayName() + QStringLiteral(" was already in ")
         + project.labelForRole(role, QStringLiteral("/")) + QStringLiteral("; duplicate trashed");
+    const auto trashing = [url = file.url, identity = file.identity, actionID, summary,
+                              record = journalSteps(actionID, summary, volumes)] {
+        const std::optional<IntendedStep> planned = plannedTrashing(url, identity);
+        AnnouncedSteps announced(actionID, summary, planned ? QList {*planned} : QList<IntendedStep>());
+        try {
+            return moveToTrashBlocking(url, announced.noting(record), identity, planned ? planned->step.second : QString());
+        } catch (...) {
+            announced.retractRest();
+            throw;
+        }
+    };
     try {
-        steps = co_await moveToTrash(file.url, journalSteps(actionID, summary, volumes));
+        steps = co_await inBackground(trashing);
     } catch (const JournalFailure& unlogged) {
         // Trashed, but its line isn't in the moves log: it stays undoable, and the error shows.
         steps = unlogged.carriedOut();
@@ -111,9 +119,10 @@ QCoro::Task<> TriageModel::handleClash(FileItem file, QString existing, Project 
                     + QStringLiteral(", so this copy went to the Trash"),
                 QStringLiteral("square.on.square"), false));
     } else if (self) {
-        const bool stillThere = co_await isStillThere(file.url);
+        const auto look = [url = file.url, failure] { return lookAfterFailure(url, *failure); };
+        const auto [stillThere, now] = co_await inBackground(look);
         if (self)
-            self->moveFailed(file, *failure, stillThere);
+            self->moveFailed(file, *failure, stillThere, now);
     }
     if (self) {
         self->removeMoving({file});
@@ -174,14 +183,41 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
     const auto volumes = std::make_shared<QList<VolumeInfo>>();
     const QString summary = replacing ? name + QStringLiteral(" replaced the copy in ") + place
                                       : name + QStringLiteral(" → ") + place + QStringLiteral("/_conflicts");
-    try {
-        const StepRecorder record = journalSteps(actionID, summary, volumes);
+    // What the answer moves is announced before anything moves.
+    const auto answering = [prompt, replacing, actionID, summary, record = journalSteps(actionID, summary, volumes)] {
+        const FileItem& item = prompt.item;
+        QList<IntendedStep> planned;
+        QString place;
+        QString folder;
         if (replacing) {
-            steps = co_await replaceExisting(prompt.existing, prompt.item.url, prompt.project.drive, record);
+            if (const std::optional<IntendedStep> trash = plannedTrashing(prompt.existing, std::nullopt)) {
+                planned.append(*trash);
+                place = trash->step.second;
+            }
+            if (std::optional<IntendedStep> move = plannedFiling(item.url, parentFolder(prompt.existing), item.identity)) {
+                move->step.second = cleanPath(prompt.existing);
+                planned.append(*move);
+            }
         } else {
-            const QString folder = roleFolder(prompt.project, prompt.role) + QStringLiteral("/_conflicts");
-            steps = co_await fileIntoFolder(prompt.item.url, folder, prompt.project.drive, record);
+            folder = roleFolder(prompt.project, prompt.role) + QStringLiteral("/_conflicts");
+            if (const std::optional<IntendedStep> move = plannedFiling(item.url, folder, item.identity))
+                planned.append(*move);
         }
+        AnnouncedSteps announced(actionID, summary, planned);
+        try {
+            QList<MoveStep> done = replacing
+                ? replaceExistingBlocking(prompt.existing, item.url, prompt.project.drive, announced.noting(record),
+                      item.identity, place)
+                : fileIntoFolderBlocking(item.url, folder, prompt.project.drive, announced.noting(record), item.identity);
+            announced.retractRest();
+            return done;
+        } catch (...) {
+            announced.retractRest();
+            throw;
+        }
+    };
+    try {
+        steps = co_await inBackground(answering);
     } catch (const JournalFailure& unlogged) {
         steps = unlogged.carriedOut();
         failure = unlogged.clone();
@@ -222,10 +258,11 @@ QCoro::Task<> TriageModel::runConflictAnswer(ConflictPrompt prompt, ConflictChoi
             self->setToast(Toast::make(failure->message(), QStringLiteral("exclamationmark.triangle"), true));
         }
     } else {
-        const bool stillThere = co_await isStillThere(prompt.item.url);
+        const auto look = [url = prompt.item.url, failure] { return lookAfterFailure(url, *failure); };
+        const auto [stillThere, now] = co_await inBackground(look);
         if (!self)
             co_return;
-        self->moveFailed(prompt.item, *failure, stillThere);
+        self->moveFailed(prompt.item, *failure, stillThere, now);
     }
     self->removeMoving({prompt.item});
     self->finishSittingIfClear();

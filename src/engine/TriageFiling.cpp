@@ -5,13 +5,16 @@
 
 #include "app/AppModel.h"
 #include "engine/RunningFileTasks.h"
+#include "engine/SourceScanner.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
+#include "model/MoveIntents.h"
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "motion/Feedback.h"
 #include "platform/Background.h"
+#include "platform/FolderListing.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
 
@@ -453,9 +456,58 @@ TriageModel::CardMoves TriageModel::prepareMoves(
     return moves;
 }
 
+QList<std::optional<IntendedStep>> TriageModel::planMoves(
+    const CardMoves& moves, const Planner& plan, const QSet<QString>& taken)
+{
+    QList<std::optional<IntendedStep>> planned;
+    planned.reserve(moves.members.size());
+    for (const FileItem& member : moves.members)
+        planned.append(taken.contains(member.url) ? std::nullopt : plan(member));
+    return planned;
+}
+
+namespace {
+
+QList<IntendedStep> announcedOf(const QList<std::optional<IntendedStep>>& planned)
+{
+    QList<IntendedStep> steps;
+    for (const std::optional<IntendedStep>& step : planned) {
+        if (step)
+            steps.append(*step);
+    }
+    return steps;
+}
+
+// The steps announced in the moves log, or none when the log can't take the line: then
+// `journalFailure` says why, and nothing moves.
+std::optional<AnnouncedSteps> announce(const QUuid& id, const QString& summary, const QList<IntendedStep>& steps,
+    std::shared_ptr<const Failure>& journalFailure)
+{
+    try {
+        return AnnouncedSteps(id, summary, steps);
+    } catch (const JournalFailure& failure) {
+        journalFailure = failure.clone();
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::pair<bool, std::optional<FileItem>> TriageModel::lookAfterFailure(const QString& url, const Failure& failure)
+{
+    const auto* refusal = dynamic_cast<const FileOpsError*>(&failure);
+    if (!refusal || refusal->kind() != FileOpsError::Kind::replaced)
+        return {itemExists(url), std::nullopt};
+    // What lies under the file's name now, read as a scan reads it.
+    const std::optional<FolderEntry> entry = readFolderEntry(parentFolder(url), nativePath(lastPathComponent(url)));
+    std::optional<FileItem> now = entry ? SourceScanner::makeItem(*entry) : std::nullopt;
+    return {now.has_value(), now};
+}
+
 // On the worker: the files one after another, each in the moves log before the next one starts.
-QList<TriageModel::MoveOutcome> TriageModel::performMoves(const CardMoves& moves, const Operation& operation,
-    const QSet<QString>& taken, std::shared_ptr<const Failure>& journalFailure)
+QList<TriageModel::MoveOutcome> TriageModel::performMoves(const CardMoves& moves,
+    const QList<std::optional<IntendedStep>>& planned, const Operation& operation, const QSet<QString>& taken,
+    std::optional<AnnouncedSteps>& announced, std::shared_ptr<const Failure>& journalFailure)
 {
     QList<MoveOutcome> outcomes;
     outcomes.reserve(moves.members.size());
@@ -470,14 +522,14 @@ QList<TriageModel::MoveOutcome> TriageModel::performMoves(const CardMoves& moves
             outcome.stillThere = itemExists(member.url);
         } else {
             try {
-                outcome.steps = operation(member, moves.recorders[index]);
+                outcome.steps = operation(member, planned[index], announced->noting(moves.recorders[index]));
             } catch (const JournalFailure& failure) {
                 outcome.steps = failure.carriedOut();
                 outcome.failure = failure.clone();
                 journalFailure = outcome.failure;
             } catch (const Failure& failure) {
                 outcome.failure = failure.clone();
-                outcome.stillThere = itemExists(member.url);
+                std::tie(outcome.stillThere, outcome.now) = lookAfterFailure(member.url, failure);
             }
         }
         outcomes.append(std::move(outcome));
@@ -508,7 +560,7 @@ std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMo
             }
         } else if (outcome.failure) {
             if (self)
-                self->moveFailed(moves.members[index], *outcome.failure, outcome.stillThere);
+                self->moveFailed(moves.members[index], *outcome.failure, outcome.stillThere, outcome.now);
             continue;
         }
         steps += outcome.steps;
@@ -532,16 +584,21 @@ std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMo
     return kept;
 }
 
-QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(
-    FileItem card, FlightAnchor target, MoveLabels labels, std::optional<Merge> merge, Operation operation)
+QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target, MoveLabels labels,
+    std::optional<Merge> merge, Planner plan, Operation operation)
 {
     const QPointer self(this);
     const std::function<QDateTime()> now = m_timing.now;
     const CardMoves moves = prepareMoves(card, labels.summary);
-    // All files in one pass on one worker, in order.
-    const auto work = [moves, operation] {
+    // All files in one pass on one worker, in order, announced together before the first moves.
+    const auto work = [moves, plan, operation, summary = labels.summary(card)] {
+        const QList<std::optional<IntendedStep>> planned = planMoves(moves, plan, {});
         std::shared_ptr<const Failure> journalFailure;
-        return performMoves(moves, operation, {}, journalFailure);
+        std::optional<AnnouncedSteps> announced = announce(moves.actionID, summary, announcedOf(planned), journalFailure);
+        QList<MoveOutcome> outcomes = performMoves(moves, planned, operation, {}, announced, journalFailure);
+        if (announced)
+            announced->retractRest();
+        return outcomes;
     };
     const QList<MoveOutcome> outcomes = co_await inBackground(work);
     co_return finishMoves(self.data(), moves, outcomes, labels, target, merge, now());
@@ -569,10 +626,18 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
             return std::nullopt;
         return Role::labelForFolder(found->folder);
     };
-    const Operation operation = [project, roles](const FileItem& file, const StepRecorder& record) {
-        return fileIntoFolderBlocking(
-            file.url, roleFolder(project, roles.value(file.url)), project.drive, record);
+    const Planner plan = [project, roles](const FileItem& file) -> std::optional<IntendedStep> {
+        try {
+            return plannedFiling(file.url, roleFolder(project, roles.value(file.url)), file.identity);
+        } catch (const Failure&) {
+            return std::nullopt; // the move fails the same way, with its own message
+        }
     };
+    const Operation operation
+        = [project, roles](const FileItem& file, const std::optional<IntendedStep>&, const StepRecorder& record) {
+              return fileIntoFolderBlocking(
+                  file.url, roleFolder(project, roles.value(file.url)), project.drive, record, file.identity);
+          };
     QList<CardMoves> moves;
     QList<std::pair<QString, QString>> destinations; // each file and where it goes
     for (const FileItem& card : std::as_const(filing.cards)) {
@@ -587,7 +652,16 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
     const auto checked = std::make_shared<QPromise<FilingCheck>>();
     QFuture<FilingCheck> report = checked->future();
     checked->start();
-    const auto work = [moves, destinations, operation, checked] {
+    // One announcement for the whole filing: one card by its own id and summary, several by a count.
+    QUuid announcementID = QUuid::createUuid();
+    QString announcement;
+    if (moves.size() == 1) {
+        announcementID = moves.first().actionID;
+        announcement = labels.summary(moves.first().card);
+    } else {
+        announcement = QStringLiteral("%1 files → %2").arg(destinations.size()).arg(project.name);
+    }
+    const auto work = [moves, destinations, plan, operation, checked, announcementID, announcement] {
         FilingCheck check;
         for (const auto& [file, destination] : destinations) {
             if (isAlreadyThere(file, destination)) {
@@ -606,9 +680,20 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
         QList<QList<MoveOutcome>> outcomes;
         if (check.alreadyThere)
             return outcomes;
+        QList<QList<std::optional<IntendedStep>>> planned;
+        QList<IntendedStep> steps;
+        for (const CardMoves& card : moves) {
+            planned.append(planMoves(card, plan, check.taken));
+            steps += announcedOf(planned.last());
+        }
         std::shared_ptr<const Failure> journalFailure;
-        for (const CardMoves& card : moves)
-            outcomes.append(performMoves(card, operation, check.taken, journalFailure));
+        std::optional<AnnouncedSteps> announced = announce(announcementID, announcement, steps, journalFailure);
+        for (qsizetype index = 0; index < moves.size(); ++index) {
+            outcomes.append(
+                performMoves(moves[index], planned[index], operation, check.taken, announced, journalFailure));
+        }
+        if (announced)
+            announced->retractRest();
         return outcomes;
     };
     const QCoro::Task<QList<QList<MoveOutcome>>> moving = inBackground(work);

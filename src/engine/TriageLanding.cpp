@@ -87,14 +87,15 @@ std::optional<int> TriageModel::slotNumber(const FlightAnchor& anchor) const
 }
 
 // No flight back: the card's outward flight finishes, and its landing no longer counts the file.
-void TriageModel::moveFailed(const FileItem& item, const Failure& failure, bool stillThere)
+void TriageModel::moveFailed(
+    const FileItem& item, const Failure& failure, bool stillThere, const std::optional<FileItem>& now)
 {
     takeBackLandings({item.url});
 
     // A rescan may have queued the file already, alone or inside a group or batch; showing it twice
     // would let one file be filed twice.
     if (!m_deck.indexHolding(item.url) && stillThere) {
-        insertCards(0, {item});
+        insertCards(0, {now.value_or(item)});
         queueEdited();
     }
     playProblemFeedback();

@@ -28,6 +28,8 @@
 
 #include "model/FileOperations.h"
 
+class AnnouncedSteps;
+
 class AppModel;
 class CardListModel;
 class ConflictQueue;
@@ -226,8 +228,10 @@ public:
     // The 1-based slot of a slot anchor's project; none for other anchors and unslotted projects.
     std::optional<int> slotNumber(const FlightAnchor& anchor) const;
     // Takes a failed file's landing back and puts it at the front unless the queue holds it or it
-    // is no longer there (`stillThere`, read off the main thread).
-    void moveFailed(const FileItem& item, const Failure& failure, bool stillThere);
+    // is no longer there (`stillThere`, read off the main thread). When another item has taken the
+    // file's name, that item (`now`) comes to the front in its stead.
+    void moveFailed(const FileItem& item, const Failure& failure, bool stillThere,
+        const std::optional<FileItem>& now = std::nullopt);
     void forgetRecentLandings(const QList<QString>& urls);
     // The files no longer count where they landed; files still in the air will not count.
     void takeBackLandings(const QList<QString>& urls);
@@ -331,7 +335,12 @@ private:
     // and leaves it only for the file work. When the model is deleted meanwhile, a task still
     // finishes its file work and writes the moves log, but no longer touches the model.
     // The file work for one file, run on a worker: all files of a card go in one pass there.
-    using Operation = std::function<QList<MoveStep>(const FileItem& file, const StepRecorder& record)>;
+    // `planned` is the step announced for the file, when there is one.
+    using Operation = std::function<QList<MoveStep>(
+        const FileItem& file, const std::optional<IntendedStep>& planned, const StepRecorder& record)>;
+    // The step a file is about to take, read on the worker before any file of the action moves,
+    // so that the action's steps are announced in the moves log at once (see MoveIntents.h).
+    using Planner = std::function<std::optional<IntendedStep>(const FileItem& file)>;
     // Writes each step to the moves log the moment the file task completes it, on the task's
     // worker: lines of one action share its id, and an undone step's line reads "Undo: " + summary.
     // With `volumes`, also notes there the volumes that undo would put the step's item back onto
@@ -359,6 +368,7 @@ private:
         QList<MoveStep> steps;
         std::shared_ptr<const Failure> failure;
         bool stillThere = false; // after a failure, the file is still at its place
+        std::optional<FileItem> now; // refused as another item has taken the file's name: that item
         bool taken = false; // not tried: its name is taken at the destination
     };
     // What a filing's worker found before moving anything.
@@ -385,15 +395,21 @@ private:
         bool grid = false;
     };
     static CardMoves prepareMoves(const FileItem& card, const std::function<QString(const FileItem&)>& summary);
-    // Once the moves log fails to take a step, `journalFailure` holds why and no further file
-    // moves, in this card or a later one.
-    static QList<MoveOutcome> performMoves(const CardMoves& moves, const Operation& operation,
-        const QSet<QString>& taken, std::shared_ptr<const Failure>& journalFailure);
+    // After a file's work failed, on the worker: whether the file is still at its place, and the item
+    // now under its name when another one took its place.
+    static std::pair<bool, std::optional<FileItem>> lookAfterFailure(const QString& url, const Failure& failure);
+    static QList<std::optional<IntendedStep>> planMoves(
+        const CardMoves& moves, const Planner& plan, const QSet<QString>& taken);
+    // Once the moves log fails to take a line (the announcement, when `announced` is none, or a
+    // step), `journalFailure` holds why and no further file moves, in this card or a later one.
+    static QList<MoveOutcome> performMoves(const CardMoves& moves, const QList<std::optional<IntendedStep>>& planned,
+        const Operation& operation, const QSet<QString>& taken, std::optional<AnnouncedSteps>& announced,
+        std::shared_ptr<const Failure>& journalFailure);
     static std::optional<FileItem> finishMoves(TriageModel* self, const CardMoves& moves,
         const QList<MoveOutcome>& outcomes, const MoveLabels& labels, const FlightAnchor& target,
         const std::optional<Merge>& merge, const QDateTime& date);
-    QCoro::Task<std::optional<FileItem>> runMoves(
-        FileItem card, FlightAnchor target, MoveLabels labels, std::optional<Merge> merge, Operation operation);
+    QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target, MoveLabels labels,
+        std::optional<Merge> merge, Planner plan, Operation operation);
     QCoro::Task<> runFiling(Filing filing);
     void applyFilingCheck(const Filing& filing, const FilingCheck& check);
     void refuseFiling(const Filing& filing);

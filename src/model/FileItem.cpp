@@ -19,7 +19,7 @@ bool operator==(const FileItem& a, const FileItem& b)
 {
     return a.url == b.url && a.kind == b.kind && a.isDirectory == b.isDirectory && a.size == b.size
         && a.addedDate == b.addedDate && a.originDomain == b.originDomain && a.duplicateOf == b.duplicateOf
-        && a.companions == b.companions && a.isBatch == b.isBatch;
+        && a.companions == b.companions && a.isBatch == b.isBatch && a.identity == b.identity;
 }
 
 QString FileItem::name() const
@@ -190,5 +190,6 @@ size_t qHash(const FileItem& item, size_t seed) noexcept
     seed = combine(seed, item.duplicateOf.value_or(QString()));
     for (const FileItem& companion : item.companions)
         seed = combine(seed, qHash(companion, 0));
-    return combine(seed, item.isBatch);
+    seed = combine(seed, item.isBatch);
+    return combine(seed, item.identity ? item.identity->inode : 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileKind.h"
+#include "platform/ItemIdentity.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,6 +27,8 @@ struct FileItem
     std::optional<QString> duplicateOf;
     QList<FileItem> companions;
     bool isBatch = false;
+    // The item the scan found under `url`, so that one swapped in since is never moved in its place.
+    std::optional<ItemIdentity> identity = {};
 
     // Written out: a defaulted comparison is deleted, as the type is incomplete where it would
     // compare `companions`.

@@ -45,6 +45,26 @@ struct stat attributesOf(const QString& path, const char* action)
         QString::fromLatin1(action).arg(displayText(lastPathComponent(path))), error);
 }
 
+ItemIdentity identityAt(const QString& path, const char* action)
+{
+    if (const auto identity = itemIdentity(path))
+        return *identity;
+    const int error = errno;
+    throw SystemError::fromErrno(
+        QString::fromLatin1(action).arg(displayText(lastPathComponent(path))), error);
+}
+
+// The item at `path` must still be the one the caller saw: one swapped in since is never moved in
+// its place.
+void requireItem(const QString& path, const ItemIdentity& expected)
+{
+    const auto now = itemIdentity(path);
+    if (!now)
+        throw FileOpsError::missing(path);
+    if (*now != expected)
+        throw FileOpsError::replaced(path);
+}
+
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -70,6 +90,8 @@ void refuseOwnPlace(const struct stat& source, const QString& target)
 void record(const StepRecorder& recorder, const MoveStep& step, bool undone = false,
     const QList<MoveStep>& before = {})
 {
+    if (hooks.beforeRecording)
+        hooks.beforeRecording(step, undone);
     if (!recorder)
         return;
     try {
@@ -169,8 +191,8 @@ void takePlaceOf(
 
 // Copies a regular file while hashing what it reads, so the original is read once; the copy is
 // then read back from the device.
-CopyCheck copyVerifiedFile(const QString& source, const struct stat& before, PartialCopy& copy,
-    const std::function<void()>& whileCopying)
+CopyCheck copyVerifiedFile(const QString& source, const struct stat& before, const ItemIdentity& identity,
+    PartialCopy& copy, const std::function<void()>& whileCopying)
 {
     const QString& partial = copy.path();
     Sha256 hash;
@@ -181,7 +203,7 @@ CopyCheck copyVerifiedFile(const QString& source, const struct stat& before, Par
                 whileCopying();
             hash.add(data, size);
         },
-        [&](int descriptor) { copy.lock(descriptor); });
+        [&](int descriptor) { copy.lock(descriptor); }, identity);
     const QByteArray sourceDigest = hash.finish();
     if (hooks.beforeVerifying)
         hooks.beforeVerifying(partial);
@@ -191,21 +213,125 @@ CopyCheck copyVerifiedFile(const QString& source, const struct stat& before, Par
     return {CopyCheck::Type::file, qint64(before.st_size), sourceDigest, {}};
 }
 
-void copyVerifiedItem(const QString& source, PartialCopy& copy)
+void copyVerifiedItem(const QString& source, const ItemIdentity& identity, PartialCopy& copy)
 {
     const QString& partial = copy.path();
-    copyItem(source, partial, {}, [&](int descriptor) { copy.lock(descriptor); });
+    copyItem(source, partial, {}, [&](int descriptor) { copy.lock(descriptor); }, identity);
     if (hooks.beforeVerifying)
         hooks.beforeVerifying(partial);
     if (!itemsMatch(source, partial))
         throw FileOpsError::verificationFailed(source);
 }
 
-QList<MoveStep> moveToTrashNow(const QString& item, const StepRecorder& recorder)
+QList<MoveStep> moveToTrashNow(const QString& item, const StepRecorder& recorder,
+    const std::optional<ItemIdentity>& expected = std::nullopt, const QString& place = {})
 {
-    const MoveStep step = MoveStep::trashed(item, moveItemToTrash(item));
+    const ItemIdentity identity = identityAt(item, "move %1 to the Trash");
+    if (expected && *expected != identity)
+        throw FileOpsError::replaced(item);
+    const QString trashed = moveItemToTrash(item, place, [&](const QString& into) {
+        if (hooks.beforeTrashing)
+            hooks.beforeTrashing(into);
+        requireItem(item, identity);
+    });
+    const MoveStep step = MoveStep::trashed(item, trashed);
     record(recorder, step);
     return {step};
+}
+
+// copyVerified of the item `expected` (when given): a copy is only ever made of the item that was
+// looked at, however fast another one takes its name.
+std::optional<CopyCheck> copyChecked(const QString& source, const QString& target, const CopyOptions& options,
+    const std::optional<ItemIdentity>& expected)
+{
+    const ItemIdentity identity = identityAt(source, "copy %1");
+    const struct stat before = attributesOf(source, "copy %1");
+    if ((expected && identity != *expected) || identity != ItemIdentity {before.st_mode & S_IFMT, before.st_dev, before.st_ino})
+        throw FileOpsError::replaced(source);
+    // A pipe, socket or device has no contents that a copy could keep; it is never opened.
+    const mode_t type = before.st_mode & S_IFMT;
+    if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK)
+        throw UnsupportedItem(source);
+    if (options.expected)
+        requireExpected(source, before, *options.expected);
+    refuseOwnPlace(before, target);
+    if (!options.replacing && itemExists(target))
+        throw FileOpsError::conflict(target);
+
+    const QString folder = parentFolder(target);
+    PartialCopy copy(folder);
+    const QString& partial = copy.path();
+    std::optional<CopyCheck> made;
+    try {
+        if (type == S_IFREG) {
+            made = copyVerifiedFile(source, before, identity, copy, options.whileCopying);
+        } else {
+            copyVerifiedItem(source, identity, copy);
+            if (type == S_IFLNK)
+                made = CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(partial)};
+        }
+        if (options.expected && made != options.expected)
+            throw FileOpsError::copyChanged(source);
+        if (type == S_IFREG)
+            settleMark(partial, *made, options.markAsOwn);
+        if (hooks.beforeRenaming)
+            hooks.beforeRenaming(target);
+        if (options.replacing) {
+            takePlaceOf(partial, target, *options.replacing, copy);
+        } else {
+            const int error = renameWithoutReplacing(partial, target);
+            if (error == EEXIST)
+                throw FileOpsError::conflict(target);
+            if (error != 0) {
+                throw SystemError::fromErrno(
+                    QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
+            }
+            copy.renamed();
+        }
+        // The new name must be on the device before the original may go.
+        syncFolder(folder);
+    } catch (const ItemReplaced&) {
+        discard(partial);
+        throw FileOpsError::replaced(source);
+    } catch (...) {
+        discard(partial);
+        throw;
+    }
+    return made;
+}
+
+// moveOrCopy of the item `expected` (when given). Whatever is given, the item moved is the one
+// first looked at here, checked again right before the rename, as the copy is opened, and before
+// the original is removed.
+void moveChecked(const QString& source, const QString& target, const std::optional<ItemIdentity>& expected)
+{
+    // The item's own device decides: a link moves as a link, wherever it points.
+    const ItemIdentity identity = identityAt(source, "move %1");
+    const struct stat info = attributesOf(source, "move %1");
+    if (expected && *expected != identity)
+        throw FileOpsError::replaced(source);
+    refuseOwnPlace(info, target);
+    const auto targetVolume = volumeIdentifier(parentFolder(target));
+    if (targetVolume && *targetVolume == quint64(info.st_dev)) {
+        if (hooks.beforeRenaming)
+            hooks.beforeRenaming(target);
+        requireItem(source, identity);
+        const int error = renameWithoutReplacing(source, target);
+        if (error == 0)
+            return;
+        if (error == EEXIST)
+            throw FileOpsError::conflict(target);
+        // One file system mounted at two places can't rename between them: copy instead.
+        if (error != EXDEV)
+            throw SystemError::fromErrno(
+                QStringLiteral("move %1").arg(displayText(lastPathComponent(source))), error);
+    }
+    copyChecked(source, target, {}, identity);
+    if (hooks.beforeRemovingOriginal)
+        hooks.beforeRemovingOriginal(source);
+    // The verified copy stays where it is: what took the original's name may be all there is left.
+    requireItem(source, identity);
+    removeCopiedOriginal(source, target);
 }
 
 // The volumes the steps put items back to, each required mounted where it was.
@@ -346,26 +472,37 @@ void undoStepsNow(
     VolumeCheck check(volumes);
     RestoredLinks links;
     QList<MoveStep> remaining = steps;
-    while (!remaining.isEmpty()) {
-        try {
-            undoStep(remaining.last(), check, links);
-        } catch (const Failure& failure) {
-            throw FileOperationFailure(failure.clone(), remaining);
-        }
+    // The step undone leaves the list; a line the log can't take stops the undo before the next.
+    const auto recordUndone = [&] {
         const MoveStep undone = remaining.takeLast();
         try {
             record(recorder, undone, true);
         } catch (const JournalFailure& failure) {
             throw FileOperationFailure(failure.clone(), remaining);
         }
+    };
+    while (!remaining.isEmpty()) {
+        try {
+            undoStep(remaining.last(), check, links);
+        } catch (const PartlyRemoved& partly) {
+            // The item is back; what stayed behind is only what its copy lacked.
+            recordUndone();
+            throw FileOperationFailure(partly.clone(), remaining);
+        } catch (const Failure& failure) {
+            throw FileOperationFailure(failure.clone(), remaining);
+        }
+        recordUndone();
     }
 }
 
 QList<MoveStep> fileIntoFolderNow(const QString& item, const QString& folder,
-    const std::optional<ProjectDrive>& drive, const StepRecorder& recorder)
+    const std::optional<ProjectDrive>& drive, const StepRecorder& recorder,
+    const std::optional<ItemIdentity>& expected)
 {
     if (!itemExists(item))
         throw FileOpsError::missing(item);
+    if (expected)
+        requireItem(item, *expected);
     checkDrive(folder, drive);
     const QString target = joined(folder, lastPathComponent(item));
     // Before the folder is made, so that a folder filed into itself gains no new subfolders.
@@ -375,21 +512,30 @@ QList<MoveStep> fileIntoFolderNow(const QString& item, const QString& folder,
     makeFolders(folder);
     if (itemExists(target))
         throw FileOpsError::conflict(target);
-    moveOrCopy(item, target);
     const MoveStep step = MoveStep::moved(item, target);
+    try {
+        moveChecked(item, target, expected);
+    } catch (const PartlyRemoved&) {
+        record(recorder, step); // it moved, and what stayed behind is reported
+        throw;
+    }
     record(recorder, step);
     return {step};
 }
 
 QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incoming,
-    const std::optional<ProjectDrive>& drive, const StepRecorder& recorder)
+    const std::optional<ProjectDrive>& drive, const StepRecorder& recorder,
+    const std::optional<ItemIdentity>& expected, const QString& place)
 {
     if (!itemExists(incoming))
         throw FileOpsError::missing(incoming);
+    if (expected)
+        requireItem(incoming, *expected);
     checkDrive(existing, drive);
     if (existing == incoming)
         throw FileOpsError::invalidDestination(existing);
     // The same item by two paths, or one inside the other: trashing one would take the other along.
+    const ItemIdentity incomingIdentity = identityAt(incoming, "move %1");
     const struct stat incomingInfo = attributesOf(incoming, "move %1");
     if (const auto existingInfo = itemAttributes(existing)) {
         if (isSameItem(incomingInfo, *existingInfo)
@@ -399,9 +545,13 @@ QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incom
     if (S_ISDIR(incomingInfo.st_mode) && liesWithin(parentFolder(existing), incomingInfo))
         throw FileOpsError::invalidDestination(existing);
 
-    const QList<MoveStep> trashSteps = moveToTrashNow(existing, recorder);
+    const QList<MoveStep> trashSteps = moveToTrashNow(existing, recorder, std::nullopt, place);
+    const MoveStep moved = MoveStep::moved(incoming, existing);
     try {
-        moveOrCopy(incoming, existing);
+        moveChecked(incoming, existing, incomingIdentity);
+    } catch (const PartlyRemoved& partly) {
+        record(recorder, moved, false, trashSteps);
+        throw FileOperationFailure(partly.clone(), trashSteps + QList<MoveStep> {moved});
     } catch (const Failure& moveError) {
         try {
             undoStepsNow(trashSteps, {}, recorder);
@@ -412,7 +562,6 @@ QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incom
         }
         moveError.raise();
     }
-    const MoveStep moved = MoveStep::moved(incoming, existing);
     record(recorder, moved, false, trashSteps);
     return trashSteps + QList<MoveStep> {moved};
 }
@@ -439,58 +588,9 @@ std::optional<quint64> volumeIdentifier(const QString& path)
 }
 
 std::optional<CopyCheck> copyVerified(
-    const QString& sourcePath, const QString& targetPath, const CopyOptions& options)
+    const QString& source, const QString& target, const CopyOptions& options)
 {
-    const QString source = cleanPath(sourcePath);
-    const QString target = cleanPath(targetPath);
-    const struct stat before = attributesOf(source, "copy %1");
-    // A pipe, socket or device has no contents that a copy could keep; it is never opened.
-    const mode_t type = before.st_mode & S_IFMT;
-    if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK)
-        throw UnsupportedItem(source);
-    if (options.expected)
-        requireExpected(source, before, *options.expected);
-    refuseOwnPlace(before, target);
-    if (!options.replacing && itemExists(target))
-        throw FileOpsError::conflict(target);
-
-    const QString folder = parentFolder(target);
-    PartialCopy copy(folder);
-    const QString& partial = copy.path();
-    std::optional<CopyCheck> made;
-    try {
-        if (type == S_IFREG) {
-            made = copyVerifiedFile(source, before, copy, options.whileCopying);
-        } else {
-            copyVerifiedItem(source, copy);
-            if (type == S_IFLNK)
-                made = CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(partial)};
-        }
-        if (options.expected && made != options.expected)
-            throw FileOpsError::copyChanged(source);
-        if (type == S_IFREG)
-            settleMark(partial, *made, options.markAsOwn);
-        if (hooks.beforeRenaming)
-            hooks.beforeRenaming(target);
-        if (options.replacing) {
-            takePlaceOf(partial, target, *options.replacing, copy);
-        } else {
-            const int error = renameWithoutReplacing(partial, target);
-            if (error == EEXIST)
-                throw FileOpsError::conflict(target);
-            if (error != 0) {
-                throw SystemError::fromErrno(
-                    QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
-            }
-            copy.renamed();
-        }
-        // The new name must be on the device before the original may go.
-        syncFolder(folder);
-    } catch (...) {
-        discard(partial);
-        throw;
-    }
-    return made;
+    return copyChecked(cleanPath(source), cleanPath(target), options, std::nullopt);
 }
 
 std::optional<CopyCheck> copyAndVerify(
@@ -527,29 +627,9 @@ std::optional<CopyCheck> ownCopyMark(const QString& path)
     return CopyCheck {CopyCheck::Type::file, size, sha256, {}};
 }
 
-void moveOrCopy(const QString& sourcePath, const QString& targetPath)
+void moveOrCopy(const QString& source, const QString& target)
 {
-    const QString source = cleanPath(sourcePath);
-    const QString target = cleanPath(targetPath);
-    // The item's own device decides: a link moves as a link, wherever it points.
-    const struct stat info = attributesOf(source, "move %1");
-    refuseOwnPlace(info, target);
-    const auto targetVolume = volumeIdentifier(parentFolder(target));
-    if (targetVolume && *targetVolume == quint64(info.st_dev)) {
-        if (hooks.beforeRenaming)
-            hooks.beforeRenaming(target);
-        const int error = renameWithoutReplacing(source, target);
-        if (error == 0)
-            return;
-        if (error == EEXIST)
-            throw FileOpsError::conflict(target);
-        // One file system mounted at two places can't rename between them: copy instead.
-        if (error != EXDEV)
-            throw SystemError::fromErrno(
-                QStringLiteral("move %1").arg(displayText(lastPathComponent(source))), error);
-    }
-    copyAndVerify(source, target);
-    removeCopiedOriginal(source, target);
+    moveChecked(cleanPath(source), cleanPath(target), std::nullopt);
 }
 
 QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps)
@@ -578,20 +658,63 @@ QString roleFolder(const Project& project, const Role& role)
 }
 
 QList<MoveStep> fileIntoFolderBlocking(const QString& item, const QString& folder,
-    const std::optional<ProjectDrive>& drive, const StepRecorder& record)
+    const std::optional<ProjectDrive>& drive, const StepRecorder& record,
+    const std::optional<ItemIdentity>& expected)
 {
-    return fileIntoFolderNow(cleanPath(item), cleanPath(folder), drive, record);
+    return fileIntoFolderNow(cleanPath(item), cleanPath(folder), drive, record, expected);
 }
 
-QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record)
+QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record,
+    const std::optional<ItemIdentity>& expected, const QString& place)
 {
-    return moveToTrashNow(cleanPath(item), record);
+    return moveToTrashNow(cleanPath(item), record, expected, place);
 }
 
-void undoStepsBlocking(
-    const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& record)
+QList<MoveStep> replaceExistingBlocking(const QString& existing, const QString& incoming,
+    const std::optional<ProjectDrive>& drive, const StepRecorder& record,
+    const std::optional<ItemIdentity>& expected, const QString& place)
+{
+    return replaceExistingNow(cleanPath(existing), cleanPath(incoming), drive, record, expected, place);
+}
+
+void undoStepsBlocking(const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& record)
 {
     undoStepsNow(steps, volumes, record);
+}
+
+std::optional<IntendedStep> plannedFiling(
+    const QString& item, const QString& folder, const std::optional<ItemIdentity>& expected)
+{
+    const QString path = cleanPath(item);
+    const auto identity = itemIdentity(path);
+    if (!identity || (expected && *identity != *expected))
+        return std::nullopt;
+    return IntendedStep {MoveStep::moved(path, joined(cleanPath(folder), lastPathComponent(path))), false, identity};
+}
+
+std::optional<IntendedStep> plannedTrashing(const QString& item, const std::optional<ItemIdentity>& expected)
+{
+    const QString path = cleanPath(item);
+    const auto identity = itemIdentity(path);
+    if (!identity || (expected && *identity != *expected))
+        return std::nullopt;
+    try {
+        return IntendedStep {MoveStep::trashed(path, trashPlace(path)), false, identity};
+    } catch (const Failure&) {
+        return std::nullopt; // the trashing fails the same way, with its own message
+    }
+}
+
+QList<IntendedStep> plannedUndo(const QList<MoveStep>& steps)
+{
+    QList<IntendedStep> planned;
+    for (auto step = steps.crbegin(); step != steps.crend(); ++step) {
+        if (step->kind == MoveStep::Kind::removedDirectory)
+            continue; // makes a folder; moves nothing
+        if (const auto identity = itemIdentity(step->second))
+            planned.append({*step, true, identity});
+    }
+    return planned;
 }
 
 // Each work is named before it is awaited; see inBackground.
@@ -607,7 +730,7 @@ QCoro::Task<QList<MoveStep>> replaceExisting(
     QString existing, QString incoming, std::optional<ProjectDrive> drive, StepRecorder record)
 {
     const auto work = [existing = cleanPath(existing), incoming = cleanPath(incoming), drive, record] {
-        return replaceExistingNow(existing, incoming, drive, record);
+        return replaceExistingNow(existing, incoming, drive, record, std::nullopt, {});
     };
     co_return co_await inBackground(work);
 }

@@ -63,15 +63,28 @@ QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps);
 // leads out of the project's folder ("../x"): nothing is ever written there through a subfolder.
 QString roleFolder(const Project& project, const Role& role);
 
-// fileIntoFolder and moveToTrash on the calling thread, for work that already runs off the main
-// thread (one pass over all the files of a card).
+// The operations on the calling thread, for work that already runs off the main thread (one pass
+// over all the files of a card). `expected` is the item as it was listed: one swapped in under its
+// name since is refused with FileOpsError::replaced, checked again right before the rename and as a
+// copy opens it. `place` is where trashing should put the item (from plannedTrashing).
 QList<MoveStep> fileIntoFolderBlocking(const QString& item, const QString& folder,
-    const std::optional<ProjectDrive>& drive, const StepRecorder& record);
-QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record);
+    const std::optional<ProjectDrive>& drive, const StepRecorder& record,
+    const std::optional<ItemIdentity>& expected = std::nullopt);
+QList<MoveStep> moveToTrashBlocking(const QString& item, const StepRecorder& record,
+    const std::optional<ItemIdentity>& expected = std::nullopt, const QString& place = {});
+QList<MoveStep> replaceExistingBlocking(const QString& existing, const QString& incoming,
+    const std::optional<ProjectDrive>& drive, const StepRecorder& record,
+    const std::optional<ItemIdentity>& expected = std::nullopt, const QString& place = {});
+void undoStepsBlocking(const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& record);
 
-// undoSteps on the calling thread, for work that already runs off the main thread.
-void undoStepsBlocking(
-    const QList<MoveStep>& steps, const QList<VolumeInfo>& volumes, const StepRecorder& record);
+// The step an operation is about to make, with the item it moves, for announcing it in the moves
+// log before it starts (see MoveIntents.h); none when the item is not there to move. Read on the
+// worker, right before the operation.
+std::optional<IntendedStep> plannedFiling(
+    const QString& item, const QString& folder, const std::optional<ItemIdentity>& expected);
+std::optional<IntendedStep> plannedTrashing(const QString& item, const std::optional<ItemIdentity>& expected);
+// The steps undoSteps would undo, in the order it undoes them.
+QList<IntendedStep> plannedUndo(const QList<MoveStep>& steps);
 
 // The synchronous building blocks, for work that already runs off the main thread.
 void moveOrCopy(const QString& source, const QString& target);
@@ -119,6 +132,13 @@ struct FileOperationHooks
     std::function<void(const QString& partial)> beforeVerifying = {};
     // Called just before an item takes its final name.
     std::function<void(const QString& target)> beforeRenaming = {};
+    // Called with an item's place in the Trash, claimed, just before the item is renamed into it.
+    std::function<void(const QString& place)> beforeTrashing = {};
+    // Called with the original once its copy across volumes has its final name, before the
+    // original is removed.
+    std::function<void(const QString& original)> beforeRemovingOriginal = {};
+    // Called once a step has been carried out (or undone), before it is told to the recorder.
+    std::function<void(const MoveStep& step, bool undone)> beforeRecording = {};
     // Stands in for requireDrive.
     std::function<void(const QString& target, const std::optional<ProjectDrive>& drive)> checkDrive = {};
 };

@@ -34,6 +34,8 @@ QString FileOpsError::message() const
     case Kind::outsideProject:
         return QStringLiteral("The subfolder ") + name
             + QStringLiteral(" leads outside the project folder, so nothing was filed there.");
+    case Kind::replaced:
+        return name + QStringLiteral(" was swapped for another item since it was listed, so nothing was moved.");
     }
     return {};
 }

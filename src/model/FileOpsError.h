@@ -22,6 +22,7 @@ public:
         driveDisconnected, // carries the drive's name, not a path; for undo, also the item
         outsideProject, // the subfolder (as written) that leads out of the project
         copyChanged, // a drive's copy that is no longer what was verified when its original went
+        replaced, // the item whose name another item has taken since it was listed
     };
 
     FileOpsError(Kind kind, QString value, QString item = {})
@@ -54,6 +55,7 @@ public:
     }
     static FileOpsError outsideProject(const QString& folder) { return {Kind::outsideProject, folder}; }
     static FileOpsError copyChanged(const QString& copy) { return {Kind::copyChanged, copy}; }
+    static FileOpsError replaced(const QString& path) { return {Kind::replaced, path}; }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }

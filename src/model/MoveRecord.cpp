@@ -81,6 +81,58 @@ QJsonObject toJson(const MoveStep& step)
     return {{QLatin1StringView(keys.name), values}};
 }
 
+// A step object with the announcement's own keys beside the case key; the numbers are text, as
+// device and inode numbers can pass what a JSON number holds exactly.
+QJsonArray toJson(const QList<IntendedStep>& steps)
+{
+    QJsonArray array;
+    for (const IntendedStep& intended : steps) {
+        QJsonObject object = toJson(intended.step);
+        if (intended.undo)
+            object.insert(QLatin1StringView("undo"), true);
+        if (intended.item) {
+            QJsonObject item {{"type", qint64(intended.item->type)},
+                {"device", QString::number(quint64(intended.item->device))},
+                {"inode", QString::number(quint64(intended.item->inode))}};
+            if (intended.item->birth != 0)
+                item.insert(QLatin1StringView("birth"), QString::number(intended.item->birth));
+            object.insert(QLatin1StringView("item"), item);
+        }
+        array.append(object);
+    }
+    return array;
+}
+
+quint64 numberText(const QJsonObject& object, QLatin1StringView key)
+{
+    bool valid = false;
+    const quint64 number = stored::requireString(object, key).toULongLong(&valid);
+    if (!valid)
+        throw DecodeError(QStringLiteral("The value of \"%1\" is not a number.").arg(key));
+    return number;
+}
+
+QList<IntendedStep> intendedFromJson(const QJsonObject& record, QLatin1StringView key)
+{
+    QList<IntendedStep> steps;
+    if (!record.contains(key))
+        return steps;
+    for (const QJsonValue& value : stored::requireArray(record, key)) {
+        IntendedStep intended {moveStepFromJson(value)};
+        const QJsonObject object = value.toObject();
+        intended.undo = stored::optionalBool(object, QLatin1StringView("undo")).value_or(false);
+        if (object.contains(QLatin1StringView("item"))) {
+            const QJsonObject item = stored::requireObject(object, QLatin1StringView("item"));
+            intended.item = ItemIdentity {mode_t(stored::requireInteger(item, QLatin1StringView("type"))),
+                dev_t(numberText(item, QLatin1StringView("device"))),
+                ino_t(numberText(item, QLatin1StringView("inode"))),
+                item.contains(QLatin1StringView("birth")) ? qint64(numberText(item, QLatin1StringView("birth"))) : 0};
+        }
+        steps.append(intended);
+    }
+    return steps;
+}
+
 } // namespace
 
 size_t qHash(const MoveStep& step, size_t seed) noexcept
@@ -103,12 +155,19 @@ QJsonObject moveRecordToJson(const MoveRecord& record)
     QJsonArray steps;
     for (const MoveStep& step : record.steps)
         steps.append(toJson(step));
-    return {
+    QJsonObject object {
         {"id", stored::uuidText(record.id)},
         {"date", record.date.toUTC().toString(Qt::ISODate)},
         {"summary", record.summary},
         {"steps", steps},
     };
+    if (!record.intended.isEmpty()) {
+        object.insert(QLatin1StringView("intended"), toJson(record.intended));
+        object.insert(QLatin1StringView("run"), stored::uuidText(record.run));
+    }
+    if (!record.notDone.isEmpty())
+        object.insert(QLatin1StringView("notDone"), toJson(record.notDone));
+    return object;
 }
 
 QByteArray encodeJournalLine(const MoveRecord& record)
@@ -156,6 +215,10 @@ MoveRecord moveRecordFromJson(const QJsonValue& value)
     record.summary = requireString(object, QLatin1StringView("summary"));
     for (const QJsonValue& step : requireArray(object, QLatin1StringView("steps")))
         record.steps.append(moveStepFromJson(step));
+    record.intended = intendedFromJson(object, QLatin1StringView("intended"));
+    if (!record.intended.isEmpty())
+        record.run = requireUuid(object, QLatin1StringView("run"));
+    record.notDone = intendedFromJson(object, QLatin1StringView("notDone"));
     return record;
 }
 

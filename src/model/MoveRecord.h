@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/ItemIdentity.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -57,6 +58,17 @@ struct MoveStep
 
 size_t qHash(const MoveStep& step, size_t seed = 0) noexcept;
 
+// A step announced in the moves log before it is carried out, or undone (see MoveIntents.h), with
+// the item that moves in it as it was then.
+struct IntendedStep
+{
+    MoveStep step;
+    bool undo = false;
+    std::optional<ItemIdentity> item = {};
+
+    friend bool operator==(const IntendedStep&, const IntendedStep&) = default;
+};
+
 // One user action on files: the unit of undo and one line of the moves log.
 struct MoveRecord
 {
@@ -64,6 +76,11 @@ struct MoveRecord
     QDateTime date;
     QString summary;
     QList<MoveStep> steps;
+    // A line of a record without steps may announce steps about to be carried out by the process
+    // `run`, or say that steps so announced were not carried out.
+    QList<IntendedStep> intended = {};
+    QUuid run = {};
+    QList<IntendedStep> notDone = {};
 
     friend bool operator==(const MoveRecord&, const MoveRecord&) = default;
 

@@ -1,6 +1,7 @@
 #include "offload/PendingOffloads.h"
 
 #include "model/AppState.h"
+#include "model/FileOperations.h"
 #include "model/MoveRecord.h"
 #include "model/StoredForm.h"
 #include "platform/Failure.h"

@@ -219,7 +219,21 @@ struct CopyReport
 {
     ChunkReader onChunk;
     CreationReader onCreated;
+    std::optional<ItemIdentity> expected; // the item the copy must be made of
 };
+
+// The item `name` of `folder` (or, with an empty name, the open descriptor `folder`) must be the
+// one the copy was asked for.
+void requireExpected(const CopyReport& report, int folder, const QByteArray& name, const QByteArray& path)
+{
+    if (!report.expected)
+        return;
+    ItemIdentity identity;
+    if (!readIdentity(folder, name.constData(), identity, name.isEmpty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW))
+        fail("copy %1", path, errno);
+    if (identity != *report.expected)
+        throw ItemReplaced(pathFromNative(path));
+}
 
 void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
     const QByteArray& path, const CopyReport& report);
@@ -238,6 +252,7 @@ void copyRegularFile(int fromFolder, const QByteArray& fromName, int toFolder, c
     };
     if (::fstat(from, &info) != 0)
         fail("copy %1", path, errno);
+    requireExpected(report, from, {}, path);
     if (!S_ISREG(info.st_mode))
         throw UnsupportedItem(pathFromNative(path));
 
@@ -304,7 +319,7 @@ void copySymbolicLink(int fromFolder, const QByteArray& fromName, int toFolder, 
 }
 
 void copyFolder(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName,
-    const QByteArray& path, const CreationReader& onCreated)
+    const QByteArray& path, const CopyReport& report)
 {
     const Descriptor from = openFolder(fromFolder, fromName, path, "copy %1");
     struct stat info
@@ -312,11 +327,12 @@ void copyFolder(int fromFolder, const QByteArray& fromName, int toFolder, const 
     };
     if (::fstat(from, &info) != 0)
         fail("copy %1", path, errno);
+    requireExpected(report, from, {}, path);
     if (::mkdirat(toFolder, toName.constData(), 0700) != 0)
         fail("copy %1", path, errno);
     const Descriptor to = openFolder(toFolder, toName, path, "copy %1");
-    if (onCreated)
-        onCreated(to);
+    if (report.onCreated)
+        report.onCreated(to);
     for (const QByteArray& name : entryNames(from, path))
         copyEntry(from, name, to, name, path + '/' + name, {});
     copyMetadata(from, to, info, path);
@@ -332,13 +348,15 @@ void copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const Q
     };
     if (::fstatat(fromFolder, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         fail("copy %1", path, errno);
+    // Files and folders are checked again once open, which is what the copy then reads.
+    requireExpected(report, fromFolder, fromName, path);
     switch (info.st_mode & S_IFMT) {
     case S_IFREG:
         return copyRegularFile(fromFolder, fromName, toFolder, toName, path, report);
     case S_IFLNK:
         return copySymbolicLink(fromFolder, fromName, toFolder, toName, info, path);
     case S_IFDIR:
-        return copyFolder(fromFolder, fromName, toFolder, toName, path, report.onCreated);
+        return copyFolder(fromFolder, fromName, toFolder, toName, path, {{}, report.onCreated, report.expected});
     default:
         throw UnsupportedItem(pathFromNative(path));
     }
@@ -365,9 +383,10 @@ void removeEntry(int folder, const QByteArray& name, const QByteArray& path, boo
 }
 
 // Removes of an original what its verified copy holds. Whatever arrived in one of its folders after
-// the copy was made is not in the copy, so it stays, and so does its folder: false then.
-bool removeCopiedEntry(
-    int folder, const QByteArray& name, int copyFolder, const QByteArray& copyName, const QByteArray& path)
+// the copy was made is not in the copy, so it stays, and so does its folder: false then. Counts in
+// `removed` what it took away.
+bool removeCopiedEntry(int folder, const QByteArray& name, int copyFolder, const QByteArray& copyName,
+    const QByteArray& path, int& removed)
 {
     struct stat info
     {
@@ -377,6 +396,7 @@ bool removeCopiedEntry(
     if (!S_ISDIR(info.st_mode)) {
         if (::unlinkat(folder, name.constData(), 0) != 0)
             fail("remove %1", path, errno);
+        ++removed;
         return true;
     }
     bool removedAll = true;
@@ -388,7 +408,7 @@ bool removeCopiedEntry(
             {
             };
             if (::fstatat(copy, entry.constData(), &copied, AT_SYMLINK_NOFOLLOW) == 0)
-                removedAll = removeCopiedEntry(inner, entry, copy, entry, path + '/' + entry) && removedAll;
+                removedAll = removeCopiedEntry(inner, entry, copy, entry, path + '/' + entry, removed) && removedAll;
             else
                 removedAll = false;
         }
@@ -400,6 +420,7 @@ bool removeCopiedEntry(
             return false;
         fail("remove %1", path, errno);
     }
+    ++removed;
     return true;
 }
 
@@ -423,12 +444,28 @@ void removeCopiedOriginal(const QString& original, const QString& copy)
     const Descriptor copyParent(::open(parentOf(copied).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copyParent.isValid())
         fail("remove %1", item, errno);
-    if (!removeCopiedEntry(parent, baseName(item), copyParent, baseName(copied), item))
-        throw SystemError(QStringLiteral("Couldn't remove %1: new items arrived in it while it was moved, so "
-                                         "they were kept there.")
-                              .arg(shown(baseName(item))),
-            ENOTEMPTY);
+    int removed = 0;
+    try {
+        if (!removeCopiedEntry(parent, baseName(item), copyParent, baseName(copied), item, removed))
+            throw SystemError(QStringLiteral("Couldn't remove %1: new items arrived in it while it was moved, so "
+                                             "they were kept there.")
+                                  .arg(shown(baseName(item))),
+                ENOTEMPTY);
+    } catch (const SystemError& error) {
+        if (removed > 0)
+            throw PartlyRemoved(error);
+        throw;
+    }
 }
+
+PartlyRemoved::PartlyRemoved(const SystemError& error)
+    : SystemError(error.message(), error.code())
+{ }
+
+ItemReplaced::ItemReplaced(const QString& path)
+    : SystemError(QStringLiteral("Couldn't copy %1: another item has taken its place.")
+                      .arg(shown(baseName(encoded(path)))))
+{ }
 
 UnsupportedItem::UnsupportedItem(const QString& path)
     : SystemError(
@@ -443,6 +480,14 @@ std::optional<struct stat> itemAttributes(const QString& path)
     if (::lstat(encoded(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
+}
+
+std::optional<ItemIdentity> itemIdentity(const QString& path)
+{
+    ItemIdentity identity;
+    if (!readIdentity(AT_FDCWD, encoded(path).constData(), identity))
+        return std::nullopt;
+    return identity;
 }
 
 std::optional<struct stat> targetAttributes(const QString& path)
@@ -783,8 +828,8 @@ bool removeStalePartial(const QString& path)
     return true;
 }
 
-void copyItem(
-    const QString& source, const QString& target, const ChunkReader& onChunk, const CreationReader& onCreated)
+void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk,
+    const CreationReader& onCreated, const std::optional<ItemIdentity>& expected)
 {
     const QByteArray from = withoutTrailingSlashes(encoded(source));
     const QByteArray to = withoutTrailingSlashes(encoded(target));
@@ -795,5 +840,5 @@ void copyItem(
     const Descriptor toParent(::open(parentOf(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toParent.isValid())
         fail("copy %1", from, errno);
-    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, {onChunk, onCreated});
+    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, {onChunk, onCreated, expected});
 }

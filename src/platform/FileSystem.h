@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/ItemIdentity.h"
 
 #include <QFile>
 #include <QString>
@@ -16,6 +17,10 @@
 // The item's own attributes (a final symbolic link is not followed); none when they can't be read,
 // with errno telling why.
 std::optional<struct stat> itemAttributes(const QString& path);
+
+// The identity of the item itself (a final symbolic link is not followed); none when it can't be
+// read, with errno telling why.
+std::optional<ItemIdentity> itemIdentity(const QString& path);
 
 // The attributes of what the path leads to, symbolic links followed; none when they can't be read.
 std::optional<struct stat> targetAttributes(const QString& path);
@@ -78,7 +83,7 @@ void removeItem(const QString& path, bool ownCopy = false);
 // The names in a folder (hidden ones included) in listing order; throws SystemError.
 QList<QByteArray> folderEntryNames(const QByteArray& path);
 // Removes an original after its verified copy was made, leaving whatever is not in the copy (and the
-// folders holding it); throws when something had to stay.
+// folders holding it); throws when something had to stay, PartlyRemoved when some of it went.
 void removeCopiedOriginal(const QString& original, const QString& copy);
 
 // Receives each chunk of a regular file's contents as the copy reads it.
@@ -92,8 +97,9 @@ using CreationReader = std::function<void(int descriptor)>;
 // Every file is synced and its cached pages dropped, and every folder synced, so that reading the
 // copy afterwards reads what is on the device. `onChunk` sees the contents of a regular file source.
 // Any other kind of item (named pipe, socket, device) throws UnsupportedItem before it is opened.
+// With `expected`, the source as opened must be that item, or ItemReplaced is thrown.
 void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk = {},
-    const CreationReader& onCreated = {});
+    const CreationReader& onCreated = {}, const std::optional<ItemIdentity>& expected = {});
 
 // Whether a file name is exactly one the program gives its partial copies:
 // "." + an upper-case UUID + ".varnholt-partial".
@@ -115,6 +121,25 @@ public:
 
 private:
     QString m_driveName;
+};
+
+// removeCopiedOriginal stopped after it had removed part of a folder: the item has moved, and what
+// is left of the original is what the copy lacks or what couldn't be removed.
+class PartlyRemoved : public SystemError
+{
+public:
+    explicit PartlyRemoved(const SystemError& error);
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<PartlyRemoved>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
+// The item under a path is not the one the caller looked at: another item has taken its name.
+class ItemReplaced : public SystemError
+{
+public:
+    explicit ItemReplaced(const QString& path);
+    std::shared_ptr<const Failure> clone() const override { return std::make_shared<ItemReplaced>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
 };
 
 // An item that is neither a regular file, a folder nor a symbolic link, met by copyItem.

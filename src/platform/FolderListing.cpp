@@ -50,7 +50,7 @@ std::optional<FolderEntry> readEntry(
     entryPath.append(name);
     struct statx status = {};
     const int statted = ::statx(descriptor, descriptor == AT_FDCWD ? entryPath.c_str() : name,
-        AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_CTIME | STATX_BTIME, &status);
+        AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_CTIME | STATX_BTIME, &status);
     if (statted != 0 && errno == ENOENT) {
         entryPath.resize(prefixSize);
         return std::nullopt;
@@ -64,6 +64,7 @@ std::optional<FolderEntry> readEntry(
         listed.isDirectory = S_ISDIR(status.stx_mode);
         listed.isRegularFile = S_ISREG(status.stx_mode);
         listed.size = qint64(status.stx_size);
+        listed.identity = identityOf(status);
         listed.arrivalDate = arrivalDate(status);
     }
     listed.originHost = downloadOrigin::host(entryPath.c_str());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ItemIdentity.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
@@ -16,6 +18,7 @@ struct FolderEntry
     bool isDirectory = false; // the entry itself: a symbolic link to a folder is no folder
     bool isRegularFile = false;
     qint64 size = 0;
+    ItemIdentity identity; // when hasStatus
     // When the entry arrived in the folder: its status-change time, which a download, copy or
     // move into the folder sets, else its birth time.
     std::optional<QDateTime> arrivalDate;

@@ -194,35 +194,87 @@ QString trashInfoPath(const QString& trashPath)
         + QLatin1String(".trashinfo");
 }
 
-QString moveItemToTrash(const QString& path)
+namespace {
+
+// An item on its way to the Trash, and the Trash it goes to.
+struct TrashTarget
+{
+    QString item;
+    TrashFolder trash;
+    QByteArray info; // the .trashinfo's contents
+};
+
+TrashTarget locateTrash(const QString& path)
 {
     const QString item = cleanPath(path);
     const auto attributes = itemAttributes(item);
     if (!attributes)
         failTrashing(item, errno);
     const QString canonicalItem = joined(canonicalFolder(parentOf(item), item), nameOf(item));
-    const TrashFolder trash = trashFolderFor(item, canonicalItem, attributes->st_dev);
-    const QByteArray info = trashInfo(canonicalItem, trash.top);
+    TrashFolder trash = trashFolderFor(item, canonicalItem, attributes->st_dev);
+    QByteArray info = trashInfo(canonicalItem, trash.top);
+    return {item, std::move(trash), std::move(info)};
+}
+
+QString filesPlace(const TrashFolder& trash, const QString& name)
+{
+    return trash.path + QLatin1String("/files/") + name;
+}
+
+QString infoPlace(const TrashFolder& trash, const QString& name)
+{
+    return trash.path + QLatin1String("/info/") + name + QLatin1String(".trashinfo");
+}
+
+} // namespace
+
+QString trashPlace(const QString& path)
+{
+    const TrashTarget target = locateTrash(path);
+    for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
+        const QString name = candidateName(nameOf(target.item), attempt);
+        if (!itemAttributes(infoPlace(target.trash, name)) && !itemAttributes(filesPlace(target.trash, name)))
+            return filesPlace(target.trash, name);
+    }
+    failTrashing(target.item, EEXIST);
+}
+
+QString moveItemToTrash(
+    const QString& path, const QString& preferredPlace, const std::function<void(const QString&)>& beforeRenaming)
+{
+    const TrashTarget target = locateTrash(path);
+    const QString preferred = !preferredPlace.isEmpty() && parentOf(preferredPlace) == filesPlace(target.trash, {}).chopped(1)
+        ? nameOf(preferredPlace)
+        : QString();
 
     // The .trashinfo claims the name first, so two programs trashing at once never share one.
-    for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
-        const QString name = candidateName(nameOf(item), attempt);
-        const QString infoPath = trash.path + QLatin1String("/info/") + name + QLatin1String(".trashinfo");
+    for (int attempt = 0; attempt <= maximumAttempts; ++attempt) {
+        const QString name = attempt == 0 ? preferred : candidateName(nameOf(target.item), attempt);
+        if (name.isEmpty() || (attempt > 0 && name == preferred))
+            continue;
+        const QString infoPath = infoPlace(target.trash, name);
         int error = 0;
-        if (!writeExclusively(infoPath, info, error)) {
+        if (!writeExclusively(infoPath, target.info, error)) {
             if (error == EEXIST)
                 continue;
-            failTrashing(item, error);
+            failTrashing(target.item, error);
         }
-        const QString trashed = trash.path + QLatin1String("/files/") + name;
-        error = renameWithoutReplacing(item, trashed);
+        const QString trashed = filesPlace(target.trash, name);
+        try {
+            if (beforeRenaming)
+                beforeRenaming(trashed);
+        } catch (...) {
+            ::unlink(nativePath(infoPath).constData());
+            throw;
+        }
+        error = renameWithoutReplacing(target.item, trashed);
         if (error == 0)
             return trashed;
         ::unlink(nativePath(infoPath).constData());
         if (error != EEXIST)
-            failTrashing(item, error);
+            failTrashing(target.item, error);
     }
-    failTrashing(item, EEXIST);
+    failTrashing(target.item, EEXIST);
 }
 
 void forgetTrashedItem(const QString& trashPath)
@@ -230,4 +282,10 @@ void forgetTrashedItem(const QString& trashPath)
     if (nameOf(parentOf(trashPath)) != QLatin1String("files"))
         return;
     ::unlink(nativePath(trashInfoPath(trashPath)).constData());
+}
+
+void forgetUnusedTrashPlace(const QString& trashPath)
+{
+    if (nameOf(parentOf(trashPath)) == QLatin1String("files") && !itemAttributes(trashPath) && errno == ENOENT)
+        ::unlink(nativePath(trashInfoPath(trashPath)).constData());
 }

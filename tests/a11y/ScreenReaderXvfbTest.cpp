@@ -23,10 +23,11 @@ bool readsWell(const QStringList& names, const QStringList& presses = {})
     QProcess check;
     check.setProcessChannelMode(QProcess::ForwardedChannels);
     check.start("dbus-run-session",
-        QStringList {"--", "/usr/bin/python3", ACCESSIBLE_NAMES_SCRIPT, QString::number(waitBudget(20'000) / 1000),
+        QStringList {"--", "/usr/bin/python3", A11Y_SCRIPTS "/accessible_names.py",
+            QString::number(waitBudget(2 * eventWait) / 1000),
             qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt"}
             + pressing + names);
-    return check.waitForFinished(waitBudget(60'000)) && check.exitStatus() == QProcess::NormalExit
+    return check.waitForFinished(waitBudget(4 * eventWait)) && check.exitStatus() == QProcess::NormalExit
         && check.exitCode() == 0;
 }
 

@@ -86,6 +86,14 @@ def press_control(app, role, name):
     return walk(app)
 
 
+def bus_is_up():
+    """Whether the accessibility bus launcher answers on the session bus."""
+    reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                           capture_output=True, text=True)
+    return "boolean true" in reply.stdout
+
+
 def main():
     # The first argument is how many seconds the program may take to show its window.
     patience, program, rest = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
@@ -101,10 +109,11 @@ def main():
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     app_process = None
     try:
-        time.sleep(0.5)
+        deadline = time.monotonic() + patience
+        while not bus_is_up() and time.monotonic() < deadline:
+            time.sleep(0.1)
         app_process = subprocess.Popen([program], env=environment)
         lines, names, unnamed = [], set(), []
-        deadline = time.monotonic() + patience
         while time.monotonic() < deadline:
             time.sleep(0.5)
             app = find_app(app_process.pid)

@@ -57,12 +57,12 @@ TEST_F(AppModelDrivesTest, DriveRecordsFollowTheDrive)
     QSignalSpy changes(&app, &AppModel::stateChanged);
     app.volumes().refresh();
     // The records are read again in the background.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return changes.count() == 1; }));
     EXPECT_EQ(app.state().projects[0].rootPath, machine.media("Work 1") + "/Clients/Acme");
 
     // Nothing changed: nothing is assigned.
     app.volumes().refresh();
-    QTest::qWait(200);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_EQ(changes.count(), 1);
 }
 

@@ -97,6 +97,9 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     state.save();
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    // The first scan waits behind a held job until the test has looked, however fast it would be.
+    SerialPool pool;
+    pool.hold();
     AppModel app(std::nullopt);
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
@@ -111,8 +114,9 @@ TEST_F(AppModelTest, LaunchMarksOnboardedWhenThereAreProjectsAndStampsOnlyMissin
     bool firstDoneBeforeSecond = false;
     QObject::connect(
         second, &TriageModel::isLoadingChanged, [&] { firstDoneBeforeSecond = !first->isLoading(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->isLoading(); }, 5000));
-    EXPECT_TRUE(second->isStarted());
+    pool.release();
+    EXPECT_TRUE(waitUntil([&] { return second->isStarted() && !second->isLoading(); }));
+    EXPECT_FALSE(first->isLoading());
     EXPECT_TRUE(firstDoneBeforeSecond);
 }
 
@@ -206,7 +210,7 @@ TEST_F(AppModelTest, FinishingOnboardingKeepsExistingSourcesByFolder)
     EXPECT_EQ(app.state().onboarded, true);
     EXPECT_FALSE(app.isOnboarding());
     EXPECT_EQ(app.selection(), SidebarItem::source(downloads.id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.sources().triageModel(other.id)->isStarted(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return app.sources().triageModel(other.id)->isStarted(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(desktopModel.isNull());
 }
@@ -385,7 +389,7 @@ TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
     QCoreApplication::processEvents();
     EXPECT_FALSE(idle);
     task.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle; }));
+    ASSERT_TRUE(waitUntil([&] { return idle; }));
 }
 
 // A save the disk can't take leaves the file as it was and is told once for a run of failing saves;

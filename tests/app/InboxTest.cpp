@@ -64,7 +64,7 @@ protected:
     }
     static void settle(const Inbox& inbox)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.isSettled(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return inbox.isSettled(); }));
     }
     static QStringList newNames(const Inbox& inbox)
     {
@@ -235,7 +235,7 @@ TEST_F(InboxTest, ASeenFileTheDiskCannotTakeStaysAsItWas)
         write("new.pdf");
         rescan();
         markSeen();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.homeProblem().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return app.homeProblem().has_value(); }));
         EXPECT_TRUE(app.homeProblem()->startsWith("Couldn't save seen.json: No space left on device."))
             << app.homeProblem()->toStdString();
     }

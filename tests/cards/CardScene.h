@@ -188,7 +188,7 @@ protected:
             return nullptr;
         }
         window->resize(size);
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!QTest::qWaitForWindowExposed(window.get(), waitBudget(eventWait)))
             return nullptr;
         return window->property("shown").value<QObject*>();
     }
@@ -212,14 +212,14 @@ protected:
     // Waits until every picture on screen has loaded.
     bool picturesLoaded()
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (QQuickItem* item : allItems()) {
                 if (item->inherits("ThumbnailView") && item->isVisible() && !item->property("url").toString().isEmpty()
                     && !item->property("hasThumbnail").toBool())
                     return false;
             }
             return true;
-        }, 10000);
+        });
     }
 
     void save(const QString& name)

@@ -209,17 +209,18 @@ TEST_F(CardViews, TheDeckDrawsThreeCardsOverItsEdges)
 
     // The front card leaves: the others move up, a new one comes in behind.
     model.beginMoving(model.queue().first());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->rowCount() == 3 && cards->items().first() == shapes.group.url; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return cards->rowCount() == 3 && cards->items().first() == shapes.group.url; }));
     EXPECT_EQ(deck->property("waiting").toInt(), 41);
 
     // A group opens in place of the front card, and closes when it leaves the front.
     const QPoint front = centreOf(items("FileCardFace").value(0));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, front);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deck->property("expandedID").toString() == shapes.group.url; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleText("Split group") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return deck->property("expandedID").toString() == shapes.group.url; }));
+    ASSERT_TRUE(waitUntil([&] { return visibleText("Split group") != nullptr; }));
     save("deck-open-group");
     model.skip();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deck->property("expandedID").toString().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return deck->property("expandedID").toString().isEmpty(); }));
 }
 
 TEST_F(CardViews, AFewCardsDrawNoEdgesAndLeanTowardsThePendingSlot)
@@ -243,11 +244,11 @@ TEST_F(CardViews, AFewCardsDrawNoEdgesAndLeanTowardsThePendingSlot)
     ASSERT_NE(frontCard, nullptr);
     EXPECT_EQ(frontCard->property("leanX").toDouble(), 0);
     model.setPendingProjectID(acme.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(frontCard->property("leanX").toDouble() - 12) < 0.01; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(frontCard->property("leanX").toDouble() - 12) < 0.01; }));
     EXPECT_NEAR(frontCard->property("leanY").toDouble(), 0, 0.01);
     EXPECT_NEAR(frontCard->property("leanAngle").toDouble(), 3, 0.01);
     model.setPendingProjectID(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(frontCard->property("leanX").toDouble()) < 0.01; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(frontCard->property("leanX").toDouble()) < 0.01; }));
 }
 
 TEST_F(CardViews, DraggingTheFrontCardFilesItTrashesItOrSpringsBack)
@@ -305,7 +306,7 @@ TEST_F(CardViews, DraggingTheFrontCardFilesItTrashesItOrSpringsBack)
     EXPECT_EQ(model.queue().first().url, shapes.transparent.url);
 
     // Onto the Trash.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !drag->active(); }));
+    ASSERT_TRUE(waitUntil([&] { return !drag->active(); }));
     dragTo(trash.center().toPoint());
     EXPECT_EQ(drag->hovered(), "trash");
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, trash.center().toPoint());
@@ -317,7 +318,7 @@ TEST_F(CardViews, DraggingTheFrontCardFilesItTrashesItOrSpringsBack)
 
     // The front card changes while held (its file went): the card dropped on the slot springs back
     // and nothing else is filed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.queue().first().url == shapes.folder.url; }));
+    ASSERT_TRUE(waitUntil([&] { return model.queue().first().url == shapes.folder.url; }));
     const FileItem other = saved("Other.jpg", photo(40));
     dragTo(overSlot);
     ASSERT_TRUE(drag->active());
@@ -375,12 +376,12 @@ TEST_F(CardViews, TheGridBuildsVisibleCellsAndSelectsByClicks)
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(cellOf(shapes.group.url)));
     EXPECT_EQ(model.selection(), QSet<QString>({shapes.group.url}));
     EXPECT_EQ(grid->property("expandedID").toString(), shapes.group.url);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleText("Split group") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return visibleText("Split group") != nullptr; }));
     ASSERT_TRUE(picturesLoaded());
     save("grid-open-group");
     // The keys stay with the screen (its Escape closes the card); here the panel's own button does.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(visibleText("Collapse")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("expandedID").toString().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return grid->property("expandedID").toString().isEmpty(); }));
 
     // A click on empty space clears the selection.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(6, 8));

@@ -88,7 +88,7 @@ TEST(FilePreview, DetailsArriveWithTheContent)
         // On a busy machine the reading can be done before setPath returns; never before the content.
         EXPECT_TRUE(preview.details().size.isEmpty() || preview.mode() != FilePreview::Mode::Loading)
             << "read apart from the content: " << c.name.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mode() != FilePreview::Mode::Loading; }));
+        ASSERT_TRUE(waitUntil([&] { return preview.mode() != FilePreview::Mode::Loading; }));
         EXPECT_EQ(preview.details().name, c.name);
         EXPECT_FALSE(preview.details().kindName.isEmpty()) << c.name.toStdString();
         EXPECT_EQ(!preview.details().size.isEmpty(), c.hasSize) << c.name.toStdString();
@@ -96,7 +96,7 @@ TEST(FilePreview, DetailsArriveWithTheContent)
         // A new picture side reads the picture again and keeps the details.
         const FileDetails read = preview.details();
         preview.setPictureSide(400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mode() != FilePreview::Mode::Loading; }));
+        ASSERT_TRUE(waitUntil([&] { return preview.mode() != FilePreview::Mode::Loading; }));
         EXPECT_EQ(preview.details(), read) << c.name.toStdString();
     }
 }

@@ -38,9 +38,12 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
     state.lastSeen = QMap<QString, QDateTime>();
     state.save();
 
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
     QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
     ASSERT_TRUE(startProgram(varnholt));
-    QTest::qWait(waitBudget(1500));
+    ASSERT_TRUE(waitForNames(varnholt, {"2 to sort", "Launch film.mp4"}));
 
     // The newest file, the video, is the front card; its picture fills the middle of the window
     // (the window is 1240 by 840 at the display's corner).
@@ -55,12 +58,11 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
     } hovers[] = {{580, 46}, {900, 255}};
     for (const auto& hover : hovers) {
         xdotool({"mousemove", QString::number(hover.x), QString::number(middle)});
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QColor below = shown(hover.x, middle + 40);
-                return std::abs(below.red() - hover.grey) <= 10 && std::abs(below.blue() - hover.grey) <= 10;
-            },
-            waitBudget(10'000)))
+        const auto showsTheFrame = [&] {
+            const QColor below = shown(hover.x, middle + 40);
+            return std::abs(below.red() - hover.grey) <= 10 && std::abs(below.blue() - hover.grey) <= 10;
+        };
+        EXPECT_TRUE(waitUntil(showsTheFrame))
             << "at " << hover.x << ": " << shown(hover.x, middle + 40).name().toStdString();
         ASSERT_TRUE(saveScreen(QStringLiteral("media-cards-video-%1").arg(hover.x)));
     }
@@ -69,14 +71,10 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
     xdotool({"mousemove", "100", "500"});
     xdotool({"key", "s"});
     const QColor ground = QColor::fromRgbF(0.09f, 0.13f, 0.14f);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QColor corner = shown(600, 260);
-            return std::abs(corner.red() - ground.red()) <= 6
-                && std::abs(corner.green() - ground.green()) <= 6;
-        },
-        waitBudget(10'000)))
-        << shown(600, 260).name().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const QColor corner = shown(600, 260);
+        return std::abs(corner.red() - ground.red()) <= 6 && std::abs(corner.green() - ground.green()) <= 6;
+    })) << shown(600, 260).name().toStdString();
     QTest::qWait(800); // the skipped card's flight settles
     ASSERT_TRUE(saveScreen("media-cards-sound"));
 

@@ -73,6 +73,18 @@ bool namespacesAllowed()
         && WEXITSTATUS(status) == 0;
 }
 
+// The bytes a process has read so far, from /proc: a helper's count grows once it has taken a
+// request off its input.
+qint64 bytesRead(qint64 id)
+{
+    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/%1/io").arg(id)).split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 // Fonts, PDF pages and pictures come back drawn from the real files; what cannot be drawn, or is
@@ -84,6 +96,7 @@ TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
     TestEnvironment environment;
     const QString root = environment.root();
     PreviewProcess helpers;
+    helpers.setBudget(testPreviewBudget());
 
     QFile::copy(systemFont, root + "/Sans.ttf");
     const std::optional<QImage> specimen = awaitTask(helpers.drawnPreview(root + "/Sans.ttf", 220, 2));
@@ -112,8 +125,9 @@ TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
     for (const char* name : {"fifo.png", "fifo.pdf", "fifo.ttf"})
         makeFifo(root + "/" + name);
 
-    QElapsedTimer clock;
-    clock.start();
+    // None of these holds a helper up: a helper stuck on one would be killed at its budget and
+    // replaced.
+    const QList<qint64> helpersBefore = helpers.helperIds();
     for (const char* name : {"fifo.ttf", "garbage.ttf", "empty.ttf", "missing.ttf"})
         EXPECT_FALSE(awaitTask(helpers.drawnPreview(root + "/" + name, 220, 1))) << name;
     for (const char* name : {"fifo.pdf", "garbage.pdf", "photo.png"})
@@ -123,7 +137,7 @@ TEST(PreviewProcess, DrawsRealFilesAndRefusesTheRest)
     // A truncated PNG decodes as far as it goes, or not at all; it never takes the helper down.
     awaitTask(helpers.picture(root + "/truncated.png", 400));
     EXPECT_TRUE(awaitTask(helpers.picture(root + "/photo.png", 100)));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(helpers.helperIds(), helpersBefore);
 
     // The renderers themselves never wait on a pipe either, whoever calls them.
     EXPECT_FALSE(previews::renderPreview(previews::InputFile(root + "/fifo.ttf"), 220, 1));
@@ -192,6 +206,7 @@ TEST(PreviewProcess, DrawsAModelsPicture)
     TestEnvironment environment;
     const QString root = environment.root();
     PreviewProcess helpers;
+    helpers.setBudget(testPreviewBudget());
     writeFile(root + "/pyramid.obj",
         "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 1.5 0\n"
         "f 1 2 3 4\nf 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n");
@@ -213,13 +228,12 @@ TEST(PreviewProcess, DrawsAModelsPicture)
 
     makeFifo(root + "/fifo.obj");
     writeFile(root + "/garbage.glb", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(4000, '\xee'));
-    QElapsedTimer clock;
-    clock.start();
+    const QList<qint64> helpersBefore = helpers.helperIds();
     for (const char* name : {"fifo.obj", "garbage.glb", "missing.stl"}) {
         EXPECT_FALSE(awaitTask(helpers.drawnPreview(root + "/" + name, 220, 2))) << name;
         EXPECT_FALSE(awaitTask(helpers.modelMesh(root + "/" + name))) << name;
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(helpers.helperIds(), helpersBefore) << "no helper was held up and replaced";
 }
 
 // Shut in as it is, the helper still reads every other kind it draws: colour tables and swatches
@@ -263,6 +277,8 @@ TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
     const QString root = environment.root();
     const StallingHelpers stalling;
     PreviewProcess helpers;
+    const auto budget = testPreviewBudget();
+    helpers.setBudget(budget);
     const QString stalled = writePicture(root + "/stall.png");
     const QString photo = writePicture(root + "/photo.png");
     // A helper is running and ready when the picture that stalls it is asked for.
@@ -270,22 +286,26 @@ TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
     ASSERT_EQ(helpers.helperIds().size(), 1);
     const qint64 killed = helpers.helperIds().first();
 
+    const qint64 idleRead = bytesRead(killed);
+    ASSERT_GE(idleRead, 0);
     QElapsedTimer clock;
     clock.start();
     auto pending = helpers.picture(stalled, 200);
-    QTest::qWait(300); // well into the request
+    ASSERT_TRUE(waitUntil([&] { return bytesRead(killed) > idleRead; })) << "the helper took the request";
     ::kill(pid_t(killed), SIGKILL);
     EXPECT_FALSE(awaitTask(std::move(pending)));
-    EXPECT_LT(clock.elapsed(), waitBudget(int(PreviewProcess::defaultBudget.count())));
+    EXPECT_LT(clock.elapsed(), budget.count()) << "ended by the kill, not by the budget";
 
     const std::optional<QImage> next = awaitTask(helpers.picture(photo, 200));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->width(), 200);
     EXPECT_FALSE(helpers.helperIds().contains(killed));
 
-    clock.restart();
+    // Remembered, not sent again: sent, it would stall the helper until the budget replaced it.
+    const QList<qint64> ready = helpers.helperIds();
+    helpers.setBudget(100ms);
     EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
-    EXPECT_LT(clock.elapsed(), 1000); // remembered, not sent again
+    EXPECT_EQ(helpers.helperIds(), ready);
 }
 
 // A helper that stalls is killed once the request's budget is spent; the request gives nothing
@@ -296,8 +316,10 @@ TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
     const QString root = environment.root();
     const StallingHelpers stalling;
     PreviewProcess helpers;
-    const auto budget = std::chrono::milliseconds(waitBudget(1500));
-    helpers.setBudget(budget);
+    // Helpers start and draw within a budget that stretches with the machine; the stalled
+    // request alone has a short one.
+    const auto generous = testPreviewBudget();
+    helpers.setBudget(generous);
     const QString stalled = writePicture(root + "/stall.png");
     const QString photo = writePicture(root + "/photo.png");
 
@@ -306,13 +328,18 @@ TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
     const QList<qint64> before = helpers.helperIds();
     ASSERT_FALSE(before.isEmpty());
 
+    const auto budget = 1500ms;
+    helpers.setBudget(budget);
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
     EXPECT_GE(clock.elapsed(), budget.count() * 9 / 10); // a coarse timer may fire a little early
+    // The helper stalls for good: only its budget ends the request, and on time but for the
+    // event loop's own delays.
     EXPECT_LT(clock.elapsed(), budget.count() + waitBudget(3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !isRunning(before.first()); }, waitBudget(3000)));
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(before.first()); }));
 
+    helpers.setBudget(generous);
     const std::optional<QImage> next = awaitTask(helpers.picture(photo, 200));
     ASSERT_TRUE(next);
     EXPECT_FALSE(helpers.helperIds().contains(before.first()));

@@ -1,4 +1,5 @@
 #include "cards/RelativeDate.h"
+#include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,12 +11,12 @@ TEST(RelativeDate, FollowsTheClockWhileActive)
 {
     RelativeDate arrival;
     QSignalSpy changes(&arrival, &RelativeDate::textChanged);
-    arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-59'600));
+    arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-59'100));
     EXPECT_EQ(arrival.text(), "59 seconds ago");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return arrival.text() == "1 minute ago"; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return arrival.text() == "1 minute ago"; }));
 
     arrival.setActive(false);
-    arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-10'500));
+    arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-10'100));
     EXPECT_EQ(arrival.text(), "10 seconds ago");
     changes.clear();
     QTest::qWait(1200);

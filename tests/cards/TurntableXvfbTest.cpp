@@ -38,17 +38,21 @@ TEST_F(Turntable, TurnsOnlyWhileActiveAndShowsTheModel)
             + "\"; active: false }\n",
         QSize(400, 340));
     ASSERT_NE(turntable, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return turntable->property("loaded").toBool(); }, waitBudget(8000)));
+    ASSERT_TRUE(waitUntil([&] { return turntable->property("loaded").toBool(); }));
     EXPECT_FALSE(turntable->property("turning").toBool());
 
     turntable->setProperty("active", true);
     EXPECT_TRUE(turntable->property("turning").toBool());
-    QTest::qWait(400); // fades in
-    const QImage screen = window->grabWindow();
+    // The stage fades in, with the model in the middle of it.
+    QImage screen;
+    const auto contrast = [&] {
+        screen = window->grabWindow();
+        const QColor ground = screen.pixelColor(int(screen.width() * 0.05), int(screen.height() * 0.05));
+        return std::abs(
+            screen.pixelColor(screen.width() / 2, screen.height() / 2).lightness() - ground.lightness());
+    };
+    EXPECT_TRUE(waitUntil([&] { return contrast() > 20; })) << contrast();
     screen.save(artefactFolder() + "/model-turntable.png");
-    // The stage, with the model in the middle of it.
-    const QColor ground = screen.pixelColor(int(screen.width() * 0.05), int(screen.height() * 0.05));
-    EXPECT_GT(std::abs(screen.pixelColor(screen.width() / 2, screen.height() / 2).lightness() - ground.lightness()), 20);
 
     window->hide();
     EXPECT_FALSE(turntable->property("turning").toBool());
@@ -61,7 +65,7 @@ TEST_F(Turntable, ALateModelNeverLandsOnAnotherFile)
     ModelGeometry geometry;
     geometry.setPath(pyramid);
     geometry.setPath(triangle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return geometry.isLoaded(); }, waitBudget(8000)));
+    ASSERT_TRUE(waitUntil([&] { return geometry.isLoaded(); }));
     QTest::qWait(300); // the pyramid's answer, had it been kept
     EXPECT_EQ(triangles(geometry), 1);
 

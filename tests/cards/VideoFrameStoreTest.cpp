@@ -69,10 +69,10 @@ TEST(VideoFrameStore, OneExtractionPerVideoForEveryCaller)
     int secondReceived = -1;
     fixture.ask(path, &first, firstReceived);
     fixture.ask(path, &second, secondReceived);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.calls.size() == 1; }, 5000)) << fixture.calls.size();
+    ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == 1; })) << fixture.calls.size();
     QTest::qWait(20);
     emit fixture.gate.opened();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firstReceived == 3; }, 5000)) << firstReceived;
+    ASSERT_TRUE(waitUntil([&] { return firstReceived == 3; })) << firstReceived;
     EXPECT_EQ(secondReceived, 3);
     EXPECT_EQ(fixture.calls, QStringList {path});
 
@@ -93,14 +93,14 @@ TEST(VideoFrameStore, RemembersAFailureUntilTheFileChanges)
     QObject view;
     int received = -1;
     fixture.ask(path, &view, received);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.calls.size() == 1; }, 5000)) << fixture.calls.size();
+    ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == 1; })) << fixture.calls.size();
     emit fixture.gate.opened();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received == 0; }, 5000)) << received;
+    ASSERT_TRUE(waitUntil([&] { return received == 0; })) << received;
 
     // Hovered again, in a new view: answered from memory, not extracted again.
     QObject later;
     fixture.ask(path, &later, received);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received == 0; }, 5000)) << received;
+    ASSERT_TRUE(waitUntil([&] { return received == 0; })) << received;
     QTest::qWait(20);
     EXPECT_EQ(fixture.calls.size(), 1);
 
@@ -108,9 +108,9 @@ TEST(VideoFrameStore, RemembersAFailureUntilTheFileChanges)
     writeFile(path, "other, longer video bytes");
     fixture.failing.remove(path);
     fixture.ask(path, &later, received);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.calls.size() == 2; }, 5000)) << fixture.calls.size();
+    ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == 2; })) << fixture.calls.size();
     emit fixture.gate.opened();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received == 3; }, 5000)) << received;
+    ASSERT_TRUE(waitUntil([&] { return received == 3; })) << received;
 }
 
 TEST(VideoFrameStore, TheCacheIsBoundedInBytes)
@@ -123,10 +123,9 @@ TEST(VideoFrameStore, TheCacheIsBoundedInBytes)
         paths.append(fixture.video(QStringLiteral("clip %1.mp4").arg(i)));
         int received = -1;
         fixture.ask(paths.back(), &view, received);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.calls.size() == i + 1; }, 5000))
-            << fixture.calls.size();
+        ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == i + 1; })) << fixture.calls.size();
         emit fixture.gate.opened();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return received == 3; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return received == 3; }))
             << received; // handed over whatever the cache keeps
         EXPECT_LE(fixture.store.cachedBytes(), 2 * videoBytes + videoBytes / 2);
     }
@@ -148,9 +147,8 @@ TEST(VideoFrameStore, RunsAFewAtATimeAndDropsRequestsOfCardsThatAreGone)
         cards.push_back(std::make_unique<QObject>());
         fixture.ask(paths.back(), cards.back().get(), received[size_t(i)]);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.calls.size() == 2; }, 5000)) << fixture.calls.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.store.waiting() == 4; }, 5000))
-        << fixture.store.waiting();
+    ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == 2; })) << fixture.calls.size();
+    ASSERT_TRUE(waitUntil([&] { return fixture.store.waiting() == 4; })) << fixture.store.waiting();
     // Every waiting card scrolls away.
     QSet<QString> gone;
     for (int i = 0; i < 6; ++i) {
@@ -160,8 +158,7 @@ TEST(VideoFrameStore, RunsAFewAtATimeAndDropsRequestsOfCardsThatAreGone)
         }
     }
     emit fixture.gate.opened();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.store.running() == 0; }, 5000))
-        << fixture.store.running();
+    ASSERT_TRUE(waitUntil([&] { return fixture.store.running() == 0; })) << fixture.store.running();
     QTest::qWait(20);
     EXPECT_EQ(fixture.calls.size(), 2);
     EXPECT_EQ(fixture.store.waiting(), 0);

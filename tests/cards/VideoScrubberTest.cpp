@@ -74,12 +74,15 @@ TEST_F(VideoScrubber, ShowsTheFrameUnderThePointerWithItsBar)
     } cases[] = {{0.5, 0}, {area.width() / 2, 6}, {area.width() - 2, 11}};
     for (const auto& c : cases) {
         QTest::mouseMove(window.get(), QPointF(area.left() + c.x, middle.y()).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frames->isVisible(); }, 5000));
-        QTest::qWait(50);
-        const QImage screen = window->grabWindow();
+        ASSERT_TRUE(waitUntil([&] { return frames->isVisible(); }));
+        QImage screen;
+        const auto middleColour = [&] {
+            screen = window->grabWindow();
+            return screen.pixelColor((middle * screen.devicePixelRatio()).toPoint());
+        };
+        EXPECT_TRUE(waitUntil([&] { return near(middleColour(), colourOf(c.frame)); }))
+            << "at " << c.x << ": " << middleColour().name().toStdString();
         const qreal ratio = screen.devicePixelRatio();
-        EXPECT_TRUE(near(screen.pixelColor((middle * ratio).toPoint()), colourOf(c.frame)))
-            << "at " << c.x << ": " << screen.pixelColor((middle * ratio).toPoint()).name().toStdString();
         // The bar: white, 6 points in from the bottom-left corner, 3 high.
         int whitest = 0;
         for (double y = area.bottom() - 10; y < area.bottom() - 5; y += 0.5)
@@ -92,5 +95,5 @@ TEST_F(VideoScrubber, ShowsTheFrameUnderThePointerWithItsBar)
 
     // The pointer leaves: the card's own picture shows again.
     QTest::mouseMove(window.get(), QPoint(2, 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !frames->isVisible(); }));
 }

@@ -59,7 +59,7 @@ protected:
 };
 
 // Lets the file system's clock move on, so the next file arrives measurably later.
-void tick()
+void letFileClockMove()
 {
     QThread::msleep(15);
 }
@@ -149,13 +149,13 @@ TEST_F(ScannedFolder, ArrivalIsWhenAFileCameIntoTheFolderNotWhenItWasLastModifie
 {
     QTemporaryDir elsewhere;
     const QString earlier = writeFile(elsewhere.path() + "/earlier.pdf", "made first, moved in last");
-    tick();
+    letFileClockMove();
     const QString old = write("old.pdf");
     const struct timespec times[2] = {{0, UTIME_OMIT}, {946'684'800, 0}}; // an old modification date
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), times, 0), 0);
-    tick();
+    letFileClockMove();
     write("new.pdf");
-    tick();
+    letFileClockMove();
     ASSERT_EQ(
         ::rename(QFile::encodeName(earlier).constData(), QFile::encodeName(path("earlier.pdf")).constData()),
         0);

@@ -1,5 +1,6 @@
 #include "FeedbackRecorder.h"
 #include "MountFixture.h"
+#include "MovesLog.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
@@ -9,6 +10,7 @@
 #include "model/FileOpsError.h"
 #include "model/PartialCopies.h"
 #include "model/StoredForm.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/Trash.h"
@@ -44,14 +46,10 @@ Role projectRole(const QString& key, const QString& folder, QSet<FileKind> accep
     return {QUuid::createUuid(), key, folder, std::move(accepts)};
 }
 
+// The lines that record what was done.
 QList<MoveRecord> journal()
 {
-    QList<MoveRecord> records;
-    for (const QByteArray& line : readFile(journalPath()).split('\n')) {
-        if (!line.isEmpty())
-            records.append(moveRecordFromJson(QJsonDocument::fromJson(line).object()));
-    }
-    return records;
+    return recordedLines();
 }
 
 QStringList summaries(const QList<MoveRecord>& records)
@@ -101,7 +99,7 @@ protected:
     }
     ~TriageFilingTest() override
     {
-        EXPECT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        EXPECT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
         setFileOperationHooks({});
         Preferences::shared().remove("batchDownloads");
         Preferences::shared().remove("groupRelatedFiles");
@@ -146,7 +144,7 @@ protected:
         timing.streakEndDelay = 1h;
         timing.conflictPause = 30ms;
         model->setTiming(timing);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && !model->isScanning(); }));
     }
 
     // What the flight layer does when the cards arrive on screen.
@@ -158,17 +156,17 @@ protected:
     }
     static void finishFileWork()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     }
     // The filings' workers read the disk before anything moves; what they find comes back to the
     // deck after the cards have left it.
     void waitForChecks()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->filingsBeingChecked() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model->filingsBeingChecked() == 0; }));
     }
     void waitForUndo()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isUndoing(); }));
     }
 
     // A card made by hand for a file written into the source.
@@ -218,7 +216,7 @@ int fileAGroupAndDie()
     }});
     AppModel app(std::nullopt);
     TriageModel* model = app.sources().triageModel(app.state().sources.first().id);
-    if (!model || !QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000))
+    if (!model || !waitUntil([&] { return !model->isLoading() && !model->isScanning(); }))
         return 2;
     QList<FileItem> members;
     for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
@@ -229,7 +227,7 @@ int fileAGroupAndDie()
     }
     model->setQueue({*FileItem::group(members)});
     model->pressDigit(2);
-    QTest::qWait(10000);
+    QTest::qWait(waitBudget(2 * eventWait));
     return 3; // never reached: the copy of the third file ends the process
 }
 
@@ -291,11 +289,15 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
     EXPECT_EQ(entry.roleCounts, (QMap<QString, int> {{"Links", 1}}));
     EXPECT_EQ(entry.target, FlightAnchor::slot(acme.id));
 
-    // The moves log holds the record as one compact line of file URLs.
+    // The moves log announces the move, then holds its record as one compact line of file URLs.
     const QList<QByteArray> lines = readFile(journalPath()).split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].isEmpty());
-    const QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].isEmpty());
+    const MoveRecord announced = moveRecordFromJson(QJsonDocument::fromJson(lines[0]).object());
+    EXPECT_EQ(announced.id, entry.record.id);
+    EXPECT_TRUE(announced.steps.isEmpty());
+    EXPECT_EQ(stepsOf(announced.intended), entry.record.steps);
+    const QJsonObject line = QJsonDocument::fromJson(lines[1]).object();
     EXPECT_EQ(line["id"].toString(), stored::uuidText(entry.record.id));
     EXPECT_EQ(line["summary"].toString(), "brief.pdf → Acme/Links");
     const QJsonObject moved = line["steps"].toArray().first().toObject()["moved"].toObject();
@@ -353,7 +355,7 @@ TEST_F(TriageFilingTest, ABatchOfFiftyMovesInOnePassAndSavesOnce)
     model->pressDigit(1);
     model->pressDigit(1);
     // The main thread takes no turn meanwhile: a move that waited for it would never come.
-    QDeadlineTimer deadline(10s);
+    QDeadlineTimer deadline(waitBudget(eventWait));
     while (renames < 50 && !deadline.hasExpired())
         QThread::msleep(2);
     EXPECT_EQ(renames, 50);
@@ -425,7 +427,7 @@ TEST_F(TriageFilingTest, AGroupLeavesItsClashingFileInTheDeck)
     EXPECT_EQ(queueNames(), (QStringList {"y.pdf"}));
     ASSERT_EQ(model->flights().size(), 1);
     EXPECT_EQ(model->flights().first().item.title(), "x.pdf + 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     EXPECT_EQ(model->conflict()->item.url, inSource("y.pdf"));
     finishFileWork();
     EXPECT_TRUE(exists(links() + "/z.pdf"));
@@ -770,7 +772,8 @@ TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
     EXPECT_EQ(feedback.played(), (QStringList {"problem"}));
     EXPECT_TRUE(model->history().isEmpty());
     EXPECT_EQ(model->filedCounts().value(acme.id), 0);
-    EXPECT_FALSE(QFile::exists(journalPath()));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(notDoneSteps(), announcedSteps()) << "the announced move is said not to have happened";
     EXPECT_TRUE(exists(inSource("brief.pdf")));
     EXPECT_TRUE(model->movingIDs().isEmpty());
 }
@@ -788,7 +791,7 @@ TEST_F(TriageFilingTest, AnIdenticalCopyAtTheDestinationGoesToTheTrash)
         EXPECT_EQ(flight.countsAt, FlightAnchor::trash()) << "a clashing file does not fly with the filing";
     EXPECT_EQ(model->streak(), 1);
     EXPECT_EQ(model->pendingProjectID(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->flights().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->flights().isEmpty(); }));
     const Flight merge = model->flights().first();
     EXPECT_EQ(merge.target, FlightAnchor::slot(acme.id));
     EXPECT_EQ(merge.countsAt, FlightAnchor::trash());
@@ -848,7 +851,7 @@ TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
     model->pressLetter("l");
     waitForChecks();
     EXPECT_EQ(toastText(), "c.pdf → Acme / Links") << "the files without a clash are filed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     finishFileWork();
     EXPECT_TRUE(exists(links() + "/c.pdf"));
     EXPECT_EQ(queueNames(), (QStringList {"b.pdf", "a.pdf"})) << "clashing cards wait in the deck";
@@ -859,7 +862,7 @@ TEST_F(TriageFilingTest, DifferentItemsAskOneAtATimeAndEachAnswerCanBeUndone)
     // Replace: the old file goes to the Trash, the new one takes its place.
     model->resolveConflict(stored::uuidText(first.id), "replace");
     EXPECT_EQ(model->conflict(), std::nullopt) << "the next prompt comes after a pause";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     const ConflictPrompt second = *model->conflict();
     EXPECT_NE(second.item.url, first.item.url);
     finishFileWork();
@@ -901,7 +904,7 @@ TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
     start();
     model->pressDigit(1);
     model->pressLetter("l");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     const ConflictPrompt shown = *model->conflict();
     model->resolveConflict(shown, ConflictChoice::skip);
     EXPECT_EQ(queueNames(), (QStringList {"notes.txt", "brief.pdf"}));
@@ -935,7 +938,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     EXPECT_EQ(model->checkingIDs(), QSet<QString> {inSource("brief.pdf")});
     EXPECT_TRUE(frontIsChecking());
     fileFront(); // the comparison is still running
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
     model->pressDigit(1); // the question is up; Return files where the pending project suggests
     model->acceptSuggestions();
     model->setPendingProjectID(std::nullopt);
@@ -958,7 +961,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     // Answered, the card can be filed again.
     model->skip();
     fileFront();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->conflict().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->conflict().has_value(); }));
 }
 
 // Undo never hides a file: one that arrived while its namesake was filed keeps a card when the
@@ -1051,7 +1054,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     gate.release();
     finishFileWork();
     landAll(); // what its view would do as it goes
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return model.isNull();
     }));
@@ -1187,7 +1190,7 @@ TEST_F(TriageFilingTest, UndoWaitsForTheDriveItPutsAFileBackOnto)
     state.save();
     app = std::make_unique<AppModel>(std::nullopt);
     model = app->sources().triageModel(sourceID);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && !model->isScanning(); }));
     model->pressDigit(1);
     model->pressLetter("l");
     landAll();
@@ -1230,7 +1233,7 @@ TEST_F(TriageFilingTest, AFilingKilledPartWayLeavesItsMovesLoggedAndItsPartialCo
     environment.insert("VARNHOLT_TEST_CHILD", "killed-filing");
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(waitBudget(3 * eventWait)));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
 
     const QList<MoveRecord> records = journal();
@@ -1246,9 +1249,8 @@ TEST_F(TriageFilingTest, AFilingKilledPartWayLeavesItsMovesLoggedAndItsPartialCo
     ASSERT_EQ(QDir(partialCopyNotesFolder()).entryList(QDir::Files).size(), 1);
 
     start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return partials().isEmpty(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QDir(partialCopyNotesFolder()).entryList(QDir::Files).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return partials().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return QDir(partialCopyNotesFolder()).entryList(QDir::Files).isEmpty(); }));
     EXPECT_EQ(readFile(inSource("three.pdf")), QByteArray(256 * 1024, 't'));
     EXPECT_EQ(journal().size(), 2);
 }
@@ -1268,4 +1270,51 @@ TEST_F(TriageFilingTest, NothingIsFiledIntoAProjectWhileItIsOffloaded)
     model->pressDigit(2);
     finishFileWork();
     EXPECT_FALSE(exists(inSource("notes.txt")));
+}
+
+// A file swapped for a folder of the same name between the scan and the key is neither filed nor
+// trashed in its place: the refusal says why, and the deck shows what is there now.
+TEST_F(TriageFilingTest, AFileSwappedForAFolderAfterTheScanIsLeftWhereItIs)
+{
+    for (const bool trashing : {false, true}) {
+        SCOPED_TRACE(trashing ? "trashing" : "filing");
+        writeFile(inSource("report.pdf"), "report");
+        start();
+        ASSERT_EQ(queueNames(), QStringList {"report.pdf"});
+        QFile::remove(inSource("report.pdf"));
+        writeFile(inSource("report.pdf/inside.txt"), "inside");
+        const qsizetype logged = journal().size();
+        const int filed = model->filedCounts().value(acme.id);
+
+        if (trashing) {
+            model->trash();
+        } else {
+            model->pressDigit(1);
+            model->pressLetter("l");
+        }
+        landAll();
+        finishFileWork();
+        EXPECT_EQ(toastText(), FileOpsError::replaced(inSource("report.pdf")).message());
+        EXPECT_TRUE(toastIsProblem());
+        EXPECT_EQ(readFile(inSource("report.pdf/inside.txt")), "inside");
+        EXPECT_FALSE(exists(links() + "/report.pdf"));
+        EXPECT_EQ(model->trashedCount(), 0);
+        EXPECT_EQ(model->filedCounts().value(acme.id), filed);
+        EXPECT_TRUE(model->history().isEmpty());
+        EXPECT_EQ(journal().size(), logged);
+        ASSERT_EQ(model->queue().size(), 1);
+        EXPECT_TRUE(model->queue().first().isDirectory) << "the card is the folder now";
+
+        // Its card now holds the folder, which files as any other.
+        if (!trashing) {
+            model->pressDigit(1);
+            model->pressLetter("l");
+            landAll();
+            finishFileWork();
+            EXPECT_EQ(readFile(links() + "/report.pdf/inside.txt"), "inside");
+            removeItem(links() + "/report.pdf", true);
+        }
+        if (exists(inSource("report.pdf")))
+            removeItem(inSource("report.pdf"), true);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ protected:
     ~TriageJournalTest() override
     {
         finishFileWork();
+        setFileOperationHooks({});
         Preferences::shared().remove("batchDownloads");
         Preferences::shared().remove("groupRelatedFiles");
     }
@@ -50,12 +52,12 @@ protected:
         timing.rescanDelay = 1h;
         timing.streakEndDelay = 1h;
         model->setTiming(timing);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading() && !model->isScanning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && !model->isScanning(); }));
     }
 
     static void finishFileWork()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     }
 
     QStringList filesIn(const QString& folder) const { return QDir(folder).entryList(QDir::Files); }
@@ -74,7 +76,7 @@ protected:
 
 // The first file goes, its line fails, and the filing stops there: that file stays undoable, the
 // others stay where they are, back in the deck, and the person sees why. Undo brings the file back
-// and, the log still failing, says so and can be retried.
+// and, its line failing too, says so and can be retried.
 TEST_F(TriageJournalTest, AFilingStopsAtTheFirstLineTheLogCannotTake)
 {
     QList<FileItem> members;
@@ -85,7 +87,18 @@ TEST_F(TriageJournalTest, AFilingStopsAtTheFirstLineTheLogCannotTake)
         members.append(member);
     }
     start();
-    makeFifo(journalPath());
+    // The action's announcement is written; the line of its first step (or undone step) is not.
+    const auto failStepLines = [](bool undoing) {
+        FileOperationHooks hooks;
+        hooks.beforeRecording = [undoing](const MoveStep&, bool undone) {
+            if (undone == undoing && QFileInfo(journalPath()).isFile()) {
+                QFile::remove(journalPath());
+                makeFifo(journalPath());
+            }
+        };
+        setFileOperationHooks(hooks);
+    };
+    failStepLines(false);
     model->setQueue({*FileItem::group(members)});
     model->pressDigit(1);
     finishFileWork();
@@ -102,10 +115,39 @@ TEST_F(TriageJournalTest, AFilingStopsAtTheFirstLineTheLogCannotTake)
     ASSERT_TRUE(model->toast() && model->toast()->isProblem);
     EXPECT_TRUE(toastText().contains("moves.jsonl")) << toastText().toStdString();
 
+    QFile::remove(journalPath());
+    failStepLines(true);
     model->undo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUndoing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->isUndoing(); }));
+    setFileOperationHooks({});
     EXPECT_TRUE(filesIn(acme.rootPath).isEmpty());
     EXPECT_EQ(filesIn(source()).size(), 3);
     EXPECT_TRUE(toastText().contains("moves.jsonl")) << toastText().toStdString();
     EXPECT_TRUE(toastText().endsWith("You can retry Undo.")) << toastText().toStdString();
+}
+
+// A log that can't take the line announcing the action stops it before anything moves: every file
+// stays where it is and in the deck, there is nothing to undo, and the person sees why.
+TEST_F(TriageJournalTest, NothingMovesWhenTheLogCannotTakeTheAnnouncement)
+{
+    QList<FileItem> members;
+    for (const char* name : {"one.pdf", "two.pdf"}) {
+        FileItem member;
+        member.url = writeFile(source() + "/" + name, name);
+        member.kind = FileKind::document;
+        members.append(member);
+    }
+    start();
+    makeFifo(journalPath());
+    model->setQueue({*FileItem::group(members)});
+    model->pressDigit(1);
+    finishFileWork();
+
+    EXPECT_TRUE(filesIn(acme.rootPath).isEmpty());
+    EXPECT_EQ(filesIn(source()).size(), 2);
+    EXPECT_TRUE(model->history().isEmpty());
+    for (const FileItem& member : members)
+        EXPECT_TRUE(model->deck().indexHolding(member.url)) << member.url.toStdString();
+    ASSERT_TRUE(model->toast() && model->toast()->isProblem);
+    EXPECT_TRUE(toastText().contains("moves.jsonl")) << toastText().toStdString();
 }

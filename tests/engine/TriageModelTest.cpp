@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -224,14 +225,17 @@ TEST_F(TriageModelTest, StreakEndsAfterThePauseFollowingTheLastAction)
     timing.now = [this] { return now; };
     model.setTiming(timing);
 
+    // No events run between the actions, so the streak can only end after the second one; it ends
+    // a whole pause after it, never sooner.
     model.noteStreak();
-    QTest::qWait(150);
+    QThread::msleep(150);
     now = now.addSecs(1);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     model.noteStreak();
     EXPECT_EQ(model.streak(), 2);
-    QTest::qWait(300);
-    EXPECT_EQ(model.streak(), 2) << "the second action restarted the wait";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.streak() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return model.streak() == 0; }));
+    EXPECT_GE(sinceSecond.elapsed(), 400 * 95 / 100) << "the second action restarted the wait";
 
     // A streak already ended by someone else is not written again.
     model.noteStreak();
@@ -894,6 +898,7 @@ TEST_F(TriageModelTest, ViewsReadTheModelInQml)
 // A keystroke costs the same with 500 cards waiting as with 50,000: skipping, taking the front card
 // off, bringing a skipped card back and looking cards up tell views of the rows they change only,
 // and take about as long in either deck (a cost that grows with the deck is a hundred times more).
+// The thread's processor time counts, not the wall clock, so other work on the machine doesn't.
 TEST_F(TriageModelTest, AKeystrokeCostsTheSameWhateverTheDeckHolds)
 {
     const auto timeFor = [&](int size) {
@@ -920,8 +925,7 @@ TEST_F(TriageModelTest, AKeystrokeCostsTheSameWhateverTheDeckHolds)
         QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
         QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
 
-        QElapsedTimer clock;
-        clock.start();
+        const double before = threadCpuMilliseconds();
         constexpr int rounds = 200;
         for (int round = 0; round < rounds; ++round) {
             deck.skip();
@@ -932,7 +936,7 @@ TEST_F(TriageModelTest, AKeystrokeCostsTheSameWhateverTheDeckHolds)
             EXPECT_EQ(deck.queueIndex(middle), deck.queue().size() / 2);
             deck.beginMoving(deck.queue().first());
         }
-        const qint64 elapsed = clock.nsecsElapsed();
+        const double used = threadCpuMilliseconds() - before;
 
         EXPECT_EQ(deck.queue().size(), size - rounds);
         EXPECT_EQ(resets.size(), 0);
@@ -943,15 +947,14 @@ TEST_F(TriageModelTest, AKeystrokeCostsTheSameWhateverTheDeckHolds)
         for (const FileItem& left : deck.queue())
             files += int(left.members().size());
         EXPECT_EQ(deck.fileCount(), files);
-        return elapsed;
+        return used;
     };
     // The best of three runs each, so that a busy machine doesn't decide.
-    qint64 small = std::numeric_limits<qint64>::max();
-    qint64 large = std::numeric_limits<qint64>::max();
+    double small = std::numeric_limits<double>::max();
+    double large = std::numeric_limits<double>::max();
     for (int run = 0; run < 3; ++run) {
         small = std::min(small, timeFor(500));
         large = std::min(large, timeFor(50'000));
     }
-    EXPECT_LT(large, small * 4) << "500 cards: " << small / 1000 << " µs, 50,000 cards: " << large / 1000
-                                << " µs";
+    EXPECT_LT(large, small * 4) << "500 cards: " << small << " ms, 50,000 cards: " << large << " ms";
 }

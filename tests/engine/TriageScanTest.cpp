@@ -10,11 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -29,49 +27,6 @@ void tick()
 {
     QThread::msleep(15);
 }
-
-// The global pool with one thread, so background work runs in the order it was queued, and jobs
-// that hold it until the test lets them go.
-class SerialPool
-{
-public:
-    SerialPool()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-    }
-    ~SerialPool()
-    {
-        m_gate.release(1000);
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
-    }
-
-    // Queues a job that waits for the next `release`, then runs `then`.
-    void hold(std::function<void()> then = {})
-    {
-        QThreadPool::globalInstance()->start([this, then] {
-            m_gate.acquire();
-            if (then)
-                then();
-        });
-    }
-    void release() { m_gate.release(); }
-
-    // Lets every held job go and runs the main thread's events until the pool is idle.
-    void drain()
-    {
-        m_gate.release(1000);
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000));
-        QTest::qWait(20);
-    }
-
-private:
-    int m_threads;
-    QSemaphore m_gate;
-};
 
 // A sorting model over a real temporary folder. Folder events are answered only where a test
 // shortens the rescan delay; elsewhere scans run when the test asks.
@@ -133,7 +88,7 @@ protected:
     QString toastText() const { return model->toast() ? model->toast()->text : QString(); }
     bool waitForQueue(const QStringList& names)
     {
-        return QTest::qWaitFor([&] { return queueNames() == names; }, 5000);
+        return waitUntil([&] { return queueNames() == names; });
     }
 
     QTemporaryDir m_dir;
@@ -185,7 +140,7 @@ TEST_F(TriageScanTest, ArrivalsAreScannedShortlyAfterTheLastChangeAndGoBehindThe
     write("y.pdf");
     ASSERT_TRUE(waitForQueue({"c.pdf", "y.pdf", "x.pdf", "new.pdf", "b.pdf", "a.pdf"}));
     EXPECT_EQ(toastText(), "2 new files");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !model->isScanning(); }));
     QTest::qWait(300);
     EXPECT_EQ(scanning, (QList<bool> {true, false})) << "a burst of changes gives one scan";
 
@@ -405,7 +360,7 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         owner.sources().removeSource(state.sources[0].id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(scanning.isNull());
-        pool.drain();
+        EXPECT_TRUE(pool.drain());
     }
 
     // One gone between its fast pass and its content pass, with a rescan and a streak pending.
@@ -417,13 +372,13 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         model->setTiming(timing);
         QObject::connect(model.get(), &TriageModel::queueChanged, model.get(), [&] { pool.hold(); });
         auto task = model->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->queue().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->queue().isEmpty(); }));
         model->scheduleRescan();
         model->noteStreak();
         ASSERT_TRUE(model->isScanning()) << "the content pass is still to come";
         model.reset();
         write("later.pdf");
-        pool.drain();
+        EXPECT_TRUE(pool.drain());
         QTest::qWait(100);
         EXPECT_TRUE(task.isReady());
     }
@@ -451,8 +406,7 @@ TEST_F(TriageScanTest, FolderChangesAreReadByNameAndLostEventsByAWholeScan)
         return files;
     };
     const auto settled = [&] {
-        return QTest::qWaitFor(
-            [&] { return !model->isScanning() && filesOnCards() == filesInFolder(); }, 10'000);
+        return waitUntil([&] { return !model->isScanning() && filesOnCards() == filesInFolder(); });
     };
 
     arrive({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});

@@ -39,19 +39,30 @@ struct Counter
         };
     }
 
-    bool waitForCall(int milliseconds = 2000)
+    bool waitForCall()
     {
-        return QTest::qWaitFor([this] { return calls > 0; }, milliseconds);
+        return waitUntil([this] { return calls > 0; });
     }
 
-    // Lets the events of the last change arrive, then starts counting afresh.
-    void settle()
+    // Waits for the report of a folder made after the last change: the events come in order, so
+    // every report of that change has come too. The marker's name is left out.
+    bool waitForMarker(const QString& folder)
     {
-        QTest::qWait(50);
+        const QByteArray marker = "marker " + QByteArray::number(++markers);
+        QDir().mkdir(folder + "/" + QString::fromUtf8(marker));
+        const bool reported = waitUntil([&] { return names.contains(marker); });
+        names.remove(marker);
+        return reported;
+    }
+
+    void clear()
+    {
         calls = 0;
         names.clear();
         needsRescan = false;
     }
+
+    int markers = 0;
 };
 
 } // namespace
@@ -89,11 +100,9 @@ TEST(DirectoryWatcher, ReportsChangesToTheFolderOnTheMainThread)
         {"a change inside a subfolder", [&] { writeFile(folder + "/Subfolder/more.txt", "x"); }, {}},
     };
     for (const auto& c : cases) {
-        counter.settle();
+        counter.clear();
         c.make();
-        const bool noticed = !c.names.isEmpty();
-        EXPECT_EQ(counter.waitForCall(noticed ? 2000 : 300), noticed) << c.change;
-        QTest::qWait(30); // the rest of the change's events
+        ASSERT_TRUE(counter.waitForMarker(folder)) << c.change;
         EXPECT_EQ(counter.names, c.names) << c.change;
         EXPECT_FALSE(counter.needsRescan) << c.change;
     }
@@ -114,11 +123,13 @@ TEST(DirectoryWatcher, AsksForAWholeScanWhenTheFolderItselfChanges)
     EXPECT_TRUE(counter.needsRescan) << "its permissions";
     EXPECT_TRUE(counter.names.isEmpty());
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    counter.settle();
+    ASSERT_TRUE(counter.waitForMarker(folder));
+    counter.clear();
     ASSERT_TRUE(QDir().rename(folder, dir.path() + "/Renamed"));
     EXPECT_TRUE(counter.waitForCall()) << "rename";
     EXPECT_TRUE(counter.needsRescan) << "rename";
-    counter.settle();
+    ASSERT_TRUE(counter.waitForMarker(dir.path() + "/Renamed"));
+    counter.clear();
     ASSERT_TRUE(QDir(dir.path() + "/Renamed").removeRecursively());
     EXPECT_TRUE(counter.waitForCall()) << "delete";
     EXPECT_TRUE(counter.needsRescan) << "delete";
@@ -134,9 +145,14 @@ TEST(DirectoryWatcher, StopsAndClosesItsDescriptorWhenDropped)
     EXPECT_GT(openDescriptors(), descriptorsBefore);
 
     watcher.reset();
-    writeFile(dir.path() + "/after.txt");
-    EXPECT_FALSE(counter.waitForCall(300));
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    // A watcher made afterwards hears of the file, so any report of it has come by then.
+    Counter later;
+    const auto laterWatcher = DirectoryWatcher::create(dir.path(), later.callback());
+    ASSERT_TRUE(laterWatcher);
+    writeFile(dir.path() + "/after.txt");
+    ASSERT_TRUE(later.waitForCall());
+    EXPECT_EQ(counter.calls, 0);
 }
 
 TEST(DirectoryWatcher, GivesNoWatcherForWhatCannotBeWatched)

@@ -808,7 +808,7 @@ TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsP
     const auto run = [](const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(waitBudget(30'000)) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     };
     if (!run("mkfs.ext4", {"-q", "-F", "-L", "Stick", image}))
@@ -860,9 +860,108 @@ TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsP
     setFileOperationHooks({});
     EXPECT_EQ(readFile(incoming).size(), 1024 * 1024) << "the original stays";
     EXPECT_EQ(entriesOf(partialCopyNotesFolder()).size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mount(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return mount(); }));
     ASSERT_TRUE(itemExists(partial)) << "left on the drive";
     sweepPartialCopies();
     EXPECT_FALSE(itemExists(partial));
     EXPECT_EQ(entriesOf(partialCopyNotesFolder()), QStringList {});
+}
+
+// An item swapped for another under its name since it was listed (a folder, another file, a link)
+// is never moved in its place: not when the swap came before the operation, nor at its last
+// moment, right before the rename or, across volumes, before the original is removed.
+TEST_F(FileOperations, AnItemSwappedForAnotherSinceItWasListedIsNeverMoved)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString&)> swap;
+        std::function<bool(const QString&)> isThere;
+    } swaps[] = {
+        {"a folder", [](const QString& path) { writeFile(path + "/inside.txt", "folder"); },
+            [](const QString& path) { return readFile(path + "/inside.txt") == "folder"; }},
+        {"another file", [](const QString& path) { writeFile(path, "another"); },
+            [](const QString& path) { return S_ISREG(linkStatus(path).st_mode) && readFile(path) == "another"; }},
+        {"a link", [](const QString& path) { makeLink(path, "/etc/passwd"); },
+            [](const QString& path) { return linkText(path) == "/etc/passwd"; }},
+    };
+    for (const bool acrossVolumes : {false, true}) {
+        if (acrossVolumes && !hasSecondVolume())
+            continue;
+        for (const bool lastMoment : {false, true}) {
+            for (const auto& swap : swaps) {
+                SCOPED_TRACE(std::string(swap.what) + (acrossVolumes ? ", across volumes" : "")
+                    + (lastMoment ? ", at the last moment" : ""));
+                const QString item = writeFile(disk("Downloads/report.pdf"), "report");
+                const QString folder = acrossVolumes ? memory("Acme") : disk("Acme");
+                const ItemIdentity listed = *itemIdentity(item);
+                // The original is kept aside, as another program would do it.
+                const auto swapIt = [&] {
+                    QFile::rename(item, item + ".old");
+                    swap.swap(item);
+                };
+                if (!lastMoment)
+                    swapIt();
+                else if (acrossVolumes)
+                    setFileOperationHooks({.beforeRemovingOriginal = [&](const QString&) { swapIt(); }});
+                else
+                    setFileOperationHooks({.beforeRenaming = [&](const QString&) { swapIt(); }});
+
+                std::optional<FileOpsError> error;
+                try {
+                    fileIntoFolderBlocking(item, folder, std::nullopt, {}, listed);
+                } catch (const FileOpsError& thrown) {
+                    error = thrown;
+                }
+                setFileOperationHooks({});
+                EXPECT_EQ(error, FileOpsError::replaced(item));
+                EXPECT_TRUE(swap.isThere(item));
+                // The verified copy of the original stays: it may be all that is left of it.
+                const QString target = folder + "/report.pdf";
+                EXPECT_TRUE(acrossVolumes && lastMoment ? readFile(target) == "report" : !itemExists(target));
+                for (const QString& path : {item, item + ".old", folder}) {
+                    if (itemExists(path))
+                        removeItem(path, true);
+                }
+            }
+        }
+    }
+    const QString item = writeFile(disk("Downloads/report.pdf"), "report");
+    EXPECT_EQ(FileOpsError::replaced(item).message(),
+        "report.pdf was swapped for another item since it was listed, so nothing was moved.");
+}
+
+TEST_F(FileOperations, ATrashRefusesAnItemSwappedForAnother)
+{
+    for (const bool lastMoment : {false, true}) {
+        const QString item = writeFile(disk("Downloads/report.pdf"), "report");
+        const ItemIdentity listed = *itemIdentity(item);
+        const auto swapIt = [&] {
+            QFile::rename(item, item + ".old");
+            writeFile(item + "/inside.txt", "folder");
+        };
+        QString place;
+        if (lastMoment)
+            setFileOperationHooks({.beforeTrashing = [&](const QString& into) {
+                place = into;
+                swapIt();
+            }});
+        else
+            swapIt();
+        std::optional<FileOpsError> error;
+        try {
+            moveToTrashBlocking(item, {}, listed);
+        } catch (const FileOpsError& thrown) {
+            error = thrown;
+        }
+        setFileOperationHooks({});
+        EXPECT_EQ(error, FileOpsError::replaced(item));
+        EXPECT_EQ(readFile(item + "/inside.txt"), "folder");
+        if (lastMoment) {
+            EXPECT_FALSE(itemExists(place));
+            EXPECT_FALSE(itemExists(trashInfoPath(place))) << "its claim on a name in the Trash is given up";
+        }
+        removeItem(item, true);
+        removeItem(item + ".old", true);
+    }
 }

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +184,30 @@ TEST(MoveRecord, ALineThatCannotBeWrittenWholeIsAnError)
     EXPECT_EQ(lines.first(), encodeJournalLine(first));
     EXPECT_EQ(lines[lines.size() - 2], encodeJournalLine(last));
     EXPECT_TRUE(lines.last().isEmpty());
+}
+
+// Announcements ride on the record's form: they record no steps, so a reader that doesn't know
+// them reads an action without steps, and their own keys come back exactly, large numbers too.
+TEST(MoveRecord, AnnouncementsAreRecordsWithoutStepsThatKeepTheirItems)
+{
+    MoveRecord announcement {QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1765880275, Qt::UTC), "a.png → Acme", {}};
+    announcement.intended = {{MoveStep::moved("/d/a.png", "/p/a.png"), false,
+                                 ItemIdentity {S_IFREG, dev_t(0xfc01), ino_t(0xfedcba9876543210), 1765880275123456789}},
+        {MoveStep::trashed("/d/b", "/t/files/b"), true, ItemIdentity {S_IFDIR, 64, 12}}};
+    announcement.run = QUuid::createUuid();
+    MoveRecord notDone {announcement.id, announcement.date, announcement.summary, {}};
+    notDone.notDone = {announcement.intended.first()};
+
+    for (const MoveRecord& record : {announcement, notDone}) {
+        const QJsonObject object = QJsonDocument::fromJson(encodeJournalLine(record)).object();
+        const MoveRecord decoded = moveRecordFromJson(object);
+        EXPECT_EQ(decoded, record);
+        EXPECT_EQ(object["steps"].toArray().size(), 0);
+        const QList<IntendedStep>& steps = decoded.intended.isEmpty() ? decoded.notDone : decoded.intended;
+        EXPECT_EQ(steps.first().item->inode, ino_t(0xfedcba9876543210));
+        EXPECT_EQ(steps.first().item->birth, 1765880275123456789);
+    }
+    const QJsonObject plain = QJsonDocument::fromJson(encodeJournalLine(sample())).object();
+    EXPECT_FALSE(plain.contains("intended") || plain.contains("notDone") || plain.contains("run"));
+    EXPECT_TRUE(moveRecordFromJson(plain).intended.isEmpty());
 }

@@ -161,7 +161,7 @@ protected:
     {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        if (!process.waitForFinished(waitBudget(30'000)) || process.exitStatus() != QProcess::NormalExit)
             return program + " did not run: " + process.errorString();
         if (process.exitCode() != 0)
             return QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
@@ -215,7 +215,7 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
     monitor.setOnChange([&] { ++changes; });
     const auto waitForChange = [&] {
         const int before = changes;
-        return QTest::qWaitFor([&] { return changes > before; }, 5000);
+        return waitUntil([&] { return changes > before; });
     };
 
     const QString first = root + "/media/alice/" + image.label;

@@ -67,7 +67,7 @@ TEST(OffloadJournal, AnOffloadStopsAtTheFirstLineTheLogCannotTake)
         offload.setDestination(drive.path(QStringLiteral("Projects ") + c.name));
         offload.setSelected({projects[0].id, projects[1].id});
         offload.start({drive.id(), drive.label(), drive.mountPoint(), 0, 0, true});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.isRunning(); }, 20000)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !offload.isRunning(); })) << c.name;
 
         const Project& acme = projects[0];
         EXPECT_EQ(QDir(acme.rootPath).entryList(QDir::Files).size(), 3 - c.freed) << c.name;

@@ -68,11 +68,11 @@ protected:
 
     static void waitForRun(OffloadModel& offload)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.isRunning(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !offload.isRunning(); }));
     }
     static void waitForUndo(OffloadModel& offload)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.restoring(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !offload.restoring(); }));
     }
 
     // Stores `project` as the home's one project and has a child process offload it onto `drive`,
@@ -125,7 +125,7 @@ int offloadAndDie()
     offload.setSelected({app.state().projects.first().id});
     offload.start(drive);
     // Never reached: freeing ends the process.
-    return QTest::qWaitFor([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
+    return waitUntil([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
 }
 
 const bool childRegistered = registerChildWork("killed-offload", &offloadAndDie);

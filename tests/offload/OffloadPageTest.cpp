@@ -97,7 +97,10 @@ protected:
         throw std::runtime_error("no such row");
     }
 
-    void waitForSizes() const { ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isMeasuring(); }, 10000)); }
+    void waitForSizes() const
+    {
+        ASSERT_TRUE(waitUntil([&] { return !page->isMeasuring(); }));
+    }
 };
 
 QByteArray sha256(const QString& path)
@@ -180,9 +183,9 @@ TEST_F(OffloadPageTest, OffloadsAndRestoresAProjectThroughThePage)
     const qint64 before = offload.sizes().value(acme.id);
     page->startOffload();
     EXPECT_FALSE(page->canOffload());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return offload.isRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return offload.isRunning(); }));
     EXPECT_GT(offload.sizes().value(acme.id, before), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.isRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !offload.isRunning(); }));
 
     const QString copy = drive.path("Projects/Acme");
     EXPECT_EQ(sha256(copy + "/Renders/still.png"), stillHash);
@@ -200,7 +203,7 @@ TEST_F(OffloadPageTest, OffloadsAndRestoresAProjectThroughThePage)
     EXPECT_TRUE(logged);
 
     page->undoOffload(stored::uuidText(acme.id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !offload.restoring() && !page->hasRestores(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !offload.restoring() && !page->hasRestores(); }));
     EXPECT_EQ(sha256(acme.rootPath + "/Renders/still.png"), stillHash);
     ASSERT_EQ(page->candidateRows().size(), 1);
 }
@@ -212,7 +215,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     QmlWarnings warnings(engine);
     QQuickWindow* window = nullptr;
     const auto show = [&](const char* state) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isMeasuring(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !page->isMeasuring(); }));
         QTest::qWait(300);
         window->grabWindow().save(artefactFolder() + "/offload-" + state + ".png");
         EXPECT_TRUE(warnings.messages().isEmpty()) << state << ": " << warnings.messages().join('\n').toStdString();
@@ -230,7 +233,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
         )");
         ASSERT_EQ(engine.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, waitBudget(eventWait)));
     };
 
     LoopDrive drive("Backup");
@@ -251,7 +254,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
 
     // What the keyboard reaches: the name of the control that has it after each Tab.
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitBudget(eventWait)));
     const auto focused = [&] {
         QQuickItem* item = window->activeFocusItem();
         QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
@@ -282,14 +285,14 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     QSemaphore held;
     setOffloadEngineHooks({.afterCopying = [&] { held.acquire(); }});
     page->startOffload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OffloadModel::of(*app).isRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return OffloadModel::of(*app).isRunning(); }));
     QTest::qWait(500);
     show("running");
     // While it runs, only the chosen drive, the rows and Stop take the keyboard.
     ASSERT_TRUE(toDriveCard());
     EXPECT_EQ(onceRound(), (QStringList {"Acme", "Beta", "Gone", "Stop"}));
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OffloadModel::of(*app).isRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !OffloadModel::of(*app).isRunning(); }));
     setOffloadEngineHooks({});
     show("done");
 
@@ -299,7 +302,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     EXPECT_EQ(tab(), "Beta");
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(OffloadModel::of(*app).isSelected(stored::uuidText(beta.id)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->canOffload(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->canOffload(); }));
     EXPECT_EQ(onceRound(),
         (QStringList {"Gone", "Back on this computer", "Keep empty project folders on this computer",
             "Originals: Remove after verifying", "Originals: Move to Trash", "Offload", "Undo Offload Acme"}));

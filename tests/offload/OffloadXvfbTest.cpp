@@ -64,22 +64,14 @@ protected:
             varnholt.terminate();
             EXPECT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
         }
-        if (bus.state() != QProcess::NotRunning) {
-            bus.terminate();
-            bus.waitForFinished(waitBudget(5'000));
-        }
     }
 
-    // Starts the program with an accessibility bus to be driven over.
+    // Starts the program with the accessibility bus to be driven over.
     void start(const AppState& state)
     {
         state.save();
-        bus.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately"});
-        ASSERT_TRUE(bus.waitForStarted());
-        QTest::qWait(500);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        varnholt.setProcessEnvironment(environment);
+        ASSERT_TRUE(bus.isReady());
+        varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
         ASSERT_TRUE(startProgram(varnholt));
     }
 
@@ -87,15 +79,16 @@ protected:
     {
         QProcess press;
         press.setProcessChannelMode(QProcess::ForwardedChannels);
-        press.start("/usr/bin/python3", {PRESS_CONTROL_SCRIPT, QString::number(varnholt.processId()), role, name,
-                                            QString::number(waitBudget(20'000) / 1000)});
-        return press.waitForFinished(waitBudget(30'000)) && press.exitStatus() == QProcess::NormalExit
+        press.start("/usr/bin/python3",
+            {A11Y_SCRIPTS "/press_control.py", QString::number(varnholt.processId()), role, name,
+                QString::number(waitBudget(eventWait) / 1000)});
+        return press.waitForFinished(waitBudget(2 * eventWait)) && press.exitStatus() == QProcess::NormalExit
             && press.exitCode() == 0;
     }
 
     MediaDrive drive {"Backup", 96};
     TestEnvironment environment;
-    QProcess bus;
+    AccessibilityBus bus;
     QProcess varnholt;
 };
 
@@ -130,19 +123,15 @@ TEST_F(OffloadOnX, OffloadsAProjectOntoADriveAndUndoesIt)
     ASSERT_NO_FATAL_FAILURE(start(state));
 
     ASSERT_TRUE(press("list item", "Offload"));
-    QTest::qWait(waitBudget(1000));
-    EXPECT_TRUE(saveScreen("offload-e2e-page"));
     ASSERT_TRUE(press("check box", "Acme"));
-    QTest::qWait(waitBudget(1000));
+    // Offload is enabled once Acme's size is known, which the summary gives.
+    ASSERT_TRUE(waitForNames(varnholt, {"~ MB → Backup"}));
     EXPECT_TRUE(saveScreen("offload-e2e-selected"));
-    // Offload is enabled once Acme's size is known.
+    ASSERT_TRUE(press("push button", "Offload"));
     const QString copy = drive.path("Projects/Acme");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return press("push button", "Offload") && QTest::qWaitFor([&] { return QFileInfo::exists(copy); }, 2000); },
-        waitBudget(20'000)));
 
-    const bool gone = QTest::qWaitFor([&] { return !QFileInfo::exists(acme); }, waitBudget(30'000));
-    QTest::qWait(waitBudget(1000));
+    const bool gone = waitUntil([&] { return !QFileInfo::exists(acme); }, 2 * eventWait);
+    EXPECT_TRUE(waitForNames(varnholt, {"Undo Offload Acme"}));
     EXPECT_TRUE(saveScreen("offload-e2e-done"));
     ASSERT_TRUE(gone) << "the project's folder goes once everything is verified";
 
@@ -168,8 +157,15 @@ TEST_F(OffloadOnX, OffloadsAProjectOntoADriveAndUndoesIt)
     EXPECT_EQ(logged.last(), MoveStep::removedDirectory(acme));
 
     ASSERT_TRUE(press("push button", "Undo Offload Acme"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(acme + "/Renders/Old/.notes"); }, waitBudget(30'000)));
-    QTest::qWait(waitBudget(1000));
+    const auto restored = [&] {
+        for (const QString& file : files) {
+            if (sha256(acme + "/" + file) != sums.value(file))
+                return false;
+        }
+        return inode(acme + "/brief copy.pdf") == inode(acme + "/brief.pdf") && isLink(acme + "/latest")
+            && QFileInfo(acme + "/Empty").isDir();
+    };
+    EXPECT_TRUE(waitUntil(restored, 2 * eventWait));
     EXPECT_TRUE(saveScreen("offload-e2e-restored"));
     for (const QString& file : files)
         EXPECT_EQ(sha256(acme + "/" + file), sums.value(file)) << file.toStdString();

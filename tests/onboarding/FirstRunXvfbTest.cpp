@@ -23,33 +23,42 @@ TEST(FirstRun, FromAnEmptyHomeToSortingDownloadsByKeyboard)
     writeFile(downloads + "/movie.mkv.part", "half a movie");
     ASSERT_FALSE(QFile::exists(AppState::filePath()));
 
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
     QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
     ASSERT_TRUE(startProgram(varnholt));
-    const auto press = [](const QString& keys, int pause = 900) {
-        xdotool({"key", "--delay", "80", keys});
-        QTest::qWait(waitBudget(pause));
+    // Each key once the page shows what it answers.
+    const auto press = [&](const QString& keys, const QStringList& shown, const QString& focused = {}) {
+        EXPECT_TRUE(waitForNames(varnholt, shown, focused)) << keys.toStdString();
+        xdotool({"key", keys});
     };
-    QTest::qWait(waitBudget(1200));
-    EXPECT_TRUE(saveScreen("firstrun-xvfb-welcome"));
+    const auto reached = [&](const QString& screen, const QStringList& shown) {
+        EXPECT_TRUE(waitForNames(varnholt, shown)) << screen.toStdString();
+        EXPECT_TRUE(saveScreen(screen));
+    };
 
-    press("Return"); // Let’s Tidy Up
-    EXPECT_TRUE(saveScreen("firstrun-xvfb-folders"));
-    press("Return"); // Continue, with Downloads switched on
-    EXPECT_TRUE(saveScreen("firstrun-xvfb-project"));
+    reached("firstrun-xvfb-welcome", {"Welcome to Varnholt", "Step 1 of 4"});
+    press("Return", {"Let’s Tidy Up"});
+    reached("firstrun-xvfb-folders", {"What should we sort?", "Step 2 of 4"});
+    press("Return", {"Continue"}); // with Downloads switched on
+    reached("firstrun-xvfb-project", {"Make your first project", "Step 3 of 4"});
 
     // The name field has the keyboard; going back from it reaches Skip for Now, the last control
     // that takes the keyboard while Create Project is disabled.
-    press("shift+Tab", 300);
-    press("space");
-    EXPECT_TRUE(saveScreen("firstrun-xvfb-practice"));
+    press("shift+Tab", {}, "Project name");
+    press("space", {}, "Skip for Now");
+    reached("firstrun-xvfb-practice", {"Try a few practice cards", "Step 4 of 4"});
 
-    press("1", 300);
-    press("a");
-    press("Return");
-    press("Delete", 1500);
-    EXPECT_TRUE(saveScreen("firstrun-xvfb-practice-done"));
-    press("Return", 1500); // Start Sorting
-    EXPECT_TRUE(saveScreen("firstrun-xvfb-sorting"));
+    // The legend says what each card takes, once the one before has landed.
+    press("1", {"~Press 1 to choose"});
+    press("a", {"A Assets"});
+    press("Return", {"~accepts the suggestion"});
+    press("Delete", {"~tosses it"});
+    reached("firstrun-xvfb-practice-done", {"You’re a natural"});
+    press("Return", {"Start Sorting"});
+    ASSERT_TRUE(waitUntil([] { return AppState::load().onboarded == true; }));
+    reached("firstrun-xvfb-sorting", {"Create your first project", "~2 files"}); // the partial download is none
 
     // The first run ended with Downloads as the one source; the practice moved and logged nothing.
     const AppState state = AppState::load();

@@ -71,12 +71,11 @@ protected:
 
     static void waitForCounts(const OnboardingModel& model)
     {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
+        ASSERT_TRUE(
+            waitUntil([&] {
                 return std::none_of(model.folderChoices().cbegin(), model.folderChoices().cend(),
                     [](const FolderChoice& choice) { return choice.isLooking; });
-            },
-            5000));
+            }));
     }
 };
 

@@ -46,7 +46,7 @@ protected:
         window = scene.window;
         window->resize(size);
         window->requestActivate();
-        return QTest::qWaitFor([&] { return window->isExposed() && onboarding(); });
+        return waitUntil([&] { return window->isExposed() && onboarding(); });
     }
 
     OnboardingModel* onboarding() const { return window->findChild<OnboardingModel*>(); }
@@ -71,7 +71,7 @@ protected:
 
     void waitForLanding()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return deck() && deck()->flightID().isEmpty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return deck() && deck()->flightID().isEmpty(); }));
     }
 
     // Every file under a folder with its contents, to compare before and after.
@@ -104,7 +104,7 @@ TEST_F(OnboardingViewTest, WalksEveryPageWithoutWarnings)
 
     key(Qt::Key_Return);
     ASSERT_EQ(model->step(), OnboardingModel::Folders) << "Return is Let’s Tidy Up";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->folderChoices().first().count == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return model->folderChoices().first().count == 1; }));
     save("onboarding-folders");
 
     key(Qt::Key_Return);
@@ -122,7 +122,7 @@ TEST_F(OnboardingViewTest, WalksEveryPageWithoutWarnings)
 
     model->next();
     ASSERT_EQ(model->step(), OnboardingModel::Practice);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deck() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return deck() != nullptr; }));
     save("onboarding-practice");
     key(Qt::Key_1);
     EXPECT_TRUE(deck()->isPending());
@@ -151,8 +151,7 @@ TEST_F(OnboardingViewTest, EveryFolderTileCanBeReachedInTheSmallestWindow)
         state.sources.append({QUuid::createUuid(), name, folder(environment.root() + "/" + name), "folder"});
     ASSERT_TRUE(show(state));
     onboarding()->next();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("addFolderTile") != nullptr; }));
-    QTest::qWait(900);
+    ASSERT_TRUE(waitUntil([&] { return item("addFolderTile") != nullptr; }));
     auto* tiles = item("folderTiles");
     ASSERT_NE(tiles, nullptr);
     QList<QQuickItem*> all = visibleItems(window->contentItem(), "folderTile");
@@ -161,14 +160,16 @@ TEST_F(OnboardingViewTest, EveryFolderTileCanBeReachedInTheSmallestWindow)
     save("onboarding-folders-many");
     for (QQuickItem* tile : all) {
         tile->forceActiveFocus();
-        QTest::qWait(50);
-        const QRectF shown = tiles->mapRectToScene(QRectF(0, 0, tiles->width(), tiles->height()));
-        const QRectF place = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
-        EXPECT_TRUE(shown.contains(place))
+        QRectF shown;
+        QRectF place;
+        const auto inSight = [&] {
+            shown = tiles->mapRectToScene(QRectF(0, 0, tiles->width(), tiles->height()));
+            place = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+            return shown.contains(place) && place.left() >= 0 && place.right() <= window->width();
+        };
+        EXPECT_TRUE(waitUntil(inSight))
             << "a tile out of sight: " << place.y() << "+" << place.height() << " in " << shown.y() << "+"
-            << shown.height() << " x " << place.x();
-        EXPECT_GE(place.left(), 0);
-        EXPECT_LE(place.right(), window->width());
+            << shown.height() << " x " << place.x() << "–" << place.right();
     }
 }
 
@@ -193,7 +194,7 @@ TEST_F(OnboardingViewTest, APracticeWithARealProjectTouchesNothingOnDisk)
     model->next();
     model->next();
     ASSERT_EQ(model->step(), OnboardingModel::Practice);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deck() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return deck() != nullptr; }));
     EXPECT_EQ(deck()->projectName(), "Acme");
     key(Qt::Key_1);
     key(Qt::Key_A);
@@ -203,7 +204,7 @@ TEST_F(OnboardingViewTest, APracticeWithARealProjectTouchesNothingOnDisk)
     key(Qt::Key_Delete);
     waitForLanding();
     ASSERT_TRUE(deck()->isFinished());
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_EQ(snapshot(environment.root()), before);
 }
 
@@ -215,7 +216,7 @@ TEST_F(OnboardingViewTest, AFlightWithoutATargetLandsAtOnce)
     model->next();
     model->next();
     model->next();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deck() != nullptr && item("practiceTrash"); }));
+    ASSERT_TRUE(waitUntil([&] { return deck() != nullptr && item("practiceTrash"); }));
     // As if the trash target had never been laid out.
     auto* frames = window->findChild<FrameStore*>("practiceFrames");
     ASSERT_NE(frames, nullptr);

@@ -34,8 +34,7 @@ TEST(WelcomeTour, KeepsASwitchedOffFoldersModelUntilItsFilesHaveMoved)
     AppModel app(std::nullopt);
     QPointer<TriageModel> model = app.sources().triageModel(downloadsSource.id);
     ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->isStarted() && !model->isScanning() && !model->isLoading(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->isStarted() && !model->isScanning() && !model->isLoading(); }));
     ASSERT_EQ(model->queue().size(), 1);
 
     QSemaphore gate;
@@ -53,13 +52,13 @@ TEST(WelcomeTour, KeepsASwitchedOffFoldersModelUntilItsFilesHaveMoved)
     ASSERT_TRUE(model) << "the model stays while its file moves";
 
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     setFileOperationHooks({});
     EXPECT_TRUE(QFileInfo::exists(acme + "/report.pdf"));
     ASSERT_TRUE(model) << "its card is still in the air";
     EXPECT_EQ(model->history().size(), 1) << "the move was recorded for undo";
     for (const Flight& flight : model->flights())
         model->land(flight.id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.isNull(); }, 5000)) << "and then it goes";
+    EXPECT_TRUE(waitUntil([&] { return model.isNull(); })) << "and then it goes";
     EXPECT_EQ(app.state().sources.size(), 1);
 }

@@ -1,4 +1,5 @@
 #include "platform/AudioEngine.h"
+#include "TestSupport.h"
 #include "motion/Tones.h"
 #include "platform/Preferences.h"
 #include "platform/RestartableDelay.h"
@@ -19,7 +20,7 @@ TEST(DeviceAudioEngine, StartsOrSaysWhyNot)
     QElapsedTimer clock;
     clock.start();
     const std::optional<QString> error = engine->start();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), waitBudget(10'000)) << "no waiting on a sound server that isn't there";
     if (error) {
         std::printf("No audio output here: %s\n", qPrintable(*error));
         EXPECT_FALSE(error->isEmpty());

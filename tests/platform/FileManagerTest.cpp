@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QDesktopServices>
 #include <QDir>
@@ -68,7 +69,7 @@ public:
                 .arg(m_dir.path())
                 .toUtf8());
         m_daemon.start(program, {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForReadyRead(5000))
+        if (!m_daemon.waitForReadyRead(waitBudget(5000)))
             return;
         address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -124,7 +125,7 @@ TEST(FileManager, AFileManagerOnTheBusShowsTheItems)
 
     // Nobody answers yet: the folder opens instead.
     revealInFileManager({file}, program);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.paths.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !opened.paths.isEmpty(); }));
     EXPECT_EQ(opened.paths, (QStringList {dir.filePath("Downloads")}));
 
     FakeFileManager manager;
@@ -132,12 +133,20 @@ TEST(FileManager, AFileManagerOnTheBusShowsTheItems)
     ASSERT_TRUE(fileManager.registerService("org.freedesktop.FileManager1"));
     opened.paths.clear();
     revealInFileManager({file, dir.filePath("Downloads")}, program);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(manager.shown.first(),
         (QStringList {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
             QUrl::fromLocalFile(dir.filePath("Downloads")).toString(QUrl::FullyEncoded)}));
     EXPECT_EQ(manager.startupIDs.first(), "");
-    QTest::qWait(50);
+    // The file manager answers in order: once a later call of ours is answered, the program has
+    // had its answer too, and opened no folder.
+    QDBusMessage later = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+        "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
+    later << QStringList() << QString();
+    QDBusPendingCallWatcher answer(program.asyncCall(later));
+    bool answered = false;
+    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, [&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_TRUE(opened.paths.isEmpty());
 }
 

@@ -143,7 +143,7 @@ TEST(UpdateFeed, AFeedSignedWithTheOpensslToolAsTheReadmeShowsIsRead)
     const auto openssl = [](const QStringList& arguments) {
         QProcess process;
         process.start("openssl", arguments);
-        process.waitForFinished(10'000);
+        process.waitForFinished(waitBudget(10'000));
         return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
     };
     openssl({"genpkey", "-algorithm", "ed25519", "-out", key});
@@ -183,7 +183,7 @@ TEST_F(UpdatesTest, ACheckTellsOfANewerReleaseAndItsPage)
     const auto updater = updates();
     QSignalSpy available(updater.get(), &Updates::updateAvailable);
     updater->checkNow();
-    ASSERT_TRUE(available.wait(5000));
+    ASSERT_TRUE(available.wait(waitBudget(eventWait)));
     EXPECT_EQ(available.first().at(0).toString(), "99.1.0");
     EXPECT_EQ(available.first().at(1).toUrl(), QUrl("https://example.org/varnholt/99.1.0"));
 }
@@ -199,20 +199,20 @@ TEST_F(UpdatesTest, ACheckTheUserAskedForReportsEveryOutcome)
         key.signedFeed(R"({"version": ")" + Updates::currentVersion().toUtf8()
             + R"(", "page": "https://example.org/"})"));
     updater->checkNow();
-    ASSERT_TRUE(upToDate.wait(5000));
+    ASSERT_TRUE(upToDate.wait(waitBudget(eventWait)));
     EXPECT_EQ(upToDate.first().at(0).toString(), Updates::currentVersion());
 
     QByteArray tampered = key.signedFeed(release);
     tampered.replace("example.org", "example.net");
     writeFile(feed, tampered);
     updater->checkNow();
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(waitBudget(eventWait)));
     EXPECT_EQ(failed.takeFirst().at(0).toString(),
         "Couldn't check for updates: The update feed isn't signed with this program's key.");
 
     QFile::remove(feed);
     updater->checkNow();
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(waitBudget(eventWait)));
     EXPECT_TRUE(failed.first().at(0).toString().startsWith("Couldn't check for updates: "));
     EXPECT_EQ(available.count(), 0);
 }

@@ -4,7 +4,6 @@
 #include "PictureSampling.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,10 +122,9 @@ TEST(CubeLut, ReadsTheLargestTablesAndNoMore)
 
     // A table far longer than its size is refused at its first entry too many, not at its end.
     const QString huge = "LUT_3D_SIZE 2\n" + QString("0.5 0.5 0.5\n").repeated(2'000'000);
-    QElapsedTimer timer;
-    timer.start();
+    const double before = threadCpuMilliseconds();
     EXPECT_FALSE(parseCubeLut(huge));
-    EXPECT_LT(timer.elapsed(), waitBudget(50));
+    EXPECT_LT(threadCpuMilliseconds() - before, waitBudget(50));
 }
 
 TEST(CubeLut, ReadsTitleAndDomain)

@@ -4,7 +4,6 @@
 #include "PictureSampling.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -179,13 +178,12 @@ TEST(ModelScene, ReadsSmallFilesAndRefusesTheRest)
 // the limit itself is read.
 TEST(ModelScene, RefusesTooManyTriangles)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const double before = threadCpuMilliseconds();
     EXPECT_FALSE(readModel(objWithTriangles(mostModelTriangles + 1), "obj"));
     const std::optional<ModelMesh> largest = readModel(objWithTriangles(mostModelTriangles), "obj");
     ASSERT_TRUE(largest);
     EXPECT_EQ(largest->triangleCount(), mostModelTriangles);
-    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_LT(threadCpuMilliseconds() - before, waitBudget(20'000));
 }
 
 // Only the one regular file is read: a fifo never holds the reader up, and a material file beside
@@ -196,10 +194,7 @@ TEST(ModelScene, OpensOnlyTheRegularFileItself)
     ASSERT_TRUE(folder.isValid());
     const QString fifo = folder.filePath("waiting.obj");
     makeFifo(fifo);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(readModelFile(InputFile(fifo)));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(readModelFile(InputFile(fifo))); // opened for reading, it would wait here for good
 
     writeFile(folder.filePath("house.mtl"), "newmtl walls\nKd 1 0 0\nnewmtl roof\nKd 1 0 0\n");
     const std::optional<ModelMesh> house

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <cmath>
+
 namespace {
 
 class MainWindowTest : public ::testing::Test
@@ -105,16 +107,16 @@ TEST_F(MainWindowTest, TheFolderAccessAlertClearsTheProblemHoweverItCloses)
     EXPECT_FALSE(alert->property("visible").toBool());
 
     app->setAccessProblem(QString("Couldn't create the folder “Proofs”: Permission denied."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
     save("main-window-folder-access");
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->accessProblem(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->accessProblem(); }));
 
     // A later problem shows the alert again.
     app->setAccessProblem(QString("Choose a destination outside the source project."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
     QMetaObject::invokeMethod(alert, "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->accessProblem(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->accessProblem(); }));
 }
 
 // Over the first run too, which a state file that couldn't be read at all opens on: the alert
@@ -131,7 +133,7 @@ TEST_F(MainWindowTest, AProblemWithVarnholtsOwnFilesShowsInItsAlert)
         = "Couldn't read state.json: it isn't a complete settings file. Varnholt starts with "
           "new settings; the file as it was is kept as state.json.unreadable-20250101T000000Z.";
     app->reportHomeProblem(problem);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("visible").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), "Varnholt’s files");
     const auto* content = alert->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(content, nullptr);
@@ -141,7 +143,7 @@ TEST_F(MainWindowTest, AProblemWithVarnholtsOwnFilesShowsInItsAlert)
     EXPECT_EQ(texts, QStringList {problem});
     save("main-window-home-files");
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->homeProblem(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->homeProblem(); }));
 }
 
 TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
@@ -151,16 +153,16 @@ TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
     ASSERT_NE(sheet, nullptr);
 
     app->projects().beginNewProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     save("main-window-editor-sheet");
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->projects().projectDraft(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->projects().projectDraft(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
 
     app->projects().beginNewProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     app->projects().setProjectDraft(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
 }
 
 TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
@@ -168,20 +170,22 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
     ASSERT_TRUE(show(onboarded({source("Downloads")})));
     QDir().mkpath(environment.root() + "/Work/Client Proofs");
     QCoro::waitFor(app->projects().makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1; }));
-    save("main-window-notice");
+    ASSERT_TRUE(waitUntil([&] { return banners().size() == 1; }));
     QQuickItem* banner = banners().first();
-    const QRectF area = banner->mapRectToScene(banner->boundingRect());
-    EXPECT_NEAR(area.bottom(), window->height() - 116, 1.0);
-    EXPECT_GT(area.left(), 240); // in the detail column, not over the sidebar
+    const auto area = [&] { return banner->mapRectToScene(banner->boundingRect()); };
+    // It comes to rest above the bottom, in the detail column, not over the sidebar.
+    EXPECT_TRUE(waitUntil([&] { return std::abs(area().bottom() - (window->height() - 116)) <= 1.0; }))
+        << area().bottom();
+    EXPECT_GT(area().left(), 240);
+    save("main-window-notice");
 
     QCoro::waitFor(app->projects().makeProjects({environment.root() + "/Work/missing"}, 0, true));
     // The old banner leaves while the new one comes; then one is left.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banners().size() == 1 && banners().first() != banner; }));
+    ASSERT_TRUE(waitUntil([&] { return banners().size() == 1 && banners().first() != banner; }));
     save("main-window-problem-notice");
 
     app->projects().setProjectNotice(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banners().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return banners().isEmpty(); }));
 }
 
 TEST_F(MainWindowTest, OnboardingAndTheWorkingLayoutSwitchWithTheModel)

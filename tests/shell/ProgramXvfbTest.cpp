@@ -30,7 +30,7 @@ QSize programWindowSize()
 {
     QProcess windows;
     windows.start("xwininfo", {"-root", "-tree"});
-    windows.waitForFinished(5000);
+    windows.waitForFinished(waitBudget(5000));
     static const QRegularExpression line(R"("Varnholt": \("varnholt" "Varnholt"\)\s+(\d+)x(\d+)\+)");
     const auto match = line.match(QString::fromUtf8(windows.readAllStandardOutput()));
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
@@ -50,23 +50,23 @@ TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
 
     const auto first = start();
     ASSERT_TRUE(first->waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([] { return programWindowSize().isValid(); }, waitBudget(15'000)));
+    ASSERT_TRUE(waitUntil([] { return programWindowSize().isValid(); }, 2 * eventWait));
     EXPECT_EQ(programWindowSize(), QSize(1240, 840));
 
     // Drawn once the display's black is gone from the middle of the window.
     QImage screen;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] {
             screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             return screen.pixelColor(620, 420) != QColor(Qt::black);
         },
-        waitBudget(15'000)));
+        2 * eventWait));
     QTest::qWait(300);
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_TRUE(screen.save(artefactFolder() + "/program-xvfb.png"));
 
     const auto second = start();
-    ASSERT_TRUE(second->waitForFinished(waitBudget(15'000)));
+    ASSERT_TRUE(second->waitForFinished(waitBudget(2 * eventWait)));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
 

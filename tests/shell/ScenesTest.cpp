@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "shell/tray/Tray.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -49,7 +50,7 @@ TEST_F(ScenesTest, AnOrdinaryLaunchShowsTheMainWindowOneTurnLater)
     EXPECT_FALSE(mainShown());
     scenes->launch(false);
     EXPECT_FALSE(mainShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return mainShown(); }));
     EXPECT_EQ(scenes->mainWindow()->objectName(), "main");
     EXPECT_NE(scenes->tray(), nullptr);
 }
@@ -67,7 +68,7 @@ TEST_F(ScenesTest, ALoginLaunchWithTheTrayIconOffShowsTheWindow)
 {
     preferences.setValue("showInMenuBar", false);
     scenes->launch(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return mainShown(); }));
     EXPECT_EQ(scenes->tray(), nullptr);
 }
 
@@ -75,24 +76,27 @@ TEST_F(ScenesTest, ALoginLaunchWaitsForTheTrayThenShowsTheWindowWithoutOne)
 {
     trayAvailable = false;
     scenes->setTrayWait(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
     scenes->launch(true);
-    QTest::qWait(100);
-    EXPECT_FALSE(mainShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainShown(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return mainShown(); }));
+    EXPECT_GE(clock.elapsed(), 300) << "not before the wait is over";
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 TEST_F(ScenesTest, ATrayThatAppearsDuringTheWaitKeepsTheStartQuiet)
 {
     trayAvailable = false;
-    scenes->setTrayWait(std::chrono::milliseconds(2000));
+    // Longer than the test: only a tray that was missed could show the window.
+    scenes->setTrayWait(std::chrono::hours(1));
     scenes->launch(true);
     QTest::qWait(100);
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
     trayAvailable = true;
-    QTest::qWait(2500);
+    // The wait sees the tray and ends: the tray now keeps the program reachable, so closing a
+    // window later does not quit.
+    ASSERT_TRUE(waitUntil([] { return !QGuiApplication::quitOnLastWindowClosed(); }));
     EXPECT_FALSE(mainShown());
-    // The tray now keeps the program reachable, so closing a window later does not quit.
-    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 TEST_F(ScenesTest, ClosingTheLastWindowQuitsOnlyWhileTheTrayIconIsOff)

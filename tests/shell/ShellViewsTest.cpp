@@ -57,7 +57,7 @@ protected:
         window.reset(qobject_cast<QQuickWindow*>(
             component.createWithInitialProperties({{"updates", QVariant::fromValue(&updates)}})));
         EXPECT_TRUE(window) << component.errorString().toStdString();
-        if (!window || !QTest::qWaitForWindowExposed(window.get()))
+        if (!window || !QTest::qWaitForWindowExposed(window.get(), waitBudget(eventWait)))
             return nullptr;
         return window->property("shown").value<QObject*>();
     }
@@ -77,8 +77,7 @@ TEST_F(ViewTest, TheDropSlotPulsesUnlessMotionIsReduced)
     ASSERT_NE(tile, nullptr);
     EXPECT_GE(tile->height(), 52);
 
-    QTest::qWait(350);
-    EXPECT_GT(tile->scale(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return tile->scale() > 1.0; }));
     EXPECT_LE(tile->scale(), 1.04);
 
     Motion::shared().setReduced(true);
@@ -104,7 +103,7 @@ TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 
     // The pointer resting on the banner holds it.
     QTest::mouseMove(window.get(), view->mapToScene(QPointF(20, 10)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->property("isHovering").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return banner->property("isHovering").toBool(); }));
 }
 
 TEST_F(ViewTest, TheUpdatesSectionShowsAndWritesTheAutomaticCheckFlag)
@@ -134,15 +133,15 @@ TEST_F(ViewTest, TheUpdateAlertTellsWhatACheckFound)
     ASSERT_NE(alert, nullptr);
 
     emit updates.updateAvailable("2.0.0", QUrl("https://example.org/varnholt/2.0.0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), "A new version of Varnholt is available");
     EXPECT_EQ(alert->property("page").toUrl(), QUrl("https://example.org/varnholt/2.0.0"));
     save("update-alert");
     QMetaObject::invokeMethod(alert, "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
 
     emit updates.checkFailed("Couldn't check for updates: The update feed can't be read.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("page").toUrl(), QUrl());
 }
 

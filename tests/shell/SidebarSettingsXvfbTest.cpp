@@ -30,14 +30,14 @@ TEST(SidebarAndSettingsOnX, DrawOnARealDisplay)
     ASSERT_TRUE(scenes.load());
     scenes.launch(false);
     QQuickWindow* main = scenes.mainWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return main->isExposed(); }));
     QTest::qWait(500);
     EXPECT_TRUE(main->grabWindow().save(artefactFolder() + "/sidebar-xvfb.png"));
 
     scenes.openSettings();
     QQuickWindow* settings = scenes.settingsWindow();
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return settings->isExposed(); }));
     for (const char* tab : {"general", "sorting", "feel"}) {
         keys.setTab(tab);
         QTest::qWait(300);

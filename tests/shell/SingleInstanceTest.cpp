@@ -37,8 +37,8 @@ void expectHandOff(SingleInstance& running)
 {
     QSignalSpy shown(&running, &SingleInstance::showRequested);
     const auto second = startProgram();
-    EXPECT_TRUE(shown.wait(10'000));
-    ASSERT_TRUE(second->waitForFinished(10'000));
+    EXPECT_TRUE(shown.wait(waitBudget(eventWait)));
+    ASSERT_TRUE(second->waitForFinished(waitBudget(eventWait)));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(shown.count(), 1);
@@ -68,7 +68,7 @@ TEST(SingleInstance, ALockLeftByAProcessThatDiedIsTakenOver)
     TestEnvironment environment;
     const auto first = startProgram();
     SingleInstance probe(homeFolder());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listens(probe.serverName()); }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return listens(probe.serverName()); }));
     first->kill();
     first->waitForFinished();
 
@@ -90,26 +90,26 @@ TEST(SingleInstance, TheSocketAcceptsOnlyTheShowRequest)
         QLocalSocket socket;
         QSignalSpy dropped(&socket, &QLocalSocket::disconnected);
         socket.connectToServer(running.serverName());
-        ASSERT_TRUE(socket.waitForConnected(1000));
+        ASSERT_TRUE(socket.waitForConnected(waitBudget(eventWait)));
         socket.write(message);
         // The instance drops the peer once it has seen enough, or after a second of silence.
-        EXPECT_TRUE(dropped.wait(3000)) << message.left(16).constData();
+        EXPECT_TRUE(dropped.wait(waitBudget(eventWait))) << message.left(16).constData();
     }
     EXPECT_EQ(shown.count(), 0);
 
     QLocalSocket socket;
     socket.connectToServer(running.serverName());
-    ASSERT_TRUE(socket.waitForConnected(1000));
+    ASSERT_TRUE(socket.waitForConnected(waitBudget(eventWait)));
     socket.write(SingleInstance::showRequest());
-    EXPECT_TRUE(shown.wait(3000));
+    EXPECT_TRUE(shown.wait(waitBudget(eventWait)));
     EXPECT_EQ(shown.last().at(0).toString(), "");
 
     // A launch on Wayland passes on the token its launcher gave it.
     QLocalSocket withToken;
     withToken.connectToServer(running.serverName());
-    ASSERT_TRUE(withToken.waitForConnected(1000));
+    ASSERT_TRUE(withToken.waitForConnected(waitBudget(eventWait)));
     withToken.write(SingleInstance::showRequest("kwin-1234_TIME5"));
-    EXPECT_TRUE(shown.wait(3000));
+    EXPECT_TRUE(shown.wait(waitBudget(eventWait)));
     EXPECT_EQ(shown.last().at(0).toString(), "kwin-1234_TIME5");
 }
 
@@ -154,7 +154,7 @@ TEST(SingleInstance, AHomeFolderThatCannotBeWrittenIsReportedAndEndsTheProgramWi
         EXPECT_EQ(instance.homeProblem(), c.reason) << qPrintable(c.home);
 
         const auto program = startProgram();
-        ASSERT_TRUE(program->waitForFinished(10'000));
+        ASSERT_TRUE(program->waitForFinished(waitBudget(eventWait)));
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_NE(program->exitCode(), 0) << qPrintable(c.home);
         const QString printed = QString::fromUtf8(program->readAllStandardError());

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -168,12 +167,11 @@ TEST_F(TriageScreenTest, AClashShowsBothFilesOnlyWhileItsPromptStands)
 
     model.setConflict(prompt);
     model.setConflict(std::nullopt);
-    QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_TRUE(screen.conflictDetails().isEmpty());
 
     model.setConflict(prompt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.conflictDetails().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen.conflictDetails().isEmpty(); }));
     const QVariantMap details = screen.conflictDetails();
     EXPECT_EQ(details.value("id").toString(), stored::uuidText(prompt.id));
     EXPECT_EQ(details.value("title").toString(), "brief.pdf is already in Acme");
@@ -205,7 +203,7 @@ TEST_F(TriageScreenTest, TheClashSheetTakesOnlyKeysPressedWhileItWasSeen)
         writeFile(acme.rootPath + "/" + name, "an older " + name.toUtf8());
         model.setConflict(ConflictPrompt {
             QUuid::createUuid(), incoming, acme.rootPath + "/" + name, acme, Role::topLevel()});
-        return QTest::qWaitFor([&] { return !screen.conflictDetails().isEmpty(); });
+        return waitUntil([&] { return !screen.conflictDetails().isEmpty(); });
     };
     const auto shownID = [&] { return screen.conflictDetails().value("id").toString(); };
 
@@ -223,7 +221,7 @@ TEST_F(TriageScreenTest, TheClashSheetTakesOnlyKeysPressedWhileItWasSeen)
 
     EXPECT_TRUE(sheetKey(Qt::Key_Return, "\r"));
     EXPECT_FALSE(model.conflict());
-    ASSERT_TRUE(QTest::qWaitFor([] { return RunningFileTasks::shared().count() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     EXPECT_EQ(readFile(acme.rootPath + "/brief.pdf"), "the new brief.pdf");
     EXPECT_FALSE(QFile::exists(environment.root() + "/Downloads/brief.pdf"));
     EXPECT_EQ(readFile(homeTrashFolder() + "/files/brief.pdf"), "an older brief.pdf");

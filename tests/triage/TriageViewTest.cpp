@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
@@ -103,7 +104,7 @@ protected:
         scenes->launch(false);
         window = scenes->mainWindow();
         model = app->sources().triageModel(downloads.id);
-        return QTest::qWaitFor([&] { return window->isExposed() && !model->isLoading(); });
+        return waitUntil([&] { return window->isExposed() && !model->isLoading(); });
     }
 
     // The visible item of that name, found through the visual tree (views that loaders make are
@@ -124,7 +125,7 @@ protected:
 
     void save(const QString& name) const
     {
-        QTest::qWait(Motion::shared().reduced() ? 80 : 700);
+        EXPECT_TRUE(waitUntil([&] { return isSettled(window); })) << name.toStdString();
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/triage-" + name + ".png"))
             << name.toStdString();
     }
@@ -138,7 +139,7 @@ TEST_F(TriageViewTest, ShowsTheDeckWithItsHintsAndCounts)
     ASSERT_TRUE(show());
     ASSERT_NE(item("cardDeck"), nullptr);
     EXPECT_EQ(item("subtitle")->property("text").toString(), "3 to sort");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item("hintRow")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return item("hintRow")->isVisible(); }));
     EXPECT_FALSE(item("rolePicker")->isVisible());
     EXPECT_NE(item("slot1"), nullptr);
     EXPECT_NE(item("slot2"), nullptr);
@@ -159,16 +160,16 @@ TEST_F(TriageViewTest, ShowsLoadingAndTheUnreadableFolder)
     addFiles({"a.pdf"});
     ASSERT_TRUE(show());
     model->setLoading(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("subtitle")->property("text").toString() == "Looking…"; }));
+    ASSERT_TRUE(waitUntil([&] { return item("subtitle")->property("text").toString() == "Looking…"; }));
     save("loading");
     model->setLoading(false);
 
     QDir(downloads.path).removeRecursively();
     model->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->scanError().has_value(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("tryAgainButton") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return model->scanError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("tryAgainButton") != nullptr; }));
     EXPECT_EQ(item("subtitle")->property("text").toString(), "Folder unavailable");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !item("hintRow")->isVisible(); }));
     save("unavailable");
 }
 
@@ -177,7 +178,7 @@ TEST_F(TriageViewTest, ShowsTheEmptyStateOfANewSource)
     QDir().mkpath(downloads.path);
     ASSERT_TRUE(show());
     EXPECT_EQ(item("subtitle")->property("text").toString(), "0 to sort");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("hintRow")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !item("hintRow")->isVisible(); }));
     save("empty");
 }
 
@@ -186,16 +187,15 @@ TEST_F(TriageViewTest, NothingMovesOnAScreenLeftAlone)
     addFiles({"brief.pdf", "hero.png", "notes.txt"});
     ASSERT_TRUE(show());
     // Once the entrances have played, no animation runs: the deck, the grid, the cleared folder.
-    const auto still = [&] {
-        return QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).isEmpty(); }, 3000);
-    };
+    const auto still
+        = [&] { return waitUntil([&] { return runningAnimations(window->contentItem()).isEmpty(); }); };
     EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
     model->toggleGrid();
     EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
     for (const QString& name : QDir(downloads.path).entryList(QDir::Files))
         QFile::remove(downloads.path + "/" + name);
     model->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("subtitle")->property("text").toString() == "0 to sort"; }));
+    ASSERT_TRUE(waitUntil([&] { return item("subtitle")->property("text").toString() == "0 to sort"; }));
     EXPECT_TRUE(still()) << runningAnimations(window->contentItem()).join(", ").toStdString();
 }
 
@@ -219,13 +219,13 @@ TEST(EndlessAnimations, RunOnlyWhileTheyCanBeSeen)
     // Not shown yet: nothing runs; shown: the glow breathes, the hidden drop tile rests.
     EXPECT_EQ(runningAnimations(window->contentItem()), QStringList());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), waitBudget(eventWait)));
     EXPECT_EQ(runningAnimations(window->contentItem()).size(), 1);
     // In the tray the window is hidden, and the glow stops until it is shown again.
     window->hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).isEmpty(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return runningAnimations(window->contentItem()).isEmpty(); }));
     window->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runningAnimations(window->contentItem()).size() == 1; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return runningAnimations(window->contentItem()).size() == 1; }));
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
@@ -234,7 +234,7 @@ TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
     addFiles({"brief.pdf", "hero.png"});
     ASSERT_TRUE(show());
     QTest::keyClick(window, Qt::Key_1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("rolePicker")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("rolePicker")->isVisible(); }));
     EXPECT_EQ(model->pendingProjectID(), acme.id);
     // The subfolder for the front card's kind is the suggested one.
     const FileItem front = model->queue().first();
@@ -246,8 +246,8 @@ TEST_F(TriageViewTest, ShowsThePickerOfAPendingProjectAndTheKeysDriveIt)
     EXPECT_FALSE(model->pendingProjectID());
     QTest::keyClick(window, Qt::Key_1);
     QTest::keyClick(window, Qt::Key_L);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(acme.rootPath + "/01 Links/" + front.name()); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(acme.rootPath + "/01 Links/" + front.name()); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }));
     EXPECT_EQ(model->tally().counts.value(FlightAnchor::slot(acme.id)), 1);
 }
 
@@ -258,7 +258,7 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     writeFile(beta.rootPath + "/brief.pdf", "an older brief");
     model->setConflict(ConflictPrompt {
         QUuid::createUuid(), model->queue().first(), beta.rootPath + "/brief.pdf", beta, Role::topLevel()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->conflictDetails().contains("title"); }));
+    ASSERT_TRUE(waitUntil([&] { return screen()->conflictDetails().contains("title"); }));
     EXPECT_EQ(screen()->conflictDetails().value("title").toString(), "brief.pdf is already in Beta");
     // A key pressed as the sheet appears is taken for one typed ahead and answers nothing.
     QTest::keyClick(window, Qt::Key_Escape);
@@ -269,17 +269,15 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     save("conflict");
     // Once the sheet has been seen a moment, Escape answers "Skip for now": the file stays where it
     // is and the keys come back.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QTest::keyClick(window, Qt::Key_Escape);
-            return !model->conflict();
-        },
-        waitBudget(5000)));
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::keyClick(window, Qt::Key_Escape);
+        return !model->conflict();
+    }));
     EXPECT_TRUE(QFile::exists(downloads.path + "/brief.pdf"));
     EXPECT_EQ(readFile(beta.rootPath + "/brief.pdf"), "an older brief");
 
     QTest::keyClick(window, Qt::Key_7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("toast") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return item("toast") != nullptr; }));
     EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
     save("toast");
 }
@@ -296,7 +294,7 @@ TEST_F(TriageViewTest, AGroupOpenedInTheGridSplitsOnU)
     const QString group = found->url;
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_U}) {
         screen()->setExpandedID(group);
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([&] { return isSettled(window); })) << "the group opens";
         QTest::keyClick(window, key);
         EXPECT_EQ(screen()->expandedID(), "") << key;
     }
@@ -309,15 +307,15 @@ TEST_F(TriageViewTest, SpaceOpensThePreviewInTheWindowAndEscapeClosesIt)
     writeFile(downloads.path + "/notes.txt", "Call the printer.\nProofs on Friday.\n");
     ASSERT_TRUE(show());
     QTest::keyClick(window, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("previewPanel")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("previewPanel")->isVisible(); }));
     EXPECT_EQ(model->previewURL(), downloads.path + "/notes.txt");
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return item("filePreview")->property("text").toString().startsWith("Call the printer."); }));
     save("preview");
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(model->previewURL());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("previewPanel")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !item("previewPanel")->isVisible(); }));
 }
 
 TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
@@ -331,7 +329,7 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
         return queue.size() == 4
             && std::any_of(queue.cbegin(), queue.cend(), [](const FileItem& card) { return card.duplicateOf; });
     };
-    ASSERT_TRUE(QTest::qWaitFor(hasDuplicate));
+    ASSERT_TRUE(waitUntil(hasDuplicate));
 
     // The duplicate first: it merges in place into the copy that stays, on its way to the Trash.
     for (int skipped = 0; skipped < 4 && !model->queue().first().duplicateOf; ++skipped)
@@ -365,17 +363,16 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
     while (!model->queue().isEmpty()) {
         const QString front = model->queue().first().url;
         QTest::keyClick(window, Qt::Key_2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->queue().isEmpty() || model->queue().first().url != front; }));
+        ASSERT_TRUE(waitUntil([&] { return model->queue().isEmpty() || model->queue().first().url != front; }));
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->receipt().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->receipt().has_value(); }));
     EXPECT_EQ(model->receipt()->filed, 3);
     EXPECT_EQ(model->receipt()->trashed, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("receipt") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return item("receipt") != nullptr; }));
     QQuickItem* receipt = item("receipt");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return receipt->property("printed").toInt() == receipt->property("lineCount").toInt();
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return receipt->property("printed").toInt() == receipt->property("lineCount").toInt(); }));
     const QString read = QAccessible::queryAccessibleInterface(receipt)->text(QAccessible::Name);
     EXPECT_TRUE(read.startsWith("VARNHOLT\nDownloads · ")) << read.toStdString();
     EXPECT_TRUE(read.contains("Filed, 3 files\nTrashed, 1\n")) << read.toStdString();

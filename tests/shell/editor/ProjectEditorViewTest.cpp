@@ -1,4 +1,5 @@
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "shell/editor/ProjectEditor.h"
@@ -77,10 +78,10 @@ protected:
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, waitBudget(eventWait)));
         // Shortcuts only reach the active window.
         window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitBudget(eventWait)));
     }
 
     QObject* sheet() const { return window->findChild<QObject*>("projectEditor"); }
@@ -89,8 +90,8 @@ protected:
     // Waits out the sheet's transition; true when it ends open (or closed).
     bool sheetSettles(bool open) const
     {
-        return QTest::qWaitFor(
-            [&] { return sheetOpen() == open && sheet()->property("visible").toBool() == open; }, 5000);
+        return waitUntil(
+            [&] { return sheetOpen() == open && sheet()->property("visible").toBool() == open; });
     }
 
     QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
@@ -119,7 +120,8 @@ protected:
             QTest::keyClick(window, *c);
     }
 
-    void settle() { QTest::qWait(320); }
+    // Waits until sheets, popups and their contents have come or gone and are laid out.
+    void settle() { EXPECT_TRUE(waitUntil([&] { return isSettled(window); })); }
     void screenshot(const QString& name) { window->grabWindow().save(artefactFolder() + "/" + name); }
 };
 
@@ -154,13 +156,13 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->property("visible").toBool());
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->property("visible").toBool(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
     settle();
     EXPECT_TRUE(sheetSettles(true));
     EXPECT_EQ(editor()->rootPath(), "");
 
     editor()->chooseFolder(QUrl::fromLocalFile(folder("Work/Brand refresh")));
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(shows("problem")) << "an edit clears the problem";
     EXPECT_TRUE(shows("useExisting"));
     click(item("addSubfolder"));
@@ -256,7 +258,7 @@ TEST_F(ProjectEditorViewTest, AnExistingProjectSheetShowsItsSubfoldersKindsAndOf
     EXPECT_TRUE(sheetSettles(true)) << "Escape closes the picker first";
 
     editor()->markBackOnComputer();
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(shows("offloadedSection"));
     click(item("cancel"));
     EXPECT_TRUE(sheetSettles(false));

@@ -66,7 +66,7 @@ protected:
         if (!window)
             return false;
         window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        return QTest::qWaitForWindowExposed(window.get(), waitBudget(eventWait));
     }
 
     QQuickItem* item(const QString& name) const
@@ -112,13 +112,13 @@ protected:
         const auto idle = [&] {
             return std::none_of(models.begin(), models.end(), [](TriageModel* m) { return m->isScanning(); });
         };
-        EXPECT_TRUE(QTest::qWaitFor(idle));
+        EXPECT_TRUE(waitUntil(idle));
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (TriageModel* model : models)
             spies.push_back(std::make_unique<QSignalSpy>(model, &TriageModel::isScanningChanged));
         action();
         QTest::qWait(20);
-        EXPECT_TRUE(QTest::qWaitFor(idle));
+        EXPECT_TRUE(waitUntil(idle));
         QList<int> counts;
         for (const auto& spy : spies)
             counts.append(int(spy->count() / 2));
@@ -186,9 +186,9 @@ TEST_F(SettingsTest, EscapeClosesTheWindow)
     ASSERT_NE(picker, nullptr);
     click(picker);
     QObject* popup = picker->property("popup").value<QObject*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
     EXPECT_TRUE(window->isVisible());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -343,7 +343,7 @@ TEST_F(SettingsTest, OpenAtLoginWritesTheAutostartEntryAndSaysWhatItDoes)
     QWindow elsewhere;
     elsewhere.show();
     elsewhere.requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->isActive(); }));
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !toggle->property("checked").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !toggle->property("checked").toBool(); }));
 }

@@ -64,7 +64,7 @@ protected:
             QUrl("sidebar.qml"));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         EXPECT_TRUE(window) << component.errorString().toStdString();
-        if (!window || !QTest::qWaitForWindowExposed(window.get()))
+        if (!window || !QTest::qWaitForWindowExposed(window.get(), waitBudget(eventWait)))
             return false;
         view = window->property("view").value<QQuickItem*>();
         return view != nullptr;
@@ -116,7 +116,7 @@ protected:
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
         if (drop.isAccepted() && handled.isEmpty())
-            handled.wait(10'000);
+            handled.wait(waitBudget(eventWait));
         return drop.isAccepted();
     }
 
@@ -237,7 +237,7 @@ TEST_F(SidebarTest, ClicksSelectSourcesAndTheOffloadPageButNeverProjects)
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->property("visible").toBool());
     QMetaObject::invokeMethod(chooser, "reject");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->property("addingSource").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->property("addingSource").toBool(); }));
     EXPECT_EQ(app->state().sources.size(), 2);
 
     app->projects().setProjectDraft(std::nullopt);
@@ -274,7 +274,7 @@ TEST_F(SidebarTest, DroppedFoldersBecomeProjectsAtTheGapTheyAreDroppedOn)
     ASSERT_TRUE(dropUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}, between));
     EXPECT_EQ(projectNames(),
         QStringList({"Acme", "Poster", "Website", "Brochure", "Travel plans", "Old client", "Film"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows("projectRow").size() == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return rows("projectRow").size() == 7; }));
     EXPECT_EQ(rows("projectRow")[1]->property("name").toString(), "Poster");
     EXPECT_EQ(keyCap(rows("projectRow")[1]), "2");
 
@@ -343,7 +343,7 @@ TEST_F(SidebarTest, DraggingARowMovesItsProjectAndTheKeyCapsFollow)
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, target);
 
     EXPECT_EQ(projectNames(), QStringList({"Travel plans", "Acme", "Brochure", "Old client", "Film"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows("projectRow")[0]->property("name") == "Travel plans"; }));
+    ASSERT_TRUE(waitUntil([&] { return rows("projectRow")[0]->property("name") == "Travel plans"; }));
     EXPECT_EQ(keyCap(row("projectRow", "Travel plans")), "1");
     EXPECT_EQ(keyCap(row("projectRow", "Acme")), "2");
     EXPECT_EQ(view->property("dropGap").toInt(), -1);
@@ -442,7 +442,7 @@ TEST_F(SidebarTest, DrivesComeAndGoWithTheirMounts)
     ASSERT_TRUE(show(machineState()));
     machine.unmount(machine.media("Work"));
     app->volumes().refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows("volumeRow").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return rows("volumeRow").size() == 1; }));
     EXPECT_EQ(row("offloadRow", "Offload")->property("badge").toInt(), 1);
     EXPECT_EQ(row("projectRow", "Film")->property("status").toString(), "Work not connected");
     EXPECT_DOUBLE_EQ(row("projectRow", "Film")->opacity(), 0.6);
@@ -450,7 +450,7 @@ TEST_F(SidebarTest, DrivesComeAndGoWithTheirMounts)
 
     machine.mount("/dev/sdb1", machine.media("Work"));
     app->volumes().refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows("volumeRow").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rows("volumeRow").size() == 2; }));
     EXPECT_EQ(row("offloadRow", "Offload")->property("badge").toInt(), 2);
     EXPECT_DOUBLE_EQ(row("projectRow", "Film")->opacity(), 1.0);
 }

@@ -108,14 +108,11 @@ protected:
         if (unreadable)
             state.sources.append({QUuid::createUuid(), "Card Reader", m_dir.path() + "/missing", "folder"});
         m_app = std::make_unique<AppModel>(state);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const Inbox& inbox = m_app->inbox();
-                return inbox.isSettled() && inbox.count() == sources * filesEach
-                    && inbox.problemSources().size() == (unreadable ? 1 : 0);
-            },
-            10000))
-            << m_app->inbox().count();
+        ASSERT_TRUE(waitUntil([&] {
+            const Inbox& inbox = m_app->inbox();
+            return inbox.isSettled() && inbox.count() == sources * filesEach
+                && inbox.problemSources().size() == (unreadable ? 1 : 0);
+        })) << m_app->inbox().count();
     }
 
     QQuickWindow* showPanel(int availableHeight)
@@ -127,7 +124,7 @@ protected:
             return nullptr;
         m_panel->setProperty("availableHeight", availableHeight);
         m_panel->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_panel.get(), waitBudget(eventWait)));
         QTest::qWait(50);
         return m_panel.get();
     }

@@ -1,4 +1,5 @@
 #include "shell/tray/TrayArt.h"
+#include "TestSupport.h"
 #include "shell/tray/ArrivalAnimation.h"
 
 #include <QTest>
@@ -152,7 +153,7 @@ struct AnimationProbe
     {
         shown.clear();
         animation.setCount(count);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !animation.isRunning(); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return !animation.isRunning(); }));
         return shown;
     }
 };

@@ -4,6 +4,7 @@
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 #include "platform/Preferences.h"
+#include "shell/tray/ArrivalAnimation.h"
 #include "shell/tray/Tray.h"
 
 #include <QCursor>
@@ -12,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +28,7 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
     panel.start("trayer",
         {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType",
             "true", "--expand", "true"});
-    if (!panel.waitForStarted(3000))
+    if (!panel.waitForStarted(waitBudget(3000)))
         GTEST_SKIP() << "trayer is not installed";
     const struct Stop
     {
@@ -37,7 +39,7 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
             process.waitForFinished();
         }
     } stop {panel};
-    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10'000));
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
     QTemporaryDir dir;
     const Source source {QUuid::createUuid(), "Downloads", dir.path() + "/Downloads", "folder"};
@@ -50,11 +52,11 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
         = QMap<QString, QDateTime> {{stored::uuidText(source.id), QDateTime::fromSecsSinceEpoch(0)}};
     AppModel app(state);
     Inbox& inbox = app.inbox();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.isSettled() && inbox.count() == 2; }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return inbox.isSettled() && inbox.count() == 2; }));
 
     QQmlEngine engine;
     Tray tray(engine, &inbox);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().isValid(); }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return tray.icon().geometry().isValid(); }));
     EXPECT_EQ(tray.icon().toolTip(), "2 new files to sort");
     EXPECT_FALSE(tray.animation().isRunning()) << "the count first shown plays nothing";
     QTest::qWait(200);
@@ -70,17 +72,18 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
     QCursor::setPos(click);
     tray.togglePanel();
     ASSERT_NE(tray.panel(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.panel(), waitBudget(eventWait)));
     const QRect placed = tray.panel()->geometry();
     EXPECT_GT(placed.y(), click.y());
     EXPECT_LE(placed.x(), click.x());
     EXPECT_LE(placed.right(), corner.right());
     tray.hidePanel();
 
+    QSignalSpy frames(&tray.animation(), &ArrivalAnimation::pictureChanged);
     writeFile(source.path + "/third.pdf", "pdf");
     awaitTask(app.sources().triageModel(source.id)->rescan(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.count() == 3; }, 5000));
-    EXPECT_TRUE(tray.animation().isRunning());
+    ASSERT_TRUE(waitUntil([&] { return inbox.count() == 3; }));
     EXPECT_EQ(tray.icon().toolTip(), "3 new files to sort");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.animation().isRunning(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return frames.size() > 1 && !tray.animation().isRunning(); }))
+        << frames.size() << " pictures shown";
 }

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Waits until a running program shows what a person would read, as a screen reader finds it.
+
+    wait_for_names.py PID SECONDS [--focused NAME] [--anywhere] NAME ...
+
+Each NAME is the name of a showing object of the program with that process id, or, with a leading
+"~", a text within one. With --focused, the object that has the keyboard has that name. With
+--anywhere, objects that are not on screen count as well (an unmapped window shows nothing). Exits
+0 once all of it holds, 1 when SECONDS pass first, printing what was missing.
+"""
+
+import sys
+import time
+
+import pyatspi
+
+from accessible_names import find_app
+
+
+def objects(app, anywhere):
+    """(names, focused names) of the program's objects, only the showing ones unless `anywhere`."""
+    names, focused = [], []
+
+    def walk(node):
+        try:
+            states = node.getState()
+            showing = states.contains(pyatspi.STATE_SHOWING)
+            if not showing and not anywhere and node is not app:
+                return
+            names.append(node.name)
+            if states.contains(pyatspi.STATE_FOCUSED):
+                focused.append(node.name)
+            for index in range(node.childCount):
+                walk(node.getChildAtIndex(index))
+        except Exception:
+            return
+
+    walk(app)
+    return names, focused
+
+
+def found(wanted, names):
+    if wanted.startswith("~"):
+        return any(wanted[1:] in name for name in names)
+    return wanted in names
+
+
+def main():
+    pid, patience, rest = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
+    focus, anywhere, wanted = None, False, []
+    while rest:
+        if rest[0] == "--focused" and len(rest) > 1:
+            focus = rest[1]
+            rest = rest[2:]
+        elif rest[0] == "--anywhere":
+            anywhere = True
+            rest = rest[1:]
+        else:
+            wanted.append(rest.pop(0))
+    deadline = time.monotonic() + patience
+    missing = wanted + ([f"focus on {focus!r}"] if focus else [])
+    while True:
+        app = find_app(pid)
+        if app is not None:
+            names, focused = objects(app, anywhere)
+            missing = [name for name in wanted if not found(name, names)]
+            if focus is not None and focus not in focused:
+                missing.append(f"focus on {focus!r} (it is on {focused!r})")
+            if not missing:
+                return 0
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.1)
+    print("never shown: " + ", ".join(repr(name) for name in missing))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
