@@ -126,10 +126,12 @@ def main():
                     time.sleep(1.5)  # for what it does to show
                 continue
             # Looked at once every expected text is on screen and animations had time to end.
+            # A busy bus can answer a read with part of the tree: read again rather than judge it.
             if wanted <= names:
                 time.sleep(1)
                 lines, names, unnamed = showing_tree(app)
-                break
+                if wanted <= names:
+                    break
         print("\n".join(lines))
         missing = sorted(wanted - names)
         for role, name in presses:

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -58,9 +59,20 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
     } hovers[] = {{580, 46}, {900, 255}};
     for (const auto& hover : hovers) {
         xdotool({"mousemove", QString::number(hover.x), QString::number(middle)});
+        // A pointer at rest says nothing when the card settles under it (on a busy machine the card
+        // may still be coming in): a small move now and then tells the card where it is.
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        int nudge = 0;
         const auto showsTheFrame = [&] {
             const QColor below = shown(hover.x, middle + 40);
-            return std::abs(below.red() - hover.grey) <= 10 && std::abs(below.blue() - hover.grey) <= 10;
+            if (std::abs(below.red() - hover.grey) <= 10 && std::abs(below.blue() - hover.grey) <= 10)
+                return true;
+            if (sinceMove.elapsed() > 500) {
+                xdotool({"mousemove", QString::number(hover.x + (++nudge % 2)), QString::number(middle)});
+                sinceMove.restart();
+            }
+            return false;
         };
         EXPECT_TRUE(waitUntil(showsTheFrame))
             << "at " << hover.x << ": " << shown(hover.x, middle + 40).name().toStdString();

@@ -7,10 +7,14 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include <unistd.h>
 
@@ -191,7 +195,18 @@ protected:
 
 TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
 {
-    const Image& image = GetParam();
+    // An identity of its own, so that another run on the same machine, mounting the same kind of
+    // image at the same time, is never taken for this drive.
+    Image image = GetParam();
+    if (image.fileSystem == std::string_view("vfat")) {
+        const QString serial
+            = QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0').toUpper();
+        image.format[image.format.indexOf("-i") + 1] = serial;
+        image.uuid = serial.left(4) + "-" + serial.mid(4);
+    } else {
+        image.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        image.format[image.format.indexOf("-U") + 1] = image.uuid;
+    }
     if (::geteuid() != 0)
         GTEST_SKIP() << "loop-mounting a " << image.fileSystem << " image needs root";
 
