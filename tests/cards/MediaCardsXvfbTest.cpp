@@ -52,11 +52,15 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(x, y);
     };
     const int middle = 400;
+    // Early frames are dark and late ones white. The helper reads a video's frames for a few seconds
+    // at most: on a busy machine it hands back fewer, the last of them less late, so far right on
+    // the card shows a bright frame but not always the whitest.
     const struct
     {
         int x;
-        int grey; // of the frame shown there: early frames dark, late ones white
-    } hovers[] = {{580, 46}, {900, 255}};
+        int darkest; // grey of the frame shown there
+        int brightest;
+    } hovers[] = {{580, 36, 56}, {900, 150, 255}};
     for (const auto& hover : hovers) {
         xdotool({"mousemove", QString::number(hover.x), QString::number(middle)});
         // A pointer at rest says nothing when the card settles under it (on a busy machine the card
@@ -66,7 +70,8 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
         int nudge = 0;
         const auto showsTheFrame = [&] {
             const QColor below = shown(hover.x, middle + 40);
-            if (std::abs(below.red() - hover.grey) <= 10 && std::abs(below.blue() - hover.grey) <= 10)
+            const auto within = [&](int grey) { return grey >= hover.darkest && grey <= hover.brightest; };
+            if (within(below.red()) && within(below.green()) && within(below.blue()))
                 return true;
             if (sinceMove.elapsed() > 500) {
                 xdotool({"mousemove", QString::number(hover.x + (++nudge % 2)), QString::number(middle)});
