@@ -45,7 +45,7 @@ void DeckIndex::add(const FileItem& card, qint64 position)
     forEachFile(card, [&](const FileItem& file) {
         m_holders.insert(file.url, card.url);
         if (file.duplicateOf)
-            ++m_originals[*file.duplicateOf];
+            m_originals[*file.duplicateOf].insert(file.url);
         ++m_files;
     });
     if (card.addedDate)
@@ -61,7 +61,7 @@ void DeckIndex::forget(const FileItem& card)
             m_holders.erase(holder);
         if (file.duplicateOf) {
             const auto original = m_originals.find(*file.duplicateOf);
-            if (original != m_originals.end() && --*original <= 0)
+            if (original != m_originals.end() && original->remove(file.url) && original->isEmpty())
                 m_originals.erase(original);
         }
         --m_files;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -31,6 +32,8 @@ public:
     int fileCount() const { return m_files; }
     // Whether a card of the deck is marked as a copy of this file.
     bool hasCopiesOf(const QString& path) const { return m_originals.contains(path); }
+    // The files of the deck marked as copies of this file.
+    QSet<QString> copiesOf(const QString& path) const { return m_originals.value(path); }
     // The latest added date of a card; none when no card has one.
     std::optional<qint64> newestAddedDate() const;
 
@@ -44,7 +47,7 @@ private:
     QHash<QString, qint64> m_positions; // a card's row is its position less m_front
     qint64 m_front = 0;
     QHash<QString, QString> m_holders; // file URL → card URL
-    QHash<QString, int> m_originals; // the files duplicates are copies of, with their copies' count
+    QHash<QString, QSet<QString>> m_originals; // the files duplicates are copies of → those copies
     std::map<qint64, int> m_addedDates; // milliseconds → cards
     int m_files = 0;
     bool m_uniqueURLs = true;

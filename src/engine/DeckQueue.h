@@ -25,6 +25,7 @@ public:
     std::optional<qsizetype> indexHolding(const QString& fileURL) const { return m_index.indexHolding(fileURL); }
     int fileCount() const { return m_index.fileCount(); }
     bool hasCopiesOf(const QString& path) const { return m_index.hasCopiesOf(path); }
+    QSet<QString> copiesOf(const QString& path) const { return m_index.copiesOf(path); }
     std::optional<qint64> newestAddedDate() const { return m_index.newestAddedDate(); }
 
     // Edits. `reset` hands views the whole deck; the others only what changed.

@@ -76,6 +76,29 @@ ComparisonCache& comparisonCache()
     return cache;
 }
 
+// Whether two files of one size hold the same bytes, from an earlier verdict or, with `compare`,
+// by reading them; none when it isn't known and `compare` is off. Only regular files are compared:
+// reading a pipe or a device could block forever.
+std::optional<bool> contentsMatch(const QString& copy, const QString& original, bool compare)
+{
+    const Stamp copyStamp = stampOf(copy);
+    const Stamp originalStamp = stampOf(original);
+    if (!copyStamp.isRegularFile || !originalStamp.isRegularFile || copyStamp.size != originalStamp.size
+        || copyStamp.size > largestComparedSize)
+        return false;
+    const QString key = keyPart(copy, copyStamp) + u'|' + keyPart(original, originalStamp);
+    std::optional<bool> verdict = comparisonCache().verdict(key);
+    if (verdict || !compare)
+        return verdict;
+    try {
+        verdict = filesMatch(copy, original);
+    } catch (const Failure&) {
+        verdict = false;
+    }
+    comparisonCache().store(key, *verdict);
+    return verdict;
+}
+
 // The three copy suffixes, each matched against a whole stem; each gives the stem of the original.
 std::optional<QStringView> numberedCopyStem(QStringView stem) // "name (12)"
 {
@@ -145,6 +168,11 @@ double modificationTime(const QString& path)
     return stampOf(path).modified;
 }
 
+bool isStillCopyOf(const QString& copy, const QString& original)
+{
+    return contentsMatch(copy, original, true).value_or(false);
+}
+
 bool markDuplicates(QList<FileItem>& items, bool compareContents)
 {
     // The table's keys are views into the cards' paths, which marking leaves untouched.
@@ -169,26 +197,10 @@ bool markDuplicates(QList<FileItem>& items, bool compareContents)
             || *copy.size > largestComparedSize)
             continue;
 
-        const Stamp copyStamp = stampOf(copy.url);
-        const Stamp originalStamp = stampOf(original.url);
-        // Only regular files are compared: reading a pipe or a device could block the scan forever.
-        if (!copyStamp.isRegularFile || !originalStamp.isRegularFile)
-            continue;
-        const QString key = keyPart(copy.url, copyStamp) + u'|' + keyPart(original.url, originalStamp);
-        std::optional<bool> verdict = comparisonCache().verdict(key);
-        if (!verdict) {
-            if (!compareContents) {
-                needsContentPass = true;
-                continue;
-            }
-            try {
-                verdict = filesMatch(copy.url, original.url);
-            } catch (const Failure&) {
-                verdict = false;
-            }
-            comparisonCache().store(key, *verdict);
-        }
-        if (*verdict)
+        const std::optional<bool> verdict = contentsMatch(copy.url, original.url, compareContents);
+        if (!verdict)
+            needsContentPass = true;
+        else if (*verdict)
             items[index].duplicateOf = original.url;
     }
     return needsContentPass;

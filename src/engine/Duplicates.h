@@ -20,6 +20,10 @@ inline constexpr qint64 largestComparedSize = qint64(1) << 30;
 // file is compared again. Safe on any thread.
 bool markDuplicates(QList<FileItem>& items, bool compareContents);
 
+// Whether `copy` still holds the same bytes as `original`, both regular files: read now unless an
+// earlier verdict holds for both files as they are. Blocks: call it off the main thread.
+bool isStillCopyOf(const QString& copy, const QString& original);
+
 // The name of the file that `name` is a copy of, or none when it is no copy-name.
 std::optional<QString> duplicateBaseName(const QString& name);
 

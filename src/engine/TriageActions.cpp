@@ -2,6 +2,7 @@
 
 #include "engine/TriageModel.h"
 
+#include "engine/Duplicates.h"
 #include "engine/RunningFileTasks.h"
 #include "model/FileOperations.h"
 #include "model/FileOpsError.h"
@@ -26,7 +27,7 @@ FileItem withIdentities(FileItem card, const QHash<QString, ItemIdentity>& ident
 
 } // namespace
 
-void TriageModel::trash(const std::optional<QRectF>& dragFrame)
+void TriageModel::trashCards(const std::optional<QRectF>& dragFrame, bool asDuplicates)
 {
     const QList<FileItem> cards = targets();
     if (cards.isEmpty())
@@ -54,7 +55,7 @@ void TriageModel::trash(const std::optional<QRectF>& dragFrame)
     setToast(Toast::make(text, QStringLiteral("trash"), false));
     // Started last, so that a trash failing at once shows its own message.
     for (const FileItem& card : cards)
-        runTrash(card);
+        runTrash(card, asDuplicates);
 }
 
 std::optional<Merge> TriageModel::duplicateMerge(const FileItem& card)
@@ -64,7 +65,7 @@ std::optional<Merge> TriageModel::duplicateMerge(const FileItem& card)
     return Merge {*card.duplicateOf, card.kind, QStringLiteral("Same file"), std::nullopt};
 }
 
-QCoro::Task<> TriageModel::runTrash(FileItem card)
+QCoro::Task<> TriageModel::runTrash(FileItem card, bool asDuplicate)
 {
     const RunningFileTasks::Scope running;
     const QPointer self(this);
@@ -73,10 +74,15 @@ QCoro::Task<> TriageModel::runTrash(FileItem card)
     labels.summary = [](const FileItem& kept) { return kept.title() + QStringLiteral(" → Trash"); };
     labels.label = [](const FileItem&) -> std::optional<QString> { return std::nullopt; };
     const Planner plan = [](const FileItem& file) { return plannedTrashing(file.url, file.identity); };
-    const Operation operation
-        = [](const FileItem& file, const std::optional<IntendedStep>& planned, const StepRecorder& record) {
-              return moveToTrashBlocking(file.url, record, file.identity, planned ? planned->step.second : QString());
-          };
+    const Operation operation = [asDuplicate](const FileItem& file,
+                                    const std::optional<IntendedStep>& planned, const StepRecorder& record) {
+        // Checked here, on the worker, just before the move: the original may have left or changed
+        // since the card was marked.
+        if (asDuplicate && file.duplicateOf && !SourceScanner::isStillCopyOf(file.url, *file.duplicateOf))
+            throw FileOpsError::notACopy(file.url, *file.duplicateOf);
+        return moveToTrashBlocking(
+            file.url, record, file.identity, planned ? planned->step.second : QString());
+    };
     const FlightAnchor target = FlightAnchor::trash();
     const std::optional<FileItem> kept = co_await runMoves(card, target, labels, merge, plan, operation);
     if (!self)

@@ -397,7 +397,7 @@ void TriageModel::acceptSuggestions()
         return;
     if (std::all_of(cards.cbegin(), cards.cend(),
             [](const FileItem& card) { return card.duplicateOf.has_value(); })) {
-        trash(std::nullopt);
+        trashCards(std::nullopt, true);
         return;
     }
     // Filed in the order the suggestions were first met.
@@ -496,9 +496,11 @@ std::optional<AnnouncedSteps> announce(const QUuid& id, const QString& summary, 
 std::pair<bool, std::optional<FileItem>> TriageModel::lookAfterFailure(const QString& url, const Failure& failure)
 {
     const auto* refusal = dynamic_cast<const FileOpsError*>(&failure);
-    if (!refusal || refusal->kind() != FileOpsError::Kind::replaced)
+    if (!refusal
+        || (refusal->kind() != FileOpsError::Kind::replaced
+            && refusal->kind() != FileOpsError::Kind::notACopy))
         return {itemExists(url), std::nullopt};
-    // What lies under the file's name now, read as a scan reads it.
+    // What lies under the file's name now, read as a scan reads it: a copy kept comes back unmarked.
     const std::optional<FolderEntry> entry = readFolderEntry(parentFolder(url), nativePath(lastPathComponent(url)));
     std::optional<FileItem> now = entry ? SourceScanner::makeItem(*entry) : std::nullopt;
     return {now.has_value(), now};

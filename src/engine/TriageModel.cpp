@@ -413,10 +413,41 @@ void TriageModel::beginMoving(FileItem card)
     selection.remove(card.url);
     setSelection(selection);
 
+    const QList<FileItem> members = card.members();
     QSet<QString> moving = m_movingIDs;
-    for (const FileItem& member : card.members())
+    for (const FileItem& member : members)
         moving.insert(member.url);
     setMovingIDs(moving);
+    unmarkCopiesOf(members);
+}
+
+void TriageModel::unmarkCopiesOf(const QList<FileItem>& leaving)
+{
+    QSet<QString> originals;
+    QSet<QString> holders;
+    for (const FileItem& file : leaving) {
+        const QSet<QString> copies = m_deck.copiesOf(file.url);
+        if (copies.isEmpty())
+            continue;
+        originals.insert(file.url);
+        for (const QString& copy : copies) {
+            if (const auto index = m_deck.indexHolding(copy))
+                holders.insert(m_deck.cards()[*index].url);
+        }
+    }
+    for (const QString& holder : std::as_const(holders)) {
+        if (const std::optional<FileItem> card = queuedCard(holder))
+            replaceCard(*card, {withoutMarksFor(*card, originals)});
+    }
+}
+
+FileItem TriageModel::withoutMarksFor(FileItem card, const QSet<QString>& originals)
+{
+    if (card.duplicateOf && originals.contains(*card.duplicateOf))
+        card.duplicateOf.reset();
+    for (FileItem& companion : card.companions)
+        companion = withoutMarksFor(companion, originals);
+    return card;
 }
 
 void TriageModel::replaceCard(FileItem card, QList<FileItem> replacement)

@@ -218,6 +218,9 @@ public:
     void noteStreak();
     // The card is taken by value: callers may pass a card of the queue, which these change.
     void beginMoving(FileItem card);
+    // The copies marked as duplicates of these files, which are leaving the folder, are ordinary
+    // cards again: a copy is never trashed as a duplicate of a file that is gone.
+    void unmarkCopiesOf(const QList<FileItem>& leaving);
     void replaceCard(FileItem card, QList<FileItem> replacement);
     void launch(const Flight& flight);
     // The flight layer's report that a flight's animation ended: the landing is counted, the
@@ -250,7 +253,9 @@ public:
     Q_INVOKABLE void acceptSuggestions();
 
     // Trash, undo, reveal and the grid.
-    void trash(const std::optional<QRectF>& dragFrame);
+    void trash(const std::optional<QRectF>& dragFrame) { trashCards(dragFrame, false); }
+    // With `asDuplicates`, a copy goes only while its original is still beside it, unchanged.
+    void trashCards(const std::optional<QRectF>& dragFrame, bool asDuplicates);
     Q_INVOKABLE void trash() { trash(std::nullopt); }
     Q_INVOKABLE void trashDragged(const QRectF& frame) { trash(frame); }
     Q_INVOKABLE void undo();
@@ -398,6 +403,7 @@ private:
     // After a file's work failed, on the worker: whether the file is still at its place, and the item
     // now under its name when another one took its place.
     static std::pair<bool, std::optional<FileItem>> lookAfterFailure(const QString& url, const Failure& failure);
+    static FileItem withoutMarksFor(FileItem card, const QSet<QString>& originals);
     static QList<std::optional<IntendedStep>> planMoves(
         const CardMoves& moves, const Planner& plan, const QSet<QString>& taken);
     // Once the moves log fails to take a line (the announcement, when `announced` is none, or a
@@ -413,7 +419,7 @@ private:
     QCoro::Task<> runFiling(Filing filing);
     void applyFilingCheck(const Filing& filing, const FilingCheck& check);
     void refuseFiling(const Filing& filing);
-    QCoro::Task<> runTrash(FileItem card);
+    QCoro::Task<> runTrash(FileItem card, bool asDuplicate);
     QCoro::Task<> runUndo(HistoryEntry entry);
     QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
     QCoro::Task<> runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice);

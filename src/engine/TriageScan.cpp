@@ -51,7 +51,9 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
         }
     }
     QList<FileItem> fresh;
-    for (const FileItem& card : cards) {
+    for (const FileItem& scanned : cards) {
+        // A listing made before one of its files left still marks that file's copies.
+        const FileItem card = m_movingIDs.isEmpty() ? scanned : withoutMarksFor(scanned, m_movingIDs);
         for (const FileItem& shown : applySplits(card)) {
             if (!shown.hasMemberIn(returningFiles)) {
                 fresh.append(shown);

@@ -36,6 +36,9 @@ QString FileOpsError::message() const
             + QStringLiteral(" leads outside the project folder, so nothing was filed there.");
     case Kind::replaced:
         return name + QStringLiteral(" was swapped for another item since it was listed, so nothing was moved.");
+    case Kind::notACopy:
+        return name + QStringLiteral(" was kept: ") + displayText(lastPathComponent(m_item))
+            + QStringLiteral(" is no longer beside it with the same contents.");
     }
     return {};
 }

@@ -23,6 +23,7 @@ public:
         outsideProject, // the subfolder (as written) that leads out of the project
         copyChanged, // a drive's copy that is no longer what was verified when its original went
         replaced, // the item whose name another item has taken since it was listed
+        notACopy, // a duplicate kept: its original (the second value) left or changed
     };
 
     FileOpsError(Kind kind, QString value, QString item = {})
@@ -56,6 +57,10 @@ public:
     static FileOpsError outsideProject(const QString& folder) { return {Kind::outsideProject, folder}; }
     static FileOpsError copyChanged(const QString& copy) { return {Kind::copyChanged, copy}; }
     static FileOpsError replaced(const QString& path) { return {Kind::replaced, path}; }
+    static FileOpsError notACopy(const QString& copy, const QString& original)
+    {
+        return {Kind::notACopy, copy, original};
+    }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }

@@ -619,6 +619,70 @@ TEST_F(TriageFilingTest, ReturnFilesSuggestedCardsAndTrashesDuplicates)
     EXPECT_EQ(summaries(journal()), (QStringList {"invoice-march.pdf → Acme/Links", "scan (1).pdf → Trash"}));
 }
 
+// The original leaving through the program: its copy is an ordinary card at once, and Return
+// then leaves it where it is.
+TEST_F(TriageFilingTest, ACopyWhoseOriginalLeavesIsADuplicateNoMore)
+{
+    for (const bool filed : {false, true}) {
+        SCOPED_TRACE(filed ? "filed" : "trashed");
+        QDir(source()).removeRecursively();
+        arrive({{"scan (1).pdf", "same"}, {"scan.pdf", "same"}});
+        start();
+        ASSERT_EQ(queueNames(), (QStringList {"scan.pdf", "scan (1).pdf"}));
+        ASSERT_EQ(model->queue()[1].duplicateOf, inSource("scan.pdf"));
+
+        if (filed)
+            model->pressDigit(2); // Beta has no subfolders
+        else
+            model->trash();
+        ASSERT_EQ(queueNames(), (QStringList {"scan (1).pdf"}));
+        EXPECT_FALSE(model->queue().first().duplicateOf);
+        landAll();
+        finishFileWork();
+        EXPECT_FALSE(model->queue().first().duplicateOf);
+
+        model->acceptSuggestions();
+        EXPECT_EQ(toastText(), "No suggestion yet. Press 1–9 to pick a project.");
+        finishFileWork();
+        EXPECT_TRUE(exists(inSource("scan (1).pdf")));
+        EXPECT_EQ(queueNames(), (QStringList {"scan (1).pdf"}));
+        app.reset();
+    }
+}
+
+// The original changed or went behind the program's back, after the copy was marked: Return keeps
+// the copy and says why.
+TEST_F(TriageFilingTest, ReturnKeepsACopyWhoseOriginalIsGoneOrDifferent)
+{
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "rewritten");
+        QDir(source()).removeRecursively();
+        arrive({{"scan.pdf", "same"}, {"scan (1).pdf", "same"}});
+        start();
+        ASSERT_EQ(queueNames(), (QStringList {"scan (1).pdf", "scan.pdf"}));
+        ASSERT_TRUE(model->queue().first().duplicateOf);
+        if (removed)
+            ASSERT_TRUE(QFile::remove(inSource("scan.pdf")));
+        else
+            writeFile(inSource("scan.pdf"), "SAME"); // the same size, other bytes
+
+        model->acceptSuggestions();
+        landAll();
+        finishFileWork();
+        EXPECT_EQ(readFile(inSource("scan (1).pdf")), "same");
+        EXPECT_FALSE(exists(homeTrashFolder() + "/files/scan (1).pdf"));
+        EXPECT_EQ(
+            toastText(), "scan (1).pdf was kept: scan.pdf is no longer beside it with the same contents.");
+        EXPECT_TRUE(toastIsProblem());
+        ASSERT_FALSE(model->queue().isEmpty());
+        EXPECT_EQ(model->queue().first().url, inSource("scan (1).pdf"));
+        EXPECT_FALSE(model->queue().first().duplicateOf);
+        EXPECT_EQ(model->trashedCount(), 0);
+        EXPECT_TRUE(journal().isEmpty());
+        app.reset();
+    }
+}
+
 TEST_F(TriageFilingTest, TrashAndUndoTakeTheCountsBack)
 {
     arrive({{"draft.txt", "a"}, {"brief.pdf", "b"}});
