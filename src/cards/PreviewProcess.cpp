@@ -20,8 +20,15 @@ using namespace previewProtocol;
 
 namespace {
 
-// Files remembered as crashing or stalling a helper; past this many the list starts again.
+// Files remembered as crashing or stalling a helper; past this many a list starts again.
 constexpr qsizetype mostRefused = 4096;
+
+void remember(QSet<QString>& files, const QString& identity)
+{
+    if (files.size() >= mostRefused)
+        files.clear();
+    files.insert(identity);
+}
 
 QString helperIn(const QString& folder)
 {
@@ -73,6 +80,7 @@ struct PreviewProcess::Job
     bool sent = false; // the file and the request are on their way to the helper
     int largestSide = 0;
     int budgets = 1; // how many of the pool's budget the request may take
+    bool retried = false; // overran once and was sent again
     Abandoned abandoned;
     QPromise<std::optional<Answer>> promise;
 
@@ -121,11 +129,13 @@ PreviewProcess::~PreviewProcess()
 
 void PreviewProcess::stop()
 {
-    const std::deque<std::shared_ptr<Job>> waiting = std::exchange(m_queue, {});
-    for (const std::shared_ptr<Job>& job : waiting)
-        job->finish(std::nullopt);
+    for (std::deque<std::shared_ptr<Job>>* jobs : {&m_queue, &m_retries}) {
+        const std::deque<std::shared_ptr<Job>> waiting = std::exchange(*jobs, {});
+        for (const std::shared_ptr<Job>& job : waiting)
+            job->finish(std::nullopt);
+    }
     while (!m_helpers.empty())
-        retire(*m_helpers.front(), false);
+        retire(*m_helpers.front(), Blame::none);
 }
 
 QList<qint64> PreviewProcess::helperIds() const
@@ -218,10 +228,12 @@ QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
 
 void PreviewProcess::dispatch()
 {
-    while (!m_queue.empty()) {
-        const std::shared_ptr<Job> next = m_queue.front();
+    // A request that overran once goes again only when no other is waiting.
+    while (!m_queue.empty() || !m_retries.empty()) {
+        std::deque<std::shared_ptr<Job>>& jobs = m_queue.empty() ? m_retries : m_queue;
+        const std::shared_ptr<Job> next = jobs.front();
         if (m_unavailable || (next->abandoned && next->abandoned->load())) {
-            m_queue.pop_front();
+            jobs.pop_front();
             next->finish(std::nullopt);
             continue;
         }
@@ -230,7 +242,7 @@ void PreviewProcess::dispatch()
             helper = startHelper();
         if (!helper)
             return;
-        m_queue.pop_front();
+        jobs.pop_front();
         send(*helper, next);
     }
 }
@@ -271,17 +283,18 @@ PreviewProcess::Helper* PreviewProcess::startHelper()
     helper->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper->budget = new QTimer(helper->process);
     helper->budget->setSingleShot(true);
-    // A helper that overruns a request's budget is taken for stuck on its file; one that is not
-    // ready in time, or ends before it is, failed to start and no file is to blame.
-    connect(helper->budget, &QTimer::timeout, this, [this, started] { retire(*started, started->ready); });
+    // A helper that overruns a request's budget may be stuck on its file; one that is not ready in
+    // time, or ends before it is, failed to start and no file is to blame.
+    connect(helper->budget, &QTimer::timeout, this,
+        [this, started] { retire(*started, started->ready ? Blame::overrun : Blame::none); });
     connect(helper->process, &QProcess::readyReadStandardOutput, this, [this, started] { readAnswers(*started); });
     connect(helper->process, &QProcess::finished, this,
-        [this, started] { retire(*started, started->ready && started->job); });
+        [this, started] { retire(*started, started->ready ? Blame::crash : Blame::none); });
     connect(helper->process, &QProcess::errorOccurred, this, [this, started](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             qWarning("The preview helper %s cannot be started.", qPrintable(started->process->program()));
             m_unavailable = true;
-            retire(*started, false);
+            retire(*started, Blame::none);
         }
     });
     m_helpers.push_back(std::move(helper));
@@ -320,7 +333,7 @@ QCoro::Task<> PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
     }
     job->identity = opened->identity;
     if (!sendFile(owner->files.get(), opened->descriptor.get())) {
-        retire(*owner, false);
+        retire(*owner, Blame::none);
         co_return;
     }
     job->sent = true;
@@ -349,7 +362,7 @@ void PreviewProcess::readAnswers(Helper& helper)
             }
             if (length > largestAnswer || !helper.job || !helper.job->sent || !helper.ready) {
                 // Not what a helper says: it is broken, and so is what it was reading.
-                retire(helper, helper.ready);
+                retire(helper, helper.ready ? Blame::crash : Blame::none);
                 return;
             }
             helper.body = QByteArray(qsizetype(length), Qt::Uninitialized);
@@ -371,7 +384,7 @@ void PreviewProcess::readAnswers(Helper& helper)
         helper.received = -1;
         if (!answer) {
             helper.job = job;
-            retire(helper, true);
+            retire(helper, Blame::crash);
             return;
         }
         job->finish(answer);
@@ -380,7 +393,7 @@ void PreviewProcess::readAnswers(Helper& helper)
     }
 }
 
-void PreviewProcess::retire(Helper& helper, bool blame)
+void PreviewProcess::retire(Helper& helper, Blame blame)
 {
     const std::shared_ptr<Job> job = std::move(helper.job);
     QProcess* process = helper.process;
@@ -398,12 +411,15 @@ void PreviewProcess::retire(Helper& helper, bool blame)
         m_unavailable = true;
     }
     std::erase_if(m_helpers, [&](const std::unique_ptr<Helper>& each) { return each.get() == &helper; });
-    if (job) {
-        if (blame && job->sent) {
-            if (m_refused.size() >= mostRefused)
-                m_refused.clear();
-            m_refused.insert(job->identity);
-        }
+    if (job && job->sent && blame == Blame::overrun && !job->retried && !m_overran.contains(job->identity)) {
+        // Perhaps only slow on a busy machine: tried again once the helpers have nothing waiting.
+        remember(m_overran, job->identity);
+        job->retried = true;
+        job->sent = false;
+        m_retries.push_back(job);
+    } else if (job) {
+        if (blame != Blame::none && job->sent)
+            remember(m_refused, job->identity);
         job->finish(std::nullopt);
     }
     // The next request starts a fresh helper.

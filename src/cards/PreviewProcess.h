@@ -29,10 +29,12 @@ class QTimer;
 //
 // A small pool of helpers is started on the first request and each takes one request at a time;
 // requests wait their turn in order. Each request has a wall-clock budget: a helper that overruns
-// it is killed and replaced, and a helper that crashes is replaced, and in both cases that request
-// gives nothing and its file (by path, size and modification time) is not tried again this run.
-// Every call gives nothing rather than fail, and none blocks: use from the main thread. While
-// nothing is asked nothing runs (idle helpers wait on their input).
+// it is killed and replaced, and a helper that crashes is replaced. A request that crashed its
+// helper gives nothing and its file (by path, size and modification time) is not tried again this
+// run. A request that overran is tried once more when no other request is waiting, since a busy
+// machine alone can make a drawing slow; only a file that overruns a second time is given up for
+// the run. Every call gives nothing rather than fail, and none blocks: use from the main thread.
+// While nothing is asked nothing runs (idle helpers wait on their input).
 class PreviewProcess : public QObject
 {
     Q_OBJECT
@@ -100,13 +102,23 @@ private:
     QCoro::Task<> send(Helper& helper, std::shared_ptr<Job> job);
     Helper* helperWith(const std::shared_ptr<Job>& job) const;
     void readAnswers(Helper& helper);
-    // Kills the helper, gives its request nothing and blames the request's file when `blame`.
-    void retire(Helper& helper, bool blame);
+    // What ended a helper while it had a request, as far as the request's file is concerned.
+    enum class Blame {
+        none, // the helper failed on its own, or was stopped
+        crash, // it crashed on the file or answered nonsense: the file is refused
+        overrun, // it ran out of the request's budget: the file may be tried once more
+    };
+    // Kills the helper; its request gives nothing, or waits for another try after a first overrun.
+    void retire(Helper& helper, Blame blame);
 
     std::deque<std::shared_ptr<Job>> m_queue;
+    // Requests that overran once, sent again when no request in m_queue is waiting.
+    std::deque<std::shared_ptr<Job>> m_retries;
     std::vector<std::unique_ptr<Helper>> m_helpers;
-    // (path, size, modification time) of files that crashed or stalled a helper.
+    // (path, size, modification time) of files that crashed a helper or overran twice.
     QSet<QString> m_refused;
+    // Those of files that overran once.
+    QSet<QString> m_overran;
     std::chrono::milliseconds m_budget = defaultBudget;
     bool m_unavailable = false; // the helper program cannot be started, or dies before answering
     int m_failedStarts = 0; // helpers in a row that ended before they were ready

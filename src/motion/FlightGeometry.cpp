@@ -38,12 +38,13 @@ QPointF finiteOr(const QPointF& point, const QPointF& fallback)
 
 } // namespace
 
-MergePose mergePose(double progress, const QPointF& direction, double cardWidth)
+MergePose mergePose(double progress, const QPointF& direction, double cardWidth, bool reduceMotion)
 {
     const double p = std::isfinite(progress) ? progress : 1;
     const QPointF along = finiteOr(direction, QPointF());
-    const double rest = 16;
-    const double far = std::isfinite(cardWidth) ? 0.6 * cardWidth : rest;
+    // Under reduced motion nothing moves: every offset is nought.
+    const double rest = reduceMotion ? 0 : 16;
+    const double far = reduceMotion ? 0 : std::isfinite(cardWidth) ? 0.6 * cardWidth : rest;
     const double ghostIn = easedWindow(p, 0, 0.3);
     const double lean = easedWindow(p, 0.15, 0.45);
     const double dissolve = easedWindow(p, 0.4, 0.7);
@@ -60,6 +61,13 @@ MergePose mergePose(double progress, const QPointF& direction, double cardWidth)
     pose.stampScale = 1.8 - 0.8 * stampIn;
     pose.stampOpacity = stampIn * (1 - stampOut);
     pose.stampOffset = along * rest;
+    if (reduceMotion) {
+        // No ghost, no blur, no stamp dropping from above: the card fades out shrinking a little
+        // and the stamp fades in and out where it is.
+        pose.ghostOpacity = 0;
+        pose.faceBlur = 0;
+        pose.stampScale = 1;
+    }
     return pose;
 }
 

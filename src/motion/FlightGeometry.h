@@ -74,7 +74,9 @@ std::optional<Landing> targetAndScale(
 // Flights run faster during a streak of quick actions.
 double speedForStreak(int streak);
 
-MergePose mergePose(double progress, const QPointF& direction, double cardWidth);
+// Under reduced motion no layer moves, blurs or pops and no ghost shows: the card fades out as it
+// shrinks and the stamp fades in and out in place.
+MergePose mergePose(double progress, const QPointF& direction, double cardWidth, bool reduceMotion = false);
 
 // From the card towards where the copy that stays is shown (a unit vector, shorter only when the
 // centres are under a point apart); without a place, to the right and a little up.
@@ -88,5 +90,6 @@ inline constexpr double forwardDuration = 0.46;
 inline constexpr double returnResponse = 0.5;
 inline constexpr double returnDamping = 0.82;
 inline constexpr double mergeDuration = 1.0;
+inline constexpr double reducedMergeDuration = 0.7;
 
 } // namespace flight

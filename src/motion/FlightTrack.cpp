@@ -106,7 +106,8 @@ int FlightTrack::duration() const
     if (m_paper)
         return int(std::lround((m_isReturn ? paper::returnDuration : paper::throwDuration) * m_speed * 1000));
     if (m_isMerge)
-        return int(std::lround(flight::mergeDuration * m_speed * 1000));
+        return int(std::lround(
+            (m_reduceMotion ? flight::reducedMergeDuration : flight::mergeDuration) * m_speed * 1000));
     if (m_isReturn)
         return Spring::duration(flight::returnResponse * m_speed, flight::returnDamping);
     return int(std::lround(flight::forwardDuration * m_speed * 1000));
@@ -131,7 +132,7 @@ QString FlightTrack::mergeKind() const
 
 MergePose FlightTrack::mergePose() const
 {
-    return flight::mergePose(m_progress, m_direction, m_start.width());
+    return flight::mergePose(m_progress, m_direction, m_start.width(), m_reduceMotion);
 }
 
 PaperPose FlightTrack::paperPose() const
@@ -210,7 +211,8 @@ void FlightTrack::plan()
         planPaper(*flight, dragFrame ? dragFrame : frameOf(flight->card), targetFrame);
         return;
     }
-    if (m_reduceMotion || unseen || (!merges && !landing)) {
+    // Under reduced motion a card lands without flying; a duplicate still merges, in place.
+    if ((m_reduceMotion && !merges) || unseen || (!merges && !landing)) {
         emit planChanged();
         land();
         return;

@@ -18,10 +18,11 @@ class TriageModel;
 // One card in flight, drawn by the flight layer: when made it looks up its flight and where the
 // flight starts and lands, then places, scales, turns and fades itself from one progress value
 // (0 at the start, 1 at the landing). A duplicate's card instead stays where it is and merges into
-// the copy that stays (`mergePose`). It reports the landing to the sorting model exactly once:
-// when its animation ends, at once when the flight cannot be drawn (reduced motion, a window that
-// shows nothing, or a place that was never laid out or has no size), when the window is hidden
-// or minimised mid-flight (its frames stop), by the clock once it has not moved and its window has
+// the copy that stays (`mergePose`), under reduced motion too, where nothing of it moves. It
+// reports the landing to the sorting model exactly once: when its animation ends, at once when the
+// flight cannot be drawn (reduced motion for a card that would fly, a window that shows nothing,
+// or a place that was never laid out or has no size), when the window is hidden or minimised
+// mid-flight (its frames stop), by the clock once it has not moved and its window has
 // drawn no frame for a while (the frames that drive it may have stopped unseen), or when the item
 // goes away before landing, so a source can always finish its sitting.
 //

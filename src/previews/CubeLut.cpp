@@ -142,16 +142,16 @@ QStringView lastToken(QStringView line)
     return line.sliced(line.lastIndexOf(u' ') + 1);
 }
 
-// The entries a size allows; for a size out of range, the most any table may have, so that data
-// before a later, valid size line can still be read.
-qsizetype entriesAllowed(qint64 size, bool is3D)
+// The most entries any table may have, whatever its size line says.
+constexpr qsizetype mostEntries = qsizetype(Lut::maxSize3D) * Lut::maxSize3D * Lut::maxSize3D;
+static_assert(mostEntries >= Lut::maxSize1D);
+
+// The entries a size asks for; none for a size out of range.
+qsizetype entriesAsked(qint64 size, bool is3D)
 {
-    constexpr qsizetype most = qsizetype(Lut::maxSize3D) * Lut::maxSize3D * Lut::maxSize3D;
-    if (size < 2)
-        return most;
-    if (is3D)
-        return size <= Lut::maxSize3D ? qsizetype(size * size * size) : most;
-    return size <= Lut::maxSize1D ? qsizetype(size) : most;
+    if (size < 2 || size > (is3D ? Lut::maxSize3D : Lut::maxSize1D))
+        return -1;
+    return is3D ? qsizetype(size * size * size) : qsizetype(size);
 }
 
 double clampedUnit(double value)
@@ -242,17 +242,17 @@ std::optional<Lut> parseCubeLut(QStringView text)
         const std::optional<LutColour> entry = cubeTriple(line);
         if (!entry)
             return std::nullopt;
-        // Stopping at the first entry too many keeps a huge file from being read to its end.
-        if (lut.table.size() >= entriesAllowed(size, lut.is3D))
+        // A size line further down may still replace the one read so far, so only the bound of
+        // every table holds here. Stopping at the first entry beyond it keeps a huge file from
+        // being read to its end.
+        if (lut.table.size() >= mostEntries)
             return std::nullopt;
         lut.table.append(*entry);
     }
-    // A text without lines, or without a usable size, fails here.
-    if (size < 2)
-        return std::nullopt;
-    if (size > (lut.is3D ? Lut::maxSize3D : Lut::maxSize1D))
-        return std::nullopt;
-    if (lut.table.size() != entriesAllowed(size, lut.is3D))
+    // A text without lines, without a usable size, or with other than the entries its last size
+    // line asks for fails here.
+    const qsizetype asked = entriesAsked(size, lut.is3D);
+    if (asked < 0 || lut.table.size() != asked)
         return std::nullopt;
     lut.size = int(size);
     if (!title.isEmpty())

@@ -44,8 +44,8 @@ std::optional<QString> cubeText(const QByteArray& bytes);
 
 // The table a .cube text holds; nothing when the text breaks its rules (no lines, a data line
 // without exactly three numbers, a size out of range, more or fewer entries than the size asks).
-// Reading stops at the first entry beyond the size declared so far, so a long file costs no more
-// than its table.
+// Size lines may stand anywhere, the last one counting; reading stops at the first entry beyond
+// the largest table, so a long file costs no more than that.
 std::optional<Lut> parseCubeLut(QStringView text);
 
 // The colour chart, `points` in size at `scale` pixels per point (its device pixel ratio): hues

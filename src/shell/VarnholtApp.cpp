@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "motion/Feedback.h"
 #include "offload/OffloadModel.h"
+#include "platform/KeyRepeats.h"
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/QuitSignals.h"
@@ -61,6 +62,9 @@ int run(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.svg")));
     registerFeedbackDefaults();
     registerSortingDefaults();
+    // A held key acts once, however the display server reports its repeats.
+    KeyRepeatFilter keyRepeats;
+    application.installEventFilter(&keyRepeats);
 
     // Before the model reads or writes anything in the home folder.
     SingleInstance instance(homeFolder());

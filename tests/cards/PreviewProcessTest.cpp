@@ -85,6 +85,34 @@ qint64 bytesRead(qint64 id)
     return -1;
 }
 
+// Two helpers running and ready: two requests asked together start one each.
+void warmTwo(PreviewProcess& helpers, const QString& picture)
+{
+    auto first = helpers.picture(picture, 100);
+    auto second = helpers.picture(picture, 120);
+    EXPECT_TRUE(awaitTask(std::move(first)));
+    EXPECT_TRUE(awaitTask(std::move(second)));
+    EXPECT_EQ(helpers.helperIds().size(), 2);
+}
+
+// The stalling file is refused without being sent: sent, it would stall a helper until a short
+// budget replaced it.
+void expectRefusedUnsent(PreviewProcess& helpers, const QString& stalled)
+{
+    const QList<qint64> ready = helpers.helperIds();
+    helpers.setBudget(100ms);
+    EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
+    EXPECT_EQ(helpers.helperIds(), ready);
+}
+
+// Awaits a request and notes its answer and its place among the requests that ended.
+QCoro::Task<> follow(
+    QCoro::Task<std::optional<QImage>> request, std::optional<QImage>& answer, QStringList& ended, QString name)
+{
+    answer = co_await std::move(request);
+    ended.append(name);
+}
+
 } // namespace
 
 // Fonts, PDF pages and pictures come back drawn from the real files; what cannot be drawn, or is
@@ -301,15 +329,13 @@ TEST(PreviewProcess, AHelperKilledMidPictureIsReplaced)
     EXPECT_EQ(next->width(), 200);
     EXPECT_FALSE(helpers.helperIds().contains(killed));
 
-    // Remembered, not sent again: sent, it would stall the helper until the budget replaced it.
-    const QList<qint64> ready = helpers.helperIds();
-    helpers.setBudget(100ms);
-    EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
-    EXPECT_EQ(helpers.helperIds(), ready);
+    // Remembered, not sent again.
+    expectRefusedUnsent(helpers, stalled);
 }
 
-// A helper that stalls is killed once the request's budget is spent; the request gives nothing
-// and a new helper takes the next one.
+// A helper that stalls is killed once the request's budget is spent, and a new helper takes the
+// next request. Nothing waiting, the request is tried once more at once; stalling again, it gives
+// nothing and its file is not tried again.
 TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
 {
     TestEnvironment environment;
@@ -323,26 +349,84 @@ TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
     const QString stalled = writePicture(root + "/stall.png");
     const QString photo = writePicture(root + "/photo.png");
 
-    // Warm: a helper is running before the stalled request is sent.
-    ASSERT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    // Warm: both helpers are running before the stalled request is sent, so that neither try
+    // waits for one to start.
+    warmTwo(helpers, photo);
     const QList<qint64> before = helpers.helperIds();
-    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(before.size(), 2);
 
     const auto budget = 1500ms;
     helpers.setBudget(budget);
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200)));
-    EXPECT_GE(clock.elapsed(), budget.count() * 9 / 10); // a coarse timer may fire a little early
-    // The helper stalls for good: only its budget ends the request, and on time but for the
+    // a coarse timer may fire a little early
+    EXPECT_GE(clock.elapsed(), 2 * budget.count() * 9 / 10);
+    // Both helpers stall for good: only the two budgets end the request, and on time but for the
     // event loop's own delays.
-    EXPECT_LT(clock.elapsed(), budget.count() + waitBudget(3000));
-    EXPECT_TRUE(waitUntil([&] { return !isRunning(before.first()); }));
+    EXPECT_LT(clock.elapsed(), 2 * budget.count() + waitBudget(3000));
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(before[0]) && !isRunning(before[1]); }));
 
     helpers.setBudget(generous);
     const std::optional<QImage> next = awaitTask(helpers.picture(photo, 200));
     ASSERT_TRUE(next);
-    EXPECT_FALSE(helpers.helperIds().contains(before.first()));
+    const QList<qint64> ready = helpers.helperIds();
+    EXPECT_FALSE(ready.contains(before[0]) || ready.contains(before[1]));
+
+    // Given up for the run.
+    expectRefusedUnsent(helpers, stalled);
+}
+
+// One overrun may be no more than a busy machine: the request is tried again once no other request
+// is waiting, after those that were, and is drawn then. A file that crashed its helper is not tried
+// again.
+TEST(PreviewProcess, AFileThatOverranOnceIsDrawnWhenNothingElseWaits)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    std::optional<StallingHelpers> stalling(std::in_place);
+    PreviewProcess helpers;
+    const auto generous = testPreviewBudget();
+    helpers.setBudget(generous);
+    const QString slow = writePicture(root + "/slow-stall.png");
+    const QString stuck = writePicture(root + "/stuck-stall.png");
+    const QString photo = writePicture(root + "/photo.png");
+    warmTwo(helpers, photo);
+    const QList<qint64> warm = helpers.helperIds();
+    ASSERT_EQ(warm.size(), 2);
+
+    // Both helpers stall, one on a request with the generous budget, one on a request with a
+    // short one; a third request waits behind them.
+    QStringList ended;
+    std::optional<QImage> stuckAnswer, slowAnswer, photoAnswer;
+    auto stuckRequest = follow(helpers.picture(stuck, 200), stuckAnswer, ended, "stuck");
+    ASSERT_TRUE(waitForBackgroundWork());
+    helpers.setBudget(std::chrono::milliseconds(waitBudget(2000)));
+    auto slowRequest = follow(helpers.picture(slow, 200), slowAnswer, ended, "slow");
+    ASSERT_TRUE(waitForBackgroundWork());
+    auto photoRequest = follow(helpers.picture(photo, 200), photoAnswer, ended, "photo");
+    ASSERT_TRUE(waitForBackgroundWork());
+    ASSERT_EQ(helpers.helperIds(), warm) << "the short budget ran out before the requests were in place";
+    // Helpers started from now on draw the stalling files.
+    stalling.reset();
+
+    // The slow request overruns: the waiting one goes first, on a new helper, then the slow one
+    // again, which is drawn.
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 2; }));
+    EXPECT_EQ(ended, QStringList({"photo", "slow"}));
+    ASSERT_TRUE(slowAnswer);
+    EXPECT_EQ(slowAnswer->width(), 200);
+    ASSERT_TRUE(photoAnswer);
+
+    // The stuck helper crashes: its request gives nothing at once, and its file is refused.
+    helpers.setBudget(generous);
+    const qint64 stuckHelper = helpers.helperIds().contains(warm[0]) ? warm[0] : warm[1];
+    ASSERT_TRUE(helpers.helperIds().contains(stuckHelper));
+    ::kill(pid_t(stuckHelper), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 3; }));
+    EXPECT_FALSE(stuckAnswer);
+    EXPECT_FALSE(awaitTask(helpers.picture(stuck, 200)));
+    EXPECT_TRUE(awaitTask(helpers.picture(slow, 200)));
 }
 
 // An answer is taken apart only within the sizes asked for: a helper gone wrong cannot make the

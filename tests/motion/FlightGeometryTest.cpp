@@ -138,6 +138,29 @@ TEST(MergePose, GhostComesInCardDissolvesStampLandsGhostLeaves)
     }
 }
 
+// Under reduced motion the card fades out while shrinking and the stamp fades in and out in place,
+// as without it; nothing moves, blurs or pops, and the ghost never shows.
+TEST(MergePose, UnderReducedMotionOnlyFadesAndShrinks)
+{
+    const QPointF direction(0.99, -0.12);
+    for (const double progress : {0.0, 0.3, 0.5, 0.55, 0.7, 0.9, 1.0}) {
+        const MergePose full = flight::mergePose(progress, direction, 300);
+        const MergePose reduced = flight::mergePose(progress, direction, 300, true);
+        EXPECT_EQ(reduced.ghostOpacity, 0) << progress;
+        EXPECT_EQ(reduced.faceBlur, 0) << progress;
+        EXPECT_EQ(reduced.stampScale, 1) << progress;
+        for (const QPointF& offset : {reduced.ghostOffset, reduced.faceOffset, reduced.stampOffset})
+            EXPECT_EQ(offset, QPointF()) << progress;
+        EXPECT_EQ(reduced.faceOpacity, full.faceOpacity) << progress;
+        EXPECT_EQ(reduced.faceScale, full.faceScale) << progress;
+        EXPECT_EQ(reduced.stampOpacity, full.stampOpacity) << progress;
+    }
+    const MergePose done = flight::mergePose(1, direction, 300, true);
+    EXPECT_EQ(done.faceOpacity, 0);
+    EXPECT_NEAR(done.faceScale, 0.96, 1e-12);
+    EXPECT_GT(flight::mergePose(0.6, direction, 300, true).stampOpacity, 0.9);
+}
+
 TEST(MergePose, FollowsTheDirectionAndSurvivesNonsense)
 {
     // The default direction puts the resting ghost right of the card and a little above it.

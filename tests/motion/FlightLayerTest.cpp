@@ -177,26 +177,41 @@ TEST_F(FlightLayerTest, CardsInFlightLandWhenTheScreenGoesAway)
     EXPECT_EQ(landingsAt(slot), 5);
 }
 
+// Under reduced motion too: it only fades, a little faster.
 TEST_F(FlightLayerTest, ADuplicateMergesInPlaceAndLandsWhenDone)
 {
-    Flight merged = flight(files[0], FlightAnchor::deck(), FlightAnchor::trash());
-    merged.merge = Merge {files[1].url, FileKind::document, "Same file", std::nullopt};
-    model.setFlights({merged});
-    const QList<FlightTrack*> flying = tracks();
-    ASSERT_EQ(flying.size(), 1);
-    QPointer<FlightTrack> track = flying.first();
-    EXPECT_TRUE(track->isMerge());
-    EXPECT_EQ(track->duration(), 1000);
-    EXPECT_EQ(track->mergeStamp(), "Same file");
-    // It stays on the card instead of flying to the Trash.
-    EXPECT_EQ(track->position(), deck.topLeft());
-    ASSERT_TRUE(drawn(track));
-    ASSERT_TRUE(clock.advanceUntil([&] { return !track || track->progress() > 0.5; }));
-    ASSERT_TRUE(track) << "landed before the end";
-    EXPECT_EQ(track->position(), deck.topLeft());
-    EXPECT_EQ(model.flights().size(), 1) << "lands only at the end";
-    ASSERT_TRUE(allLanded());
-    EXPECT_EQ(landingsAt(FlightAnchor::trash()), 1);
+    const struct {
+        bool reduceMotion;
+        int duration;
+    } cases[] = {{false, 1000}, {true, 700}};
+    int landed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reduceMotion ? "reduced motion" : "full motion");
+        layer->setProperty("reduceMotion", c.reduceMotion);
+        Flight merged = flight(files[landed], FlightAnchor::deck(), FlightAnchor::trash());
+        merged.merge = Merge {files[30].url, FileKind::document, "Same file", std::nullopt};
+        model.setFlights({merged});
+        const QList<FlightTrack*> flying = tracks();
+        ASSERT_EQ(flying.size(), 1);
+        QPointer<FlightTrack> track = flying.first();
+        EXPECT_TRUE(track->isMerge());
+        EXPECT_EQ(track->duration(), c.duration);
+        EXPECT_EQ(track->mergeStamp(), "Same file");
+        // It stays on the card instead of flying to the Trash.
+        EXPECT_EQ(track->position(), deck.topLeft());
+        ASSERT_TRUE(drawn(track));
+        ASSERT_TRUE(clock.advanceUntil([&] { return !track || track->progress() > 0.5; }));
+        ASSERT_TRUE(track) << "landed before the end";
+        EXPECT_EQ(track->position(), deck.topLeft());
+        const MergePose pose = track->mergePose();
+        EXPECT_LT(pose.faceOpacity, 1);
+        EXPECT_LT(pose.faceScale, 1);
+        EXPECT_EQ(pose.ghostOpacity > 0, !c.reduceMotion);
+        EXPECT_EQ(pose.faceOffset.isNull(), c.reduceMotion);
+        EXPECT_EQ(model.flights().size(), 1) << "lands only at the end";
+        ASSERT_TRUE(allLanded());
+        EXPECT_EQ(landingsAt(FlightAnchor::trash()), ++landed);
+    }
 }
 
 // Frames that come seldom (a busy machine) slow the animation down; the flight still lands only
@@ -236,12 +251,6 @@ TEST_F(FlightLayerTest, AMergeLandsWhenItCannotBeSeen)
             && track->isMerge();
     };
 
-    // Under reduced motion, at once.
-    layer->setProperty("reduceMotion", true);
-    model.setFlights({merging(0)});
-    EXPECT_TRUE(allLandedAtOnce());
-    layer->setProperty("reduceMotion", false);
-
     // The window is minimised or hidden mid-merge: its frames stop, the flight lands.
     for (const auto hide : {&QWindow::showMinimized, &QWindow::hide}) {
         window->show();
@@ -259,7 +268,7 @@ TEST_F(FlightLayerTest, AMergeLandsWhenItCannotBeSeen)
     ASSERT_TRUE(merges());
     window.reset();
     EXPECT_TRUE(allLandedAtOnce());
-    EXPECT_EQ(landingsAt(FlightAnchor::trash()), 4);
+    EXPECT_EQ(landingsAt(FlightAnchor::trash()), 3);
 }
 
 TEST_F(FlightLayerTest, ThePaperStageLoadsAPaperWithoutWarnings)

@@ -71,6 +71,11 @@ TEST(CubeLut, ParsesOrRefusesByItsRules)
         {"7 entries", "LUT_3D_SIZE 2\n" + identityLines(2, 7), {}},
         {"9 entries", "LUT_3D_SIZE 2\n" + eight + "0 0 0\n", {}},
         {"entries before the size line", eight + "LUT_3D_SIZE 2\n", 2},
+        // A size line further down replaces one that came before the data.
+        {"a 1D size, the data, then a 3D size", "LUT_1D_SIZE 4\n" + eight + "LUT_3D_SIZE 2\n", 2},
+        {"a 3D size, the data, then a 1D size", "LUT_3D_SIZE 2\n" + curveLines(9) + "LUT_1D_SIZE 9\n", 9, false},
+        {"data on both sides of the size line", identityLines(2, 3) + "LUT_3D_SIZE 2\n" + eight.section('\n', 3), 2},
+        {"the later size line asks for more", "LUT_3D_SIZE 2\n" + eight + "LUT_3D_SIZE 3\n", {}},
         {"size written 2.0", "LUT_3D_SIZE 2.0\n" + eight, {}},
         {"the last token is the size", "LUT_3D_SIZE 3 2\n" + eight, 2},
         {"a plus sign", "LUT_3D_SIZE +2\n" + eight, 2},
@@ -120,11 +125,23 @@ TEST(CubeLut, ReadsTheLargestTablesAndNoMore)
     EXPECT_EQ(largest1D->size, 65536);
     EXPECT_FALSE(parseCubeLut("LUT_1D_SIZE 65536\n" + curveLines(65537)));
 
-    // A table far longer than its size is refused at its first entry too many, not at its end.
-    const QString huge = "LUT_3D_SIZE 2\n" + QString("0.5 0.5 0.5\n").repeated(2'000'000);
-    const double before = threadCpuMilliseconds();
+    // With the size line last, and no more: a size line may come after any amount of data, but
+    // never after more than the largest table holds.
+    EXPECT_TRUE(parseCubeLut(identityLines(65) + "LUT_3D_SIZE 65\n"));
+    EXPECT_TRUE(parseCubeLut(curveLines(65536) + "LUT_1D_SIZE 65536\n"));
+    EXPECT_FALSE(parseCubeLut(identityLines(65) + "0 0 0\nLUT_3D_SIZE 65\n"));
+
+    // A table far longer than any is refused at its first entry beyond the largest, not at its
+    // end: it costs about what the largest table costs, not the seven times more of reading it all.
+    const QString line = QStringLiteral("0.5 0.5 0.5\n");
+    const QString largest = "LUT_3D_SIZE 65\n" + line.repeated(274625);
+    const QString huge = "LUT_3D_SIZE 2\n" + line.repeated(2'000'000);
+    double before = threadCpuMilliseconds();
+    EXPECT_TRUE(parseCubeLut(largest));
+    const double largestCost = threadCpuMilliseconds() - before;
+    before = threadCpuMilliseconds();
     EXPECT_FALSE(parseCubeLut(huge));
-    EXPECT_LT(threadCpuMilliseconds() - before, waitBudget(50));
+    EXPECT_LT(threadCpuMilliseconds() - before, 2 * largestCost + waitBudget(5));
 }
 
 TEST(CubeLut, ReadsTitleAndDomain)

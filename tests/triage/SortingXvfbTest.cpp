@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 // The real program on a virtual X display, sorting a Downloads folder from the keyboard.
 namespace {
@@ -42,6 +44,34 @@ bool journalHas(MoveStep::Kind kind, const QString& from, const QString& to)
 Role role(const QString& key, const QString& folder, QSet<FileKind> accepts)
 {
     return {QUuid::createUuid(), key, folder, std::move(accepts)};
+}
+
+// Turns on the display's repeating of held keys; true when it is on.
+bool repeatHeldKeys()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const uint32_t on = XCB_AUTO_REPEAT_MODE_ON;
+    xcb_change_keyboard_control(connection, XCB_KB_AUTO_REPEAT_MODE, &on);
+    const std::unique_ptr<xcb_get_keyboard_control_reply_t, decltype(&std::free)> control(
+        xcb_get_keyboard_control_reply(connection, xcb_get_keyboard_control(connection), nullptr), &std::free);
+    return control && control->global_auto_repeat == XCB_AUTO_REPEAT_MODE_ON;
+}
+
+// Writes the files in order, each one arriving later than the one before (the folder's deck shows
+// the newest first).
+void writeInOrder(const QString& folder, const QStringList& names)
+{
+    QDateTime previous;
+    for (const QString& name : names) {
+        const QString path = folder + "/" + name;
+        do
+            writeFile(path, name.toUtf8());
+        while (previous.isValid() && QFileInfo(path).metadataChangeTime() <= previous);
+        previous = QFileInfo(path).metadataChangeTime();
+    }
 }
 
 // The program on a folder Downloads, with one project in slot 1: Acme, with the subfolders Docs
@@ -204,4 +234,26 @@ TEST_F(Sorting, ACardTrashedBehindAnUnmappedWindowStillLands)
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "ctrl+z"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloads + "/notes.txt"); }, waitBudget(10'000)));
+}
+
+// Delete held down for two seconds, while the display repeats it, trashes the front card and no
+// other: then a slot and a subfolder letter file the card that was second.
+TEST_F(Sorting, AHeldKeyActsOnce)
+{
+    ASSERT_TRUE(repeatHeldKeys()) << "the display does not repeat held keys, so the test would show nothing";
+    writeInOrder(downloads, {"notes.txt", "hero.png", "minutes.pdf", "plan.txt"});
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    ASSERT_NO_FATAL_FAILURE(start(state()));
+
+    xdotool({"keydown", "Delete", "sleep", "2", "keyup", "Delete"});
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files";
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(trash + "/plan.txt"); }, 10'000));
+    // Keys are read in order: once the card after it is filed, every repeat has been read.
+    xdotool({"key", "--delay", "80", "1", "d"});
+    const auto files = [](const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+    EXPECT_TRUE(waitUntil([&] { return !files(acmeFolder + "/Docs").isEmpty(); }, 10'000));
+    EXPECT_EQ(files(acmeFolder + "/Docs"), QStringList {"minutes.pdf"});
+    EXPECT_EQ(files(trash), QStringList {"plan.txt"});
+    EXPECT_EQ(files(downloads), (QStringList {"hero.png", "notes.txt"}));
 }
