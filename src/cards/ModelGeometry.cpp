@@ -6,6 +6,7 @@
 ModelGeometry::ModelGeometry(QQuick3DObject* parent)
     : QQuick3DGeometry(parent)
 {
+    empty();
 }
 
 ModelGeometry::~ModelGeometry()
@@ -24,9 +25,10 @@ void ModelGeometry::setPath(const QString& path)
         m_abandoned->store(true);
     m_abandoned = std::make_shared<std::atomic_bool>(false);
     const quint64 generation = ++m_generation;
-    clear();
+    empty();
     update();
     setLoaded(false);
+    setFailed(false);
     if (!m_path.isEmpty())
         load(generation);
 }
@@ -37,12 +39,19 @@ QCoro::Task<> ModelGeometry::load(quint64 generation)
     const std::optional<previewProtocol::ModelBuffers> model
         = co_await PreviewProcess::shared().modelMesh(m_path, m_abandoned);
     // A model read for an earlier file never lands on this one.
-    if (!self || generation != m_generation || !model)
+    if (!self || generation != m_generation)
         co_return;
+    if (!model) {
+        setFailed(true);
+        co_return;
+    }
     show(*model);
 }
 
-void ModelGeometry::show(const previewProtocol::ModelBuffers& model)
+// A window's 3D views share one renderer, which takes in every geometry of the window whenever any
+// of them draws (a card's paper thrown to the Trash), shown or not, and divides by the stride: a
+// geometry without its model still needs its vertex layout, with no vertices.
+void ModelGeometry::empty()
 {
     clear();
     setStride(previewProtocol::modelVertexFloats * int(sizeof(float)));
@@ -51,6 +60,11 @@ void ModelGeometry::show(const previewProtocol::ModelBuffers& model)
     addAttribute(Attribute::NormalSemantic, 3 * sizeof(float), Attribute::F32Type);
     addAttribute(Attribute::ColorSemantic, 6 * sizeof(float), Attribute::F32Type);
     addAttribute(Attribute::IndexSemantic, 0, Attribute::U32Type);
+}
+
+void ModelGeometry::show(const previewProtocol::ModelBuffers& model)
+{
+    empty();
     setVertexData(model.vertices);
     setIndexData(model.indices);
     setBounds(QVector3D(-1, -1, -1), QVector3D(1, 1, 1));
@@ -64,4 +78,12 @@ void ModelGeometry::setLoaded(bool loaded)
         return;
     m_loaded = loaded;
     emit loadedChanged();
+}
+
+void ModelGeometry::setFailed(bool failed)
+{
+    if (m_failed == failed)
+        return;
+    m_failed = failed;
+    emit failedChanged();
 }

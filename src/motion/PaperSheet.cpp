@@ -196,7 +196,9 @@ double returnProgress(double elapsed)
 
 PaperSheetGeometry::PaperSheetGeometry(QQuick3DObject* parent)
     : QQuick3DGeometry(parent)
-{ }
+{
+    empty();
+}
 
 void PaperSheetGeometry::setSheetWidth(double width)
 {
@@ -223,16 +225,35 @@ void PaperSheetGeometry::setSeed(const QString& seed)
     rebuild();
 }
 
-void PaperSheetGeometry::rebuild()
+namespace {
+
+// One interleaved vertex: position, normal, texture coordinate. The normal is a placeholder: the
+// shaders light each facet by its own slope.
+constexpr int sheetVertexFloats = 3 + 3 + 2;
+
+} // namespace
+
+// The renderer reads a geometry whenever any 3D view of its window draws and divides by its
+// stride: a sheet without a mesh (a card of no size) keeps its vertex layout, with no vertices.
+void PaperSheetGeometry::empty()
 {
     clear();
+    setStride(sheetVertexFloats * sizeof(float));
+    setPrimitiveType(PrimitiveType::Triangles);
+    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
+    addAttribute(Attribute::NormalSemantic, 3 * sizeof(float), Attribute::F32Type);
+    addAttribute(Attribute::TexCoord0Semantic, 6 * sizeof(float), Attribute::F32Type);
+    addAttribute(Attribute::IndexSemantic, 0, Attribute::U16Type);
+}
+
+void PaperSheetGeometry::rebuild()
+{
+    empty();
     const std::optional<paper::SheetMesh> mesh = paper::sheetMesh(m_seed, m_width, m_height);
     m_built = bool(mesh);
     m_radius = mesh ? mesh->radius : 0;
     if (mesh) {
-        // One interleaved vertex: position, normal, texture coordinate. The normal is a placeholder:
-        // the shaders light each facet by its own slope.
-        constexpr int floats = 3 + 3 + 2;
+        constexpr int floats = sheetVertexFloats;
         QByteArray vertices(int(mesh->positions.size() * floats * sizeof(float)), Qt::Uninitialized);
         auto* out = reinterpret_cast<float*>(vertices.data());
         for (std::size_t index = 0; index < mesh->positions.size(); ++index) {
@@ -252,12 +273,6 @@ void PaperSheetGeometry::rebuild()
         indices.append(reinterpret_cast<const char*>(mesh->back.data()), qsizetype(mesh->back.size() * 2));
         setVertexData(vertices);
         setIndexData(indices);
-        setStride(floats * sizeof(float));
-        setPrimitiveType(PrimitiveType::Triangles);
-        addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
-        addAttribute(Attribute::NormalSemantic, 3 * sizeof(float), Attribute::F32Type);
-        addAttribute(Attribute::TexCoord0Semantic, 6 * sizeof(float), Attribute::F32Type);
-        addAttribute(Attribute::IndexSemantic, 0, Attribute::U16Type);
         // Bounds that hold the sheet however it is bent: the ball lies within the card's own
         // half-diagonal of its centre, plus the deepest fold, on every side.
         const float reach = float(std::hypot(m_width, m_height) / 2 + 0.32 * m_radius);

@@ -143,6 +143,7 @@ signals:
     void sheetChanged();
 
 private:
+    void empty();
     void rebuild();
 
     double m_width = 0;

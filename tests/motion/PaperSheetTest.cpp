@@ -169,6 +169,9 @@ TEST(PaperSheet, BendsFromAFlatCardIntoABall)
 TEST(PaperSheetGeometry, HandsTheSheetToTheRendererOrNothing)
 {
     PaperSheetGeometry geometry;
+    // Without a sheet it still has its vertex layout: the renderer divides by the stride.
+    EXPECT_EQ(geometry.stride(), 32);
+    EXPECT_TRUE(geometry.vertexData().isEmpty());
     geometry.setSeed("18446744073709551615");
     geometry.setSheetWidth(300);
     geometry.setSheetHeight(200);
@@ -190,4 +193,5 @@ TEST(PaperSheetGeometry, HandsTheSheetToTheRendererOrNothing)
     EXPECT_FALSE(geometry.built());
     EXPECT_TRUE(geometry.vertexData().isEmpty());
     EXPECT_EQ(geometry.subsetCount(), 0);
+    EXPECT_EQ(geometry.stride(), 32);
 }
