@@ -430,7 +430,9 @@ QString TriageScreen::subtitleFor(bool hasScanError, bool isLoading, int files, 
         return QStringLiteral("Looking…");
     if (files == cards)
         return QStringLiteral("%1 to sort").arg(files);
-    return QStringLiteral("%1 files in %2 cards").arg(files).arg(cards);
+    return (cards == 1 ? QStringLiteral("%1 files in %2 card") : QStringLiteral("%1 files in %2 cards"))
+        .arg(files)
+        .arg(cards);
 }
 
 QVariantMap TriageScreen::fileDetails(const QString& path)
