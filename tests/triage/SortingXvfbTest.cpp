@@ -105,13 +105,15 @@ protected:
         return state;
     }
 
-    // Saves the state, starts the program, gives its window the keyboard and lets the first scan
-    // show the deck.
-    void start(const AppState& state)
+    // Saves the state, starts the program, gives its window the keyboard and waits until the first
+    // scan shows the deck, its subtitle reading `shown`.
+    void start(const AppState& state, const QString& shown)
     {
         state.save();
+        ASSERT_TRUE(bus.isReady());
+        varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
         ASSERT_TRUE(startProgram(varnholt));
-        QTest::qWait(waitBudget(1500));
+        ASSERT_TRUE(waitForNames(varnholt, {shown}));
     }
 
     TestEnvironment environment;
@@ -119,6 +121,7 @@ protected:
     QString acmeFolder = environment.root() + "/Projects/Acme";
     Project acme {QUuid::createUuid(), "Acme", acmeFolder, 0,
         {role("d", "Docs", {FileKind::document}), role("i", "Images", {FileKind::image})}, true, {}, {}};
+    AccessibilityBus bus;
     QProcess varnholt;
 };
 
@@ -137,7 +140,7 @@ TEST_F(Sorting, KeysFileTrashAndUndoOnDisk)
     AppState sorting = state();
     sorting.lastSeen = QMap<QString, QDateTime>();
     sorting.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
-    ASSERT_NO_FATAL_FAILURE(start(sorting));
+    ASSERT_NO_FATAL_FAILURE(start(sorting, "3 to sort"));
     const auto press = [&](const QString& keys) { xdotool({"key", "--delay", "80", keys}); };
 
     // Return files the invoice where its suggestion says: Acme, in the subfolder for documents.
@@ -161,8 +164,8 @@ TEST_F(Sorting, KeysFileTrashAndUndoOnDisk)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return journalHas(MoveStep::Kind::trashed, downloads + "/notes.txt", {}); }));
     // The log line is written the moment the file moves; the undo entry follows on the program's
-    // main thread a moment later.
-    QTest::qWait(waitBudget(1000));
+    // main thread, and then the cleared folder's receipt.
+    EXPECT_TRUE(waitForNames(varnholt, {"~Downloads is clear"}));
 
     // Ctrl+Z is the menu's: undo brings the last file back from the Trash.
     press("ctrl+z");
@@ -188,11 +191,11 @@ TEST_F(Sorting, TheClashSheetIgnoresKeysTypedAhead)
 {
     writeFile(acmeFolder + "/Docs/brief.pdf", "an older brief");
     writeFile(downloads + "/brief.pdf", "the new brief");
-    ASSERT_NO_FATAL_FAILURE(start(state()));
+    ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
 
     // The Return comes a moment after the second 1: about when the sheet appears.
     xdotool({"key", "1", "sleep", "0.05", "key", "1", "sleep", "0.25", "key", "Return"});
-    QTest::qWait(waitBudget(1500));
+    ASSERT_TRUE(waitForNames(varnholt, {"Replace existing"}));
     EXPECT_EQ(readFile(acmeFolder + "/Docs/brief.pdf"), "an older brief");
     EXPECT_EQ(readFile(downloads + "/brief.pdf"), "the new brief");
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
@@ -216,7 +219,7 @@ TEST_F(Sorting, TheClashSheetIgnoresKeysTypedAhead)
 TEST_F(Sorting, ACardTrashedBehindAnUnmappedWindowStillLands)
 {
     writeFile(downloads + "/notes.txt", "notes");
-    ASSERT_NO_FATAL_FAILURE(start(state()));
+    ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
     const QString window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
     ASSERT_FALSE(window.isEmpty());
 
@@ -227,7 +230,7 @@ TEST_F(Sorting, ACardTrashedBehindAnUnmappedWindowStillLands)
     // The flight lands by the clock while nothing is drawn.
     QTest::qWait(waitBudget(2500));
     xdotool({"windowmap", window});
-    QTest::qWait(waitBudget(1000));
+    EXPECT_TRUE(waitForNames(varnholt, {"~Downloads is clear"}));
     EXPECT_TRUE(saveScreen("trashed-while-unmapped"));
 
     // Undo brings it back: the card's return lands too, and the program stays responsive.
@@ -244,7 +247,7 @@ TEST_F(Sorting, AHeldKeyActsOnce)
     writeInOrder(downloads, {"notes.txt", "hero.png", "minutes.pdf", "plan.txt"});
     writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
         "[General]\nbatchDownloads=off\n");
-    ASSERT_NO_FATAL_FAILURE(start(state()));
+    ASSERT_NO_FATAL_FAILURE(start(state(), "4 to sort"));
 
     xdotool({"keydown", "Delete", "sleep", "2", "keyup", "Delete"});
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files";
