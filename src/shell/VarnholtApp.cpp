@@ -12,6 +12,7 @@
 #include "shell/Scenes.h"
 #include "shell/SingleInstance.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -94,6 +95,10 @@ int run(int argc, char** argv)
     // However the loop ended, moves in flight are finished and recorded before the process ends.
     scenes.closeAll();
     QCoro::waitFor(model.sources().untilSortingIdle());
+    // From here the hidden views are only taken apart, and a screen reader is told nothing more.
+    // Asked about a control in the middle of its destruction (hidden as its parent goes), Qt Quick
+    // Controls answer from the parts of it already destroyed, and the program crashes.
+    QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
     return status;
 }
 

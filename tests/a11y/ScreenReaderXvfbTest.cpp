@@ -1,4 +1,5 @@
 #include "MediaDrive.h"
+#include "ProgramUnderTest.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
 
@@ -31,13 +32,9 @@ bool readsWell(const QStringList& names, const QStringList& presses = {})
         && check.exitCode() == 0;
 }
 
-} // namespace
-
-TEST(ScreenReader, TheSortingScreenNamesItsControlsSlotsTitleAndCount)
+// A sorting screen to open on: Downloads with three files, and the project Acme in slot 1.
+void prepareSortingScreen(const TestEnvironment& environment)
 {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
-    TestEnvironment environment;
     const QString downloads = environment.root() + "/Downloads";
     for (const char* name : {"notes.txt", "hero.png", "acme invoice.pdf"})
         writeFile(downloads + "/" + name, name);
@@ -49,7 +46,16 @@ TEST(ScreenReader, TheSortingScreenNamesItsControlsSlotsTitleAndCount)
     state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
     state.projects = {{QUuid::createUuid(), "Acme", acmeFolder, 0, {}, true, {}, {}}};
     state.save();
+}
 
+} // namespace
+
+TEST(ScreenReader, TheSortingScreenNamesItsControlsSlotsTitleAndCount)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
     EXPECT_TRUE(readsWell({"Downloads", "3 files", "1 Acme"}));
 }
 
@@ -85,4 +91,34 @@ TEST(ScreenReader, TheOffloadPageNamesItsControls)
                               "Keep empty project folders on this computer", "Originals: Remove after verifying",
                               "Originals: Move to Trash", "Offload", "Restore to this computer", "Undo Offload Acme"},
         {"list item:Offload", "check box:Acme", "push button:Offload"}));
+}
+
+// A screen reader follows the program's events up to the end: quitting takes the views apart under
+// it without a crash, and the program ends as an ordinary quit does.
+TEST(ScreenReader, TheProgramQuitsCleanlyWhileAScreenReaderListens)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start("/usr/bin/python3", {A11Y_SCRIPTS "/listen_events.py"});
+    ASSERT_TRUE(waitUntil([&] { return reader.canReadLine(); }));
+    ASSERT_EQ(reader.readLine().trimmed(), "listening");
+
+    QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    ASSERT_TRUE(startProgram(varnholt));
+    ASSERT_TRUE(waitForNames(varnholt, {"Downloads", "3 files", "1 Acme"}));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(2 * eventWait)));
+    EXPECT_EQ(varnholt.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(varnholt.exitCode(), 0);
+    EXPECT_EQ(reader.state(), QProcess::Running);
+
+    reader.terminate();
+    EXPECT_TRUE(reader.waitForFinished(waitBudget(10'000)));
 }

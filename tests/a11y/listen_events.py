@@ -1,0 +1,21 @@
+#!/usr/bin/python3
+"""Follows the events of every program on the accessibility bus, as a screen reader does.
+
+    listen_events.py
+
+Registers for what a screen reader listens to (focus, state and children changes), prints
+"listening" once registered, and then takes events until it is ended.
+"""
+
+import pyatspi
+
+
+def main():
+    pyatspi.Registry.registerEventListener(
+        lambda event: None, "object:state-changed", "object:children-changed", "focus:")
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+
+if __name__ == "__main__":
+    main()
