@@ -46,9 +46,11 @@ inline bool startProgram(QProcess& varnholt)
         return false;
     xdotool({"windowfocus", "--sync", window});
     // A window found is not yet drawn: on a busy machine its first frame can take seconds.
+    // Read from the window itself, which a window manager may have placed anywhere on the screen.
     return waitUntil(
-        [] {
-            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(20, 20) != qRgb(0, 0, 0);
+        [&] {
+            const QImage drawn = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+            return !drawn.isNull() && drawn.pixel(20, 20) != qRgb(0, 0, 0);
         },
         2 * eventWait);
 }
