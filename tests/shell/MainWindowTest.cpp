@@ -5,11 +5,13 @@
 #include "onboarding/OnboardingModel.h"
 #include "platform/Preferences.h"
 #include "shell/Scenes.h"
+#include "shell/editor/ProjectEditor.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,25 @@ protected:
     }
 
     QList<QQuickItem*> banners() const { return window->findChildren<QQuickItem*>("projectNotice"); }
+
+    // The editor sheet, opened by Ctrl+N as from the menu, with the keyboard in its name field.
+    QObject* openEditorSheet()
+    {
+        auto* sheet = window->findChild<QObject*>("projectEditorSheet");
+        auto* name = window->findChild<QQuickItem*>("nameField");
+        if (!sheet || !name)
+            return nullptr;
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        const bool opened
+            = waitUntil([&] { return sheet->property("opened").toBool() && name->hasActiveFocus(); });
+        return opened ? sheet : nullptr;
+    }
+
+    void type(const QString& text) const
+    {
+        for (const QChar character : text)
+            QTest::keyClick(window, character.toLatin1());
+    }
 };
 
 } // namespace
@@ -204,4 +225,48 @@ TEST_F(MainWindowTest, OnboardingAndTheWorkingLayoutSwitchWithTheModel)
     save("main-window-source");
     app->setSelection(SidebarItem::source(QUuid::createUuid()));
     save("main-window-folder-gone");
+}
+
+// A project whose folders can't be made says why in the sheet's bottom bar, on every Save, and the
+// window opens no "Folder access" alert over the sheet.
+TEST_F(MainWindowTest, AProjectThatCannotBeSavedSaysWhyInTheSheetOnly)
+{
+    ASSERT_TRUE(show(onboarded({source("Downloads")})));
+    // No folder can be made under a file, whoever runs the test.
+    const QString blocker = writeFile(environment.root() + "/Work/file-not-folder");
+    auto* alert = window->findChild<QObject*>("folderAccessAlert");
+    ASSERT_NE(alert, nullptr);
+    QSignalSpy alertShown(alert, SIGNAL(visibleChanged()));
+    QObject* sheet = openEditorSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* editor = sheet->property("editor").value<ProjectEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseFolder(QUrl::fromLocalFile(blocker));
+    editor->addSubfolder();
+    editor->setRoleFolder(0, "Renders");
+    type("Renders");
+    auto* problem = window->findChild<QQuickItem*>("problem");
+    ASSERT_NE(problem, nullptr);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // An edit clears the last problem.
+        type(QString::number(attempt));
+        ASSERT_TRUE(waitUntil([&] { return !problem->isVisible(); }));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); })) << "save " << attempt;
+        EXPECT_TRUE(problem->property("text").toString().contains("file-not-folder"))
+            << problem->property("text").toString().toStdString();
+        // Whatever the failure left for later has run once the window has drawn twice more.
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(waitUntil([&] {
+            window->update();
+            return frames.size() >= 2;
+        }));
+        EXPECT_TRUE(alertShown.isEmpty()) << "save " << attempt;
+        EXPECT_FALSE(alert->property("visible").toBool()) << "save " << attempt;
+        EXPECT_EQ(app->accessProblem(), std::nullopt);
+        EXPECT_TRUE(sheet->property("opened").toBool());
+    }
+    EXPECT_TRUE(app->state().projects.isEmpty());
 }
