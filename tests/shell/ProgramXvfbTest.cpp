@@ -1,6 +1,7 @@
 #include "ProgramUnderTest.h"
 #include "TestSupport.h"
 #include "model/AppState.h"
+#include "model/Source.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -75,4 +76,40 @@ TEST(Program, StartsWithItsMainWindowAndHandsASecondLaunchToIt)
     ASSERT_TRUE(first->waitForFinished(waitBudget(10'000)));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// With the project editor open, the menu bar still answers: Alt+S opens the Sort menu rather than
+// typing into the editor, and Toggle Grid, clicked there, switches the sorting screen to its grid.
+TEST(Program, TheMenuBarAnswersWhileTheProjectEditorIsOpen)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    const Desktop desktop;
+    if (!desktop.missing().isEmpty())
+        GTEST_SKIP() << desktop.missing().toStdString();
+    TestEnvironment environment;
+    const QString downloads = environment.root() + "/Downloads";
+    writeFile(downloads + "/notes.txt", "notes");
+    AppState state;
+    state.onboarded = true;
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.save();
+
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
+    QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    ASSERT_TRUE(startProgram(varnholt));
+    ASSERT_TRUE(waitForNames(varnholt, {"Downloads", "Grid"}));
+    xdotool({"key", "ctrl+n"});
+    ASSERT_TRUE(waitForNames(varnholt, {"Create Project"}, "Name"));
+
+    xdotool({"key", "alt+s"});
+    ASSERT_TRUE(waitForNames(varnholt, {"Toggle Grid", "Show Moves Log"}));
+    EXPECT_TRUE(saveScreen("program-sort-menu-over-editor"));
+    ASSERT_TRUE(pressControl(varnholt, "menu item", "Toggle Grid"));
+    EXPECT_TRUE(waitForNames(varnholt, {"Deck", "Create Project"}, "Name"));
+
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
 }

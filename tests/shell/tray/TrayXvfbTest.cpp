@@ -24,35 +24,6 @@
 
 namespace {
 
-// A helper program on the virtual display for as long as the test runs.
-class DisplayHelper
-{
-public:
-    DisplayHelper(const QString& program, const QStringList& arguments)
-    {
-        m_process.start(program, arguments);
-    }
-    ~DisplayHelper()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    DisplayHelper(const DisplayHelper&) = delete;
-    DisplayHelper& operator=(const DisplayHelper&) = delete;
-
-    bool isRunning() { return m_process.waitForStarted(waitBudget(3000)); }
-
-private:
-    QProcess m_process;
-};
-
-// trayer: an XEmbed tray in the top right corner of the screen.
-QStringList trayHostArguments()
-{
-    return {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType",
-        "true", "--expand", "true"};
-}
-
 // The top right corner of the screen, where trayer stands.
 QRect trayHostCorner()
 {
@@ -126,14 +97,11 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
 // seen, since nobody is looking at the window.
 TEST(TrayXvfb, AFileThatArrivesAfterTheWindowWasClosedWaitsInTheTray)
 {
-    DisplayHelper windowManager("openbox", {"--sm-disable"});
-    if (!windowManager.isRunning())
-        GTEST_SKIP() << "openbox is not installed";
-    ASSERT_TRUE(waitUntil([] { return xdotool({"get_desktop"}) == "0"; })) << "no window manager";
-    DisplayHelper panel("trayer", trayHostArguments());
-    if (!panel.isRunning())
-        GTEST_SKIP() << "trayer is not installed";
-    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    const Desktop desktop;
+    if (!desktop.missing().isEmpty())
+        GTEST_SKIP() << desktop.missing().toStdString();
 
     TestEnvironment environment;
     const QString downloads = environment.root() + "/Downloads";
@@ -185,12 +153,7 @@ TEST(TrayXvfb, AFileThatArrivesAfterTheWindowWasClosedWaitsInTheTray)
     EXPECT_EQ(lastSeen(), seen.toString(Qt::ISODate));
 
     // Back in the window, with the keyboard, the source has been looked at.
-    QProcess press;
-    press.setProcessChannelMode(QProcess::ForwardedChannels);
-    press.start("/usr/bin/python3",
-        {A11Y_SCRIPTS "/press_control.py", QString::number(varnholt.processId()), "push button",
-            "Sort Downloads", QString::number(waitBudget(eventWait) / 1000)});
-    ASSERT_TRUE(press.waitForFinished(waitBudget(2 * eventWait)) && press.exitCode() == 0);
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Sort Downloads"));
     EXPECT_TRUE(waitUntil([&] { return lastSeen() != seen.toString(Qt::ISODate); }));
 
     varnholt.terminate();
