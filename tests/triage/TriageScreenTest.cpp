@@ -59,6 +59,7 @@ TEST(TriageScreenSubtitle, CountsFilesAndCards)
         {true, true, 3, 3, "Folder unavailable"},
         {false, true, 3, 3, "Looking…"},
         {false, false, 7, 3, "7 files in 3 cards"},
+        {false, false, 5, 1, "5 files in 1 card"},
         {false, false, 4, 4, "4 to sort"},
         {false, false, 0, 0, "0 to sort"},
         {false, false, 12345, 12345, "12345 to sort"},
