@@ -100,7 +100,8 @@ TEST(Program, TheMenuBarAnswersWhileTheProjectEditorIsOpen)
     QProcess varnholt;
     varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
     ASSERT_TRUE(startProgram(varnholt));
-    ASSERT_TRUE(waitForNames(varnholt, {"Downloads", "Grid"}));
+    // The menus' titles read without the marks of their Alt keys.
+    ASSERT_TRUE(waitForNames(varnholt, {"Downloads", "Grid", "File", "Edit", "Help"}));
     xdotool({"key", "ctrl+n"});
     ASSERT_TRUE(waitForNames(varnholt, {"Create Project"}, "Name"));
 
