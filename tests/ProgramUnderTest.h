@@ -89,11 +89,12 @@ private:
 };
 
 // Starts the program, gives its window the keyboard and waits until the window is drawn; true
-// when it is. The process forwards its output to the test's.
-inline bool startProgram(QProcess& varnholt)
+// when it is. The process forwards its output to the test's, or what `channels` says.
+inline bool startProgram(
+    QProcess& varnholt, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
     varnholt.setProgram(program());
-    varnholt.setProcessChannelMode(QProcess::ForwardedChannels);
+    varnholt.setProcessChannelMode(channels);
     varnholt.start();
     if (!varnholt.waitForStarted())
         return false;

@@ -114,3 +114,41 @@ TEST(Program, TheMenuBarAnswersWhileTheProjectEditorIsOpen)
     varnholt.terminate();
     ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
 }
+
+// Going from screen to screen prints no QML warning: no view reads a value that isn't there yet.
+TEST(Program, SwitchingScreensPrintsNoQmlWarning)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    const QString downloads = environment.root() + "/Downloads";
+    writeFile(downloads + "/notes.txt", "notes");
+    const QString acme = environment.root() + "/Projects/Acme";
+    writeFile(acme + "/brief.pdf", "brief");
+    AppState state;
+    state.onboarded = true;
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, {}, {}}};
+    state.save();
+
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
+    QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    ASSERT_TRUE(startProgram(varnholt, QProcess::ForwardedOutputChannel));
+    ASSERT_TRUE(waitForNames(varnholt, {"1 to sort"}));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(pressControl(varnholt, "list item", "Offload"));
+        ASSERT_TRUE(waitForNames(varnholt, {"Plug in a drive"}));
+        ASSERT_TRUE(pressControl(varnholt, "list item", "Downloads"));
+        ASSERT_TRUE(waitForNames(varnholt, {"1 to sort"}));
+    }
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
+    QStringList warnings;
+    for (const QString& line : QString::fromUtf8(varnholt.readAllStandardError()).split('\n')) {
+        if (line.contains(".qml:") || line.contains("TypeError"))
+            warnings.append(line);
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
