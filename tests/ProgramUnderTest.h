@@ -8,7 +8,10 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
+
+#include <memory>
 
 // Running the real program on the virtual X display of an Xvfb test, and driving it.
 
@@ -27,12 +30,71 @@ inline QString xdotool(const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// A helper program on the virtual display for as long as the test runs.
+class DisplayHelper
+{
+public:
+    DisplayHelper(const QString& program, const QStringList& arguments)
+    {
+        m_process.start(program, arguments);
+    }
+    ~DisplayHelper()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    DisplayHelper(const DisplayHelper&) = delete;
+    DisplayHelper& operator=(const DisplayHelper&) = delete;
+
+    bool isRunning() { return m_process.waitForStarted(waitBudget(3000)); }
+
+private:
+    QProcess m_process;
+};
+
+// trayer's arguments: an XEmbed tray in the top right corner of the screen.
+inline QStringList trayHostArguments()
+{
+    return {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType",
+        "true", "--expand", "true"};
+}
+
+// The virtual display made a desktop as people have one: a window manager (openbox), which closes
+// windows as their close buttons do, and a tray (trayer).
+class Desktop
+{
+public:
+    Desktop()
+    {
+        if (!m_windowManager.isRunning()) {
+            m_missing = "openbox is not installed";
+        } else if (!waitUntil([] { return xdotool({"get_desktop"}) == "0"; })) {
+            m_missing = "openbox manages no desktop";
+        } else {
+            m_tray = std::make_unique<DisplayHelper>("trayer", trayHostArguments());
+            if (!m_tray->isRunning())
+                m_missing = "trayer is not installed";
+            else if (!waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+                m_missing = "trayer shows no tray";
+        }
+    }
+
+    // What is missing for the desktop; empty when it is complete.
+    const QString& missing() const { return m_missing; }
+
+private:
+    DisplayHelper m_windowManager {"openbox", {"--sm-disable"}};
+    std::unique_ptr<DisplayHelper> m_tray;
+    QString m_missing;
+};
+
 // Starts the program, gives its window the keyboard and waits until the window is drawn; true
-// when it is. The process forwards its output to the test's.
-inline bool startProgram(QProcess& varnholt)
+// when it is. The process forwards its output to the test's, or what `channels` says.
+inline bool startProgram(
+    QProcess& varnholt, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
     varnholt.setProgram(program());
-    varnholt.setProcessChannelMode(QProcess::ForwardedChannels);
+    varnholt.setProcessChannelMode(channels);
     varnholt.start();
     if (!varnholt.waitForStarted())
         return false;
@@ -46,9 +108,11 @@ inline bool startProgram(QProcess& varnholt)
         return false;
     xdotool({"windowfocus", "--sync", window});
     // A window found is not yet drawn: on a busy machine its first frame can take seconds.
+    // Read from the window itself, which a window manager may have placed anywhere on the screen.
     return waitUntil(
-        [] {
-            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(20, 20) != qRgb(0, 0, 0);
+        [&] {
+            const QImage drawn = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+            return !drawn.isNull() && drawn.pixel(20, 20) != qRgb(0, 0, 0);
         },
         2 * eventWait);
 }
@@ -110,6 +174,19 @@ inline bool waitForNames(
     waiting.start("/usr/bin/python3", arguments + names);
     return waiting.waitForFinished(waitBudget(2 * eventWait)) && waiting.exitStatus() == QProcess::NormalExit
         && waiting.exitCode() == 0;
+}
+
+// Presses the showing control of that role and name as a person would (see press_control.py);
+// false when none came within the budget.
+inline bool pressControl(const QProcess& program, const QString& role, const QString& name)
+{
+    QProcess press;
+    press.setProcessChannelMode(QProcess::ForwardedChannels);
+    press.start("/usr/bin/python3",
+        {A11Y_SCRIPTS "/press_control.py", QString::number(program.processId()), role, name,
+            QString::number(waitBudget(eventWait) / 1000)});
+    return press.waitForFinished(waitBudget(2 * eventWait)) && press.exitStatus() == QProcess::NormalExit
+        && press.exitCode() == 0;
 }
 #endif
 

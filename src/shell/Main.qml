@@ -28,6 +28,13 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
+        // A title is read without the mark of its Alt key ("&File" reads "File").
+        delegate: MenuBarItem {
+            id: menuTitle
+
+            Accessible.name: menuTitle.text.replace(/&(.)/g, "$1")
+        }
+
         CommandMenu {
             title: "&File"
 

@@ -173,6 +173,26 @@ Item {
         onDismissed: AppModel.homeProblem = ""
     }
 
+    // While the editor sheet is open the content beneath it dims and takes no pointer input; the
+    // menu bar above stays live.
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
+        opacity: editorSheet.opened ? 1 : 0
+        visible: editorSheet.visible || opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 160 }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
     // The editor sheet opens itself while the application model holds a project draft, and closing
     // it drops the draft.
     ProjectEditorView {

@@ -430,6 +430,7 @@ QString TriageScreen::subtitleFor(bool hasScanError, bool isLoading, int files, 
         return QStringLiteral("Looking…");
     if (files == cards)
         return QStringLiteral("%1 to sort").arg(files);
+    // More files than cards: the files are always several, the cards may be one.
     return (cards == 1 ? QStringLiteral("%1 files in %2 card") : QStringLiteral("%1 files in %2 cards"))
         .arg(files)
         .arg(cards);

@@ -26,7 +26,10 @@ FocusScope {
         id: triageScreen
 
         model: triageRoot.triageModel
-        isWindowActive: triageRoot.Window.active
+        // Looking means the window has the keyboard and is on screen: a window closed to the tray
+        // or minimised can stay the active one.
+        isWindowActive: triageRoot.Window.active && triageRoot.Window.visibility !== Window.Hidden
+            && triageRoot.Window.visibility !== Window.Minimized
     }
 
     FrameStore {

@@ -75,16 +75,7 @@ protected:
         ASSERT_TRUE(startProgram(varnholt));
     }
 
-    bool press(const QString& role, const QString& name)
-    {
-        QProcess press;
-        press.setProcessChannelMode(QProcess::ForwardedChannels);
-        press.start("/usr/bin/python3",
-            {A11Y_SCRIPTS "/press_control.py", QString::number(varnholt.processId()), role, name,
-                QString::number(waitBudget(eventWait) / 1000)});
-        return press.waitForFinished(waitBudget(2 * eventWait)) && press.exitStatus() == QProcess::NormalExit
-            && press.exitCode() == 0;
-    }
+    bool press(const QString& role, const QString& name) { return pressControl(varnholt, role, name); }
 
     MediaDrive drive {"Backup", 96};
     TestEnvironment environment;

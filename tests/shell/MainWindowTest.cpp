@@ -1,15 +1,18 @@
 #include "MainWindowScene.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "engine/TriageModel.h"
 #include "motion/Motion.h"
 #include "onboarding/OnboardingModel.h"
 #include "platform/Preferences.h"
 #include "shell/Scenes.h"
+#include "shell/editor/ProjectEditor.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +62,41 @@ protected:
     }
 
     QList<QQuickItem*> banners() const { return window->findChildren<QQuickItem*>("projectNotice"); }
+
+    // The editor sheet, opened by Ctrl+N as from the menu, with the keyboard in its name field.
+    QObject* openEditorSheet()
+    {
+        auto* sheet = window->findChild<QObject*>("projectEditorSheet");
+        auto* name = window->findChild<QQuickItem*>("nameField");
+        if (!sheet || !name)
+            return nullptr;
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        const bool opened
+            = waitUntil([&] { return sheet->property("opened").toBool() && name->hasActiveFocus(); });
+        return opened ? sheet : nullptr;
+    }
+
+    // The menu of the menu bar with the given title.
+    QObject* menu(const QString& title) const
+    {
+        for (QObject* menu : window->findChildren<QObject*>()) {
+            if (menu->inherits("QQuickMenu") && menu->property("title").toString() == title)
+                return menu;
+        }
+        return nullptr;
+    }
+
+    void type(const QString& text) const
+    {
+        for (const QChar character : text)
+            QTest::keyClick(window, character.toLatin1());
+    }
+
+    void click(QQuickItem* item) const
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
 };
 
 } // namespace
@@ -204,4 +242,125 @@ TEST_F(MainWindowTest, OnboardingAndTheWorkingLayoutSwitchWithTheModel)
     save("main-window-source");
     app->setSelection(SidebarItem::source(QUuid::createUuid()));
     save("main-window-folder-gone");
+}
+
+// A project whose folders can't be made says why in the sheet's bottom bar, on every Save, and the
+// window opens no "Folder access" alert over the sheet.
+TEST_F(MainWindowTest, AProjectThatCannotBeSavedSaysWhyInTheSheetOnly)
+{
+    ASSERT_TRUE(show(onboarded({source("Downloads")})));
+    // No folder can be made under a file, whoever runs the test.
+    const QString blocker = writeFile(environment.root() + "/Work/file-not-folder");
+    auto* alert = window->findChild<QObject*>("folderAccessAlert");
+    ASSERT_NE(alert, nullptr);
+    QSignalSpy alertShown(alert, SIGNAL(visibleChanged()));
+    QObject* sheet = openEditorSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* editor = sheet->property("editor").value<ProjectEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseFolder(QUrl::fromLocalFile(blocker));
+    editor->addSubfolder();
+    editor->setRoleFolder(0, "Renders");
+    type("Renders");
+    auto* problem = window->findChild<QQuickItem*>("problem");
+    ASSERT_NE(problem, nullptr);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // An edit clears the last problem.
+        type(QString::number(attempt));
+        ASSERT_TRUE(waitUntil([&] { return !problem->isVisible(); }));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); })) << "save " << attempt;
+        EXPECT_TRUE(problem->property("text").toString().contains("file-not-folder"))
+            << problem->property("text").toString().toStdString();
+        // Whatever the failure left for later has run once the window has drawn twice more.
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(waitUntil([&] {
+            window->update();
+            return frames.size() >= 2;
+        }));
+        EXPECT_TRUE(alertShown.isEmpty()) << "save " << attempt;
+        EXPECT_FALSE(alert->property("visible").toBool()) << "save " << attempt;
+        EXPECT_EQ(app->accessProblem(), std::nullopt);
+        EXPECT_TRUE(sheet->property("opened").toBool());
+    }
+    EXPECT_TRUE(app->state().projects.isEmpty());
+}
+
+// While the editor sheet is open the menu bar still answers, to the pointer and to its Alt keys;
+// the commands that act on the sorting screen's cards are off, and Toggle Grid works.
+TEST_F(MainWindowTest, TheMenuBarAnswersWhileTheEditorSheetIsOpen)
+{
+    const Source downloads = source("Downloads");
+    writeFile(downloads.path + "/notes.txt", "notes");
+    ASSERT_TRUE(show(onboarded({downloads})));
+    TriageModel* model = app->sources().triageModel(downloads.id);
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->isGrid());
+    QObject* sheet = openEditorSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* name = window->findChild<QQuickItem*>("nameField");
+    // The keyboard goes round the sheet's controls and never leaves it.
+    QQuickItem* sheetItem = name;
+    while (sheetItem->parentItem() && sheetItem->parentItem() != window->contentItem()
+        && !sheetItem->parentItem()->inherits("QQuickOverlay"))
+        sheetItem = sheetItem->parentItem();
+    ASSERT_TRUE(sheetItem->parentItem() && sheetItem->parentItem()->inherits("QQuickOverlay"));
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem* focused = window->activeFocusItem();
+        ASSERT_TRUE(focused && (focused == sheetItem || sheetItem->isAncestorOf(focused)))
+            << press << " " << (focused ? focused->metaObject()->className() : "none");
+    }
+    name->forceActiveFocus();
+    // The content beside the sheet takes no click: the sorting screen would take the keyboard.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() - 120, window->height() / 2));
+    EXPECT_TRUE(name->hasActiveFocus());
+
+    // Alt+S opens the Sort menu rather than typing into the name field.
+    QObject* sortMenu = menu("&Sort");
+    ASSERT_NE(sortMenu, nullptr);
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return sortMenu->property("opened").toBool(); }));
+    EXPECT_EQ(name->property("text").toString(), "");
+    save("main-window-sort-menu-over-sheet");
+
+    const QList<std::pair<QString, bool>> rows {{"Move to Trash", false}, {"Show in File Manager", false},
+        {"Deselect All", false}, {"Toggle Grid", true}, {"Add Folder to Sort…", true},
+        {"Show Moves Log", true}};
+    QQuickItem* toggleGrid = nullptr;
+    for (int index = 0; index < sortMenu->property("count").toInt(); ++index) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(sortMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        const QString text = row ? row->property("text").toString() : QString();
+        for (const auto& [title, enabled] : rows) {
+            if (text == title)
+                EXPECT_EQ(row->isEnabled(), enabled) << title.toStdString();
+        }
+        if (text == "Toggle Grid")
+            toggleGrid = row;
+    }
+    ASSERT_NE(toggleGrid, nullptr);
+    click(toggleGrid);
+    EXPECT_TRUE(waitUntil([&] { return model->isGrid(); }));
+    EXPECT_TRUE(waitUntil([&] { return !sortMenu->property("visible").toBool(); }));
+    EXPECT_TRUE(sheet->property("opened").toBool());
+
+    // A click on the menu bar opens its menu; Escape closes the menu first, then the sheet.
+    auto* menuBar = window->property("menuBar").value<QQuickItem*>();
+    ASSERT_NE(menuBar, nullptr);
+    QQuickItem* fileTitle = nullptr;
+    QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem*, fileTitle), Q_ARG(int, 0));
+    ASSERT_NE(fileTitle, nullptr);
+    QObject* fileMenu = menu("&File");
+    ASSERT_NE(fileMenu, nullptr);
+    click(fileTitle);
+    ASSERT_TRUE(waitUntil([&] { return fileMenu->property("opened").toBool(); }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !fileMenu->property("visible").toBool(); }));
+    EXPECT_TRUE(sheet->property("opened").toBool());
+    ASSERT_TRUE(waitUntil([&] { return name->hasActiveFocus(); }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !app->projects().projectDraft(); }));
 }

@@ -8,6 +8,8 @@ import Varnholt.Core
 
 // The sheet that creates or edits a project. It opens itself while the application model holds a
 // project draft, and closing it (Cancel, Escape, a successful save, removal) clears the draft.
+// It is not modal to the whole window: the menu bar stays live while it is open, and the window's
+// content beneath dims and keeps the pointer away (RootView).
 Popup {
     id: sheet
     objectName: "projectEditor"
@@ -23,21 +25,19 @@ Popup {
     anchors.centerIn: parent
     width: 600
     height: 640
-    modal: true
-    dim: true
+    modal: false
+    dim: false
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
+    // Escape is a shortcut of the sheet's own: a popup that closes on Escape takes the window's
+    // shortcuts, the menus' included.
+    closePolicy: Popup.NoAutoClose
 
     Component.onCompleted: if (editor.hasDraft) open()
     onOpened: nameField.forceActiveFocus()
     onClosed: {
         editor.dismiss();
         dismissed();
-    }
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
     }
 
     enter: Transition {
@@ -78,6 +78,11 @@ Popup {
         // The desktop may lack a native folder dialog and show one inside this window.
         enabled: sheet.opened && !folderDialog.visible
         onActivated: sheet.editor.requestSave()
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.opened && !folderDialog.visible
+        onActivated: sheet.close()
     }
 
     FolderDialog {

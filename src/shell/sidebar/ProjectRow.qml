@@ -38,8 +38,12 @@ ItemDelegate {
     topPadding: 0
     bottomPadding: 0
     focusPolicy: Qt.NoFocus
+    // How far the row has come in or gone out, for the list's transitions; they animate this
+    // rather than the opacity, which would lose its dimming for good.
+    property real presence: 1
+
     // A dragged row is lifted whole over the others; only its content stays dimmed.
-    opacity: dragging ? 1 : rowOpacity
+    opacity: (dragging ? 1 : rowOpacity) * presence
     z: dragging ? 2 : 0
 
     transform: Translate {

@@ -157,7 +157,7 @@ Rectangle {
                     }
 
                     add: Transition {
-                        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: sidebarView.springDuration }
+                        NumberAnimation { property: "presence"; from: 0; to: 1; duration: sidebarView.springDuration }
                         NumberAnimation {
                             property: "scale"
                             from: 0.9
@@ -167,7 +167,7 @@ Rectangle {
                         }
                     }
                     remove: Transition {
-                        NumberAnimation { property: "opacity"; to: 0; duration: sidebarView.springDuration }
+                        NumberAnimation { property: "presence"; to: 0; duration: sidebarView.springDuration }
                     }
                     move: Transition {
                         NumberAnimation {
@@ -183,7 +183,7 @@ Rectangle {
                             easing: Spring.easing(0.4, 0.8)
                         }
                         // A row caught in the middle of its own entrance ends it fully shown.
-                        NumberAnimation { properties: "opacity,scale"; to: 1; duration: sidebarView.springDuration }
+                        NumberAnimation { properties: "presence,scale"; to: 1; duration: sidebarView.springDuration }
                     }
                 }
 

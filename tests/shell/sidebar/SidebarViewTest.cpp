@@ -359,6 +359,27 @@ TEST_F(SidebarTest, DraggingARowMovesItsProjectAndTheKeyCapsFollow)
     EXPECT_EQ(app->state().projects, before);
 }
 
+// Rows moved aside by a reorder keep their dimming: a project that can't be reached stays at 0.6.
+TEST_F(SidebarTest, RowsMovedAsideKeepTheirOpacity)
+{
+    ASSERT_TRUE(show(machineState()));
+    // "Film", the last, to the top: every other row moves down.
+    app->projects().moveProjects({4}, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QQuickItem*> projects = rows("projectRow");
+        return !projects.isEmpty() && projects[0]->property("name") == "Film"
+            && std::is_sorted(projects.cbegin(), projects.cend(),
+                [](const QQuickItem* a, const QQuickItem* b) { return a->y() < b->y(); });
+    }));
+    const QList<std::pair<QString, double>> expected {
+        {"Film", 1.0}, {"Acme", 1.0}, {"Brochure", 1.0}, {"Travel plans", 0.6}, {"Old client", 0.6}};
+    for (const auto& [name, opacity] : expected) {
+        QQuickItem* project = row("projectRow", name);
+        ASSERT_NE(project, nullptr) << name.toStdString();
+        EXPECT_DOUBLE_EQ(project->opacity(), opacity) << name.toStdString();
+    }
+}
+
 TEST_F(SidebarTest, ContextMenusOfferTheActionsOfTheirRow)
 {
     ASSERT_TRUE(show(machineState()));

@@ -1,7 +1,9 @@
+#include "ProgramUnderTest.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "app/Inbox.h"
 #include "engine/TriageModel.h"
+#include "model/AppState.h"
 #include "model/StoredForm.h"
 #include "platform/Preferences.h"
 #include "shell/tray/ArrivalAnimation.h"
@@ -20,25 +22,31 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The top right corner of the screen, where trayer stands.
+QRect trayHostCorner()
+{
+    return {QGuiApplication::primaryScreen()->geometry().right() - 95, 0, 96, 40};
+}
+
+QImage grabTrayHost()
+{
+    const QRect corner = trayHostCorner();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height())
+        .toImage();
+}
+
+} // namespace
+
 // The tray icon in a real XEmbed tray on the virtual display: it sits in the tray, says the count,
 // opens its panel under itself, and plays its animation when files arrive.
 TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
 {
-    QProcess panel;
-    panel.start("trayer",
-        {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType",
-            "true", "--expand", "true"});
-    if (!panel.waitForStarted(waitBudget(3000)))
+    DisplayHelper panel("trayer", trayHostArguments());
+    if (!panel.isRunning())
         GTEST_SKIP() << "trayer is not installed";
-    const struct Stop
-    {
-        QProcess& process;
-        ~Stop()
-        {
-            process.kill();
-            process.waitForFinished();
-        }
-    } stop {panel};
     ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
     QTemporaryDir dir;
@@ -60,12 +68,8 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
     EXPECT_EQ(tray.icon().toolTip(), "2 new files to sort");
     EXPECT_FALSE(tray.animation().isRunning()) << "the count first shown plays nothing";
     QTest::qWait(200);
-    // trayer stands in the top right corner of the screen.
-    const QRect corner(QGuiApplication::primaryScreen()->geometry().right() - 95, 0, 96, 40);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height())
-        .scaled(corner.size() * 4)
-        .save(artefactFolder() + "/tray-icon-xembed.png");
+    const QRect corner = trayHostCorner();
+    grabTrayHost().scaled(corner.size() * 4).save(artefactFolder() + "/tray-icon-xembed.png");
 
     // Opened by a click on the icon: the panel comes under the pointer, on the screen.
     const QPoint click(corner.right() - 11, 12);
@@ -86,4 +90,72 @@ TEST(TrayXvfb, TheIconSitsInAnXEmbedTrayAndFollowsTheCount)
     EXPECT_EQ(tray.icon().toolTip(), "3 new files to sort");
     EXPECT_TRUE(waitUntil([&] { return frames.size() > 1 && !tray.animation().isRunning(); }))
         << frames.size() << " pictures shown";
+}
+
+// The real program as it is used: shown at launch, closed through the window manager, left in the
+// tray. A file that arrives after that is new: the tray counts it and the source is not stamped
+// seen, since nobody is looking at the window.
+TEST(TrayXvfb, AFileThatArrivesAfterTheWindowWasClosedWaitsInTheTray)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    const Desktop desktop;
+    if (!desktop.missing().isEmpty())
+        GTEST_SKIP() << desktop.missing().toStdString();
+
+    TestEnvironment environment;
+    const QString downloads = environment.root() + "/Downloads";
+    QDir().mkpath(downloads);
+    const Source source {QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"};
+    const QString sourceKey = stored::uuidText(source.id);
+    const auto lastSeen = [&] {
+        return AppState::load()
+            .lastSeen.value_or(QMap<QString, QDateTime>())
+            .value(sourceKey)
+            .toString(Qt::ISODate);
+    };
+    const QDateTime seen = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    AppState state;
+    state.onboarded = true;
+    state.sources = {source};
+    state.lastSeen = QMap<QString, QDateTime> {{sourceKey, seen}};
+    state.save();
+
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
+    QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    ASSERT_TRUE(startProgram(varnholt));
+    ASSERT_TRUE(waitForNames(varnholt, {"Downloads"}));
+    const QString window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_EQ(xdotool({"getactivewindow"}), window) << "the window has the keyboard before it closes";
+
+    // Closed as by its close button: the window manager asks the window to close.
+    QProcess::execute("wmctrl", {"-i", "-c", window});
+    ASSERT_TRUE(waitUntil([] {
+        return xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).isEmpty();
+    }));
+    EXPECT_EQ(varnholt.state(), QProcess::Running) << "the program stays in the tray";
+    const QImage emptyTray = grabTrayHost();
+
+    writeFile(downloads + "/invoice.pdf", "pdf");
+    // The icon shows the count (and plays its arrival) once the program has the file.
+    EXPECT_TRUE(waitUntil([&] { return grabTrayHost() != emptyTray; }, 2 * eventWait))
+        << "the tray never changed";
+    EXPECT_EQ(lastSeen(), seen.toString(Qt::ISODate));
+
+    // The panel under the icon lists the file as new.
+    const QRect corner = trayHostCorner();
+    xdotool({"mousemove", QString::number(corner.right() - 11), "12", "click", "1"});
+    EXPECT_TRUE(waitForNames(varnholt, {"1 new", "invoice.pdf"}));
+    saveScreen("tray-after-window-closed");
+    EXPECT_EQ(lastSeen(), seen.toString(Qt::ISODate));
+
+    // Back in the window, with the keyboard, the source has been looked at.
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Sort Downloads"));
+    EXPECT_TRUE(waitUntil([&] { return lastSeen() != seen.toString(Qt::ISODate); }));
+
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
 }
