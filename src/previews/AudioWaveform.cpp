@@ -23,7 +23,7 @@ namespace previews {
 namespace {
 
 // The whole reading, seeks and decoding included, stops here and gives no picture.
-constexpr qint64 timeBudgetMs = 1500;
+constexpr qint64 timeBudgetMs = 1500 * readingTimeScale;
 // A file this short, or of unknown length, is decoded from the start rather than sought through;
 // one that turns out longer gives no picture.
 constexpr qint64 wholeReadFrames = 4 * waveformWindows * waveformWindowFrames;

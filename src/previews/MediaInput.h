@@ -51,6 +51,13 @@ struct DecoderDeleter
 };
 using Decoder = std::unique_ptr<AVCodecContext, DecoderDeleter>;
 
+// The sanitizers' builds run several times slower: the time a reading may take stretches to match.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 readingTimeScale = 4;
+#else
+inline constexpr qint64 readingTimeScale = 1;
+#endif
+
 // An opened decoder for the stream, on one thread; none when there is none for its codec.
 Decoder openDecoder(const AVStream* stream);
 

@@ -20,7 +20,7 @@ namespace previews {
 namespace {
 
 // All frames of one video are sought and decoded within this; the frames found by then are kept.
-constexpr qint64 timeBudgetMs = 3000;
+constexpr qint64 timeBudgetMs = 3000 * readingTimeScale;
 // Packets read for one frame after seeking to the key frame before it.
 constexpr int framePackets = 600;
 // Pictures larger than this are not decoded at all.
