@@ -34,20 +34,26 @@ QByteArray fileURI(const QString& path)
     return QByteArrayLiteral("file://") + nativePath(path).toPercentEncoding("!$&'()*+,;=:@/");
 }
 
+// Thumbnails are small: a picture larger than the largest size the cache holds is no thumbnail.
+constexpr int largestSide = std::rbegin(folders)->pixels;
+
 std::optional<QImage> readEntry(const QString& entry, const QByteArray& uri, qint64 modified)
 {
     QImageReader reader(entry, "png");
-    if (!reader.canRead())
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > largestSide || size.height() > largestSide)
         return std::nullopt;
-    bool ok = false;
-    const qint64 stamp = reader.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
-    if (!ok || stamp != modified)
-        return std::nullopt;
-    const QString recorded = reader.text(QStringLiteral("Thumb::URI"));
-    if (!recorded.isEmpty() && recorded.toUtf8() != uri)
-        return std::nullopt;
+    // The texts are taken from the decoded picture: before it, the reader offers them only as one
+    // "key: value" description, split at the first colon, which loses keys such as "Thumb::MTime".
     QImage image = reader.read();
     if (image.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 stamp = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
+    if (!ok || stamp != modified)
+        return std::nullopt;
+    const QString recorded = image.text(QStringLiteral("Thumb::URI"));
+    if (!recorded.isEmpty() && recorded.toUtf8() != uri)
         return std::nullopt;
     return image;
 }
