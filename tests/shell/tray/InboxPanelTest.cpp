@@ -1,9 +1,12 @@
+#include "AnimationClock.h"
 #include "QmlWarnings.h"
 #include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "app/Inbox.h"
+#include "engine/TriageModel.h"
 #include "model/StoredForm.h"
+#include "motion/Motion.h"
 #include "platform/Preferences.h"
 #include "shell/tray/InboxPanelModel.h"
 
@@ -107,6 +110,7 @@ protected:
         }
         if (unreadable)
             state.sources.append({QUuid::createUuid(), "Card Reader", m_dir.path() + "/missing", "folder"});
+        m_sources = state.sources;
         m_app = std::make_unique<AppModel>(state);
         ASSERT_TRUE(waitUntil([&] {
             const Inbox& inbox = m_app->inbox();
@@ -149,6 +153,7 @@ protected:
 
     QTemporaryDir m_dir;
     int m_folders = 0;
+    QList<Source> m_sources;
     std::unique_ptr<AppModel> m_app;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_panel;
@@ -210,4 +215,68 @@ TEST_F(InboxPanelTest, LooksRightInLightAndDark)
             m_app.reset();
         }
     }
+}
+
+// While the panel is in view, a file that arrives moves in from above as it fades in, and the
+// header counts up to the new number, as far as the animation clock has gone; under reduce
+// motion, or while the panel is hidden, the change shows at once and nothing runs.
+TEST_F(InboxPanelTest, AnArrivalMovesInWhileThePanelIsInView)
+{
+    QmlWarnings warnings(m_engine);
+    AnimationClock clock;
+    const struct
+    {
+        bool reduced;
+        bool shown;
+    } cases[] = {{false, true}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        const auto where = [&] { return testing::Message() << "reduced " << c.reduced << ", shown " << c.shown; };
+        Motion::shared().setReduced(c.reduced);
+        makeSources(1, 2);
+        ASSERT_NE(showPanel(900), nullptr);
+        if (!c.shown)
+            m_panel->hide();
+        writeFile(m_sources[0].path + "/Arrived.pdf", "pdf");
+        awaitTask(m_app->sources().triageModel(m_sources[0].id)->rescan(false));
+        ASSERT_TRUE(waitUntil([&] { return m_app->inbox().count() == 3; })) << where();
+        QQuickItem* arrived = nullptr;
+        QList<QQuickItem*> rows = visibleItems(m_panel->contentItem(), "inboxRow");
+        ASSERT_EQ(rows.size(), 3) << where();
+        for (QQuickItem* row : rows) {
+            if (row->property("text").toString() == "Arrived.pdf")
+                arrived = row;
+            else
+                EXPECT_EQ(row->opacity(), 1.0) << where() << ": a row that was there stays put";
+        }
+        ASSERT_NE(arrived, nullptr) << where();
+        const QList<QQuickItem*> count = visibleItems(m_panel->contentItem(), "inboxCount");
+        ASSERT_EQ(count.size(), 1) << where();
+        const auto settled = [&] {
+            return arrived->opacity() == 1.0 && arrived->mapToItem(rows[0]->parentItem(), {0, 0}).y() == arrived->y()
+                && count[0]->property("text").toString() == "3 new";
+        };
+        if (c.shown && !c.reduced) {
+            EXPECT_LT(arrived->opacity(), 0.5) << where();
+            EXPECT_LT(arrived->mapToItem(rows[0]->parentItem(), {0, 0}).y(), arrived->y()) << where();
+            EXPECT_EQ(count[0]->property("text").toString(), "2 new") << where();
+            clock.advance(AnimationClock::frame * 4);
+            EXPECT_FALSE(settled()) << where() << ": still moving";
+            // The count climbs and never shows more than there is.
+            int highest = 0;
+            EXPECT_TRUE(clock.advanceUntil(
+                [&] {
+                    highest = std::max(highest, count[0]->property("text").toString().section(' ', 0, 0).toInt());
+                    return settled();
+                },
+                2000))
+                << where();
+            EXPECT_EQ(highest, 3) << where();
+        } else {
+            EXPECT_TRUE(settled()) << where();
+        }
+        m_panel.reset();
+        m_app.reset();
+    }
+    Motion::shared().setReduced(false);
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
