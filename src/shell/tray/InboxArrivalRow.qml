@@ -11,12 +11,16 @@ AbstractButton {
     property bool live: true
     // Whether a new row moves in from above, fading in, when it is made.
     property bool motion: false
+    // How much of its height a moving row takes in the column yet: what is below slides down on the
+    // same spring as the row moves in.
+    property real reveal: 1
 
     function joined(first: string, second: string): string {
         return first !== "" && second !== "" ? first + " " + second : first + second;
     }
 
     objectName: "inboxRow"
+    Layout.preferredHeight: implicitHeight * reveal
     hoverEnabled: true
     transform: Translate {
         id: entry
@@ -108,6 +112,12 @@ AbstractButton {
         SpringMotion {
             target: row
             property: "opacity"
+            from: 0
+            to: 1
+        }
+        SpringMotion {
+            target: row
+            property: "reveal"
             from: 0
             to: 1
         }

@@ -46,7 +46,8 @@ void InboxSection::compareWith(const QList<InboxSection>& before)
     countBefore = old == before.end() ? 0 : old->count;
     for (InboxRow& row : rows) {
         row.inserted = old == before.end()
-            || std::none_of(old->rows.begin(), old->rows.end(), [&](const InboxRow& other) { return other.url == row.url; });
+            || std::none_of(old->rows.begin(), old->rows.end(),
+                [&](const InboxRow& other) { return other.url == row.url; });
     }
 }
 
@@ -61,20 +62,35 @@ InboxPanelModel::InboxPanelModel(AppModel* app, QObject* parent)
     if (!m_app)
         return;
     // What shows first is not a change.
-    for (const auto& [source, cards] : m_app->inbox().arrivals())
-        m_sections.append(InboxSection::make(source, cards));
+    m_shown = read();
+    m_sections = m_shown.sections;
     connect(&m_app->inbox(), &Inbox::changed, this, &InboxPanelModel::refresh);
+}
+
+InboxPanelModel::Shown InboxPanelModel::read() const
+{
+    Shown shown;
+    for (const auto& [source, cards] : m_app->inbox().arrivals())
+        shown.sections.append(InboxSection::make(source, cards));
+    for (const Source& source : m_app->inbox().problemSources())
+        shown.problems.append(
+            {source.id.toString(QUuid::WithoutBraces), QStringLiteral("Can\u2019t read ") + source.name});
+    shown.count = m_app->inbox().count();
+    return shown;
 }
 
 void InboxPanelModel::refresh()
 {
     if (!m_app)
         return;
-    QList<InboxSection> sections;
-    for (const auto& [source, cards] : m_app->inbox().arrivals()) {
-        sections.append(InboxSection::make(source, cards));
-        sections.last().compareWith(m_sections);
-    }
+    // A change of the inbox that changes nothing here leaves the panel as it is, moving rows too.
+    Shown shown = read();
+    if (shown == m_shown)
+        return;
+    QList<InboxSection> sections = shown.sections;
+    for (InboxSection& section : sections)
+        section.compareWith(m_shown.sections);
+    m_shown = std::move(shown);
     m_sections = std::move(sections);
     emit changed();
 }
@@ -86,18 +102,12 @@ QList<InboxSection> InboxPanelModel::sections() const
 
 QList<InboxProblem> InboxPanelModel::problems() const
 {
-    QList<InboxProblem> problems;
-    if (!m_app)
-        return problems;
-    for (const Source& source : m_app->inbox().problemSources())
-        problems.append(
-            {source.id.toString(QUuid::WithoutBraces), QStringLiteral("Can\u2019t read ") + source.name});
-    return problems;
+    return m_shown.problems;
 }
 
 int InboxPanelModel::count() const
 {
-    return m_app ? m_app->inbox().count() : 0;
+    return m_shown.count;
 }
 
 void InboxPanelModel::openSource(const QString& sourceID)

@@ -117,7 +117,8 @@ struct InboxProblemList
 };
 
 // What the tray panel shows, read from the application model's inbox and followed as it changes,
-// each change compared with what was shown before it, and the panel's actions. It never marks anything seen: the sorting screen does.
+// each change compared with what was shown before it, and the panel's actions. It never marks anything seen:
+// the sorting screen does.
 class InboxPanelModel : public QObject
 {
     Q_OBJECT
@@ -142,8 +143,19 @@ signals:
     void changed();
 
 private:
+    struct Shown
+    {
+        QList<InboxSection> sections;
+        QList<InboxProblem> problems;
+        int count = 0;
+
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
+    Shown read() const;
     void refresh();
 
     QPointer<AppModel> m_app;
-    QList<InboxSection> m_sections;
+    Shown m_shown; // as read, before comparing
+    QList<InboxSection> m_sections; // as shown, compared with what was shown before
 };

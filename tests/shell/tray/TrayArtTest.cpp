@@ -169,12 +169,14 @@ TEST(TrayArt, TheCountStandsBesideThePicture)
             const QImage image = trayArt::draw(side, trayArt::fullPicture(), stroke, count);
             saveOnWhite(image, QStringLiteral("tray-count-%1px-%2").arg(side).arg(count));
             const auto where = [&] { return testing::Message() << side << " px, count " << count; };
-            EXPECT_TRUE(QRectF(image.rect()).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(at.picture)) << where();
+            EXPECT_TRUE(QRectF(image.rect()).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(at.picture))
+                << where();
             EXPECT_GE(at.picture.width(), side * 0.45) << where();
             EXPECT_FALSE(at.picture.intersects(at.count)) << where();
             for (const QPolygonF& line : trayArt::polylines(trayArt::fullPicture())) {
                 for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-                    EXPECT_TRUE(strokedNear(image, at.origin + (line[i] + line[i + 1]) / 2 * at.scale, stroke))
+                    EXPECT_TRUE(
+                        strokedNear(image, at.origin + (line[i] + line[i + 1]) / 2 * at.scale, stroke))
                         << where() << ", stroke from " << line[i].x() << "," << line[i].y();
                 }
             }
@@ -186,7 +188,8 @@ TEST(TrayArt, TheCountStandsBesideThePicture)
                     if (qAlpha(image.pixel(x, y)) == 0
                         || at.picture.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5)))
                         continue;
-                    EXPECT_TRUE(at.count.contains(QPointF(x + 0.5, y + 0.5))) << where() << " at " << x << "," << y;
+                    EXPECT_TRUE(at.count.contains(QPointF(x + 0.5, y + 0.5)))
+                        << where() << " at " << x << "," << y;
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
