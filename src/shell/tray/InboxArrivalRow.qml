@@ -9,12 +9,32 @@ AbstractButton {
 
     required property inboxRow modelData
     property bool live: true
+    // Whether a new row moves in from above, fading in, when it is made.
+    property bool motion: false
+    // How much of its height a moving row takes in the column yet: what is below slides down on the
+    // same spring as the row moves in.
+    property real reveal: 1
 
     function joined(first: string, second: string): string {
         return first !== "" && second !== "" ? first + " " + second : first + second;
     }
 
+    objectName: "inboxRow"
+    Layout.preferredHeight: implicitHeight * reveal
     hoverEnabled: true
+    transform: Translate {
+        id: entry
+    }
+    Component.onCompleted: {
+        if (motion && modelData.inserted)
+            moveIn.start();
+    }
+    // A panel that goes away stops at once.
+    onMotionChanged: {
+        if (!motion)
+            moveIn.complete();
+    }
+
     padding: 6
     text: modelData.title
     Accessible.name: text
@@ -78,5 +98,28 @@ AbstractButton {
 
         date: row.modelData.addedDate
         active: row.live
+    }
+
+    ParallelAnimation {
+        id: moveIn
+
+        SpringMotion {
+            target: entry
+            property: "y"
+            from: -row.implicitHeight
+            to: 0
+        }
+        SpringMotion {
+            target: row
+            property: "opacity"
+            from: 0
+            to: 1
+        }
+        SpringMotion {
+            target: row
+            property: "reveal"
+            from: 0
+            to: 1
+        }
     }
 }

@@ -8,12 +8,16 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 InboxSection InboxSection::make(const Source& source, const QList<FileItem>& cards)
 {
     InboxSection section;
     section.sourceID = source.id.toString(QUuid::WithoutBraces);
     section.name = source.name;
     section.symbol = source.symbol;
+    section.count = int(cards.size());
+    section.countBefore = section.count;
     section.countText = QString::number(cards.size()) + QStringLiteral(" new");
     for (qsizetype index = 0; index < std::min<qsizetype>(cards.size(), shownRows); ++index) {
         const FileItem& card = cards[index];
@@ -35,6 +39,18 @@ InboxSection InboxSection::make(const Source& source, const QList<FileItem>& car
     return section;
 }
 
+void InboxSection::compareWith(const QList<InboxSection>& before)
+{
+    const auto old = std::find_if(
+        before.begin(), before.end(), [&](const InboxSection& other) { return other.sourceID == sourceID; });
+    countBefore = old == before.end() ? 0 : old->count;
+    for (InboxRow& row : rows) {
+        row.inserted = old == before.end()
+            || std::none_of(old->rows.begin(), old->rows.end(),
+                [&](const InboxRow& other) { return other.url == row.url; });
+    }
+}
+
 InboxPanelModel::InboxPanelModel(QObject* parent)
     : InboxPanelModel(AppModel::instance(), parent)
 { }
@@ -43,34 +59,55 @@ InboxPanelModel::InboxPanelModel(AppModel* app, QObject* parent)
     : QObject(parent)
     , m_app(app)
 {
-    if (m_app)
-        connect(&m_app->inbox(), &Inbox::changed, this, &InboxPanelModel::changed);
+    if (!m_app)
+        return;
+    // What shows first is not a change.
+    m_shown = read();
+    m_sections = m_shown.sections;
+    connect(&m_app->inbox(), &Inbox::changed, this, &InboxPanelModel::refresh);
+}
+
+InboxPanelModel::Shown InboxPanelModel::read() const
+{
+    Shown shown;
+    for (const auto& [source, cards] : m_app->inbox().arrivals())
+        shown.sections.append(InboxSection::make(source, cards));
+    for (const Source& source : m_app->inbox().problemSources())
+        shown.problems.append(
+            {source.id.toString(QUuid::WithoutBraces), QStringLiteral("Can\u2019t read ") + source.name});
+    shown.count = m_app->inbox().count();
+    return shown;
+}
+
+void InboxPanelModel::refresh()
+{
+    if (!m_app)
+        return;
+    // A change of the inbox that changes nothing here leaves the panel as it is, moving rows too.
+    Shown shown = read();
+    if (shown == m_shown)
+        return;
+    QList<InboxSection> sections = shown.sections;
+    for (InboxSection& section : sections)
+        section.compareWith(m_shown.sections);
+    m_shown = std::move(shown);
+    m_sections = std::move(sections);
+    emit changed();
 }
 
 QList<InboxSection> InboxPanelModel::sections() const
 {
-    QList<InboxSection> sections;
-    if (!m_app)
-        return sections;
-    for (const auto& [source, cards] : m_app->inbox().arrivals())
-        sections.append(InboxSection::make(source, cards));
-    return sections;
+    return m_sections;
 }
 
 QList<InboxProblem> InboxPanelModel::problems() const
 {
-    QList<InboxProblem> problems;
-    if (!m_app)
-        return problems;
-    for (const Source& source : m_app->inbox().problemSources())
-        problems.append(
-            {source.id.toString(QUuid::WithoutBraces), QStringLiteral("Can\u2019t read ") + source.name});
-    return problems;
+    return m_shown.problems;
 }
 
 int InboxPanelModel::count() const
 {
-    return m_app ? m_app->inbox().count() : 0;
+    return m_shown.count;
 }
 
 void InboxPanelModel::openSource(const QString& sourceID)

@@ -26,6 +26,8 @@ struct InboxRow
     Q_PROPERTY(QString companionsText MEMBER companionsText CONSTANT)
     Q_PROPERTY(QString domainText MEMBER domainText CONSTANT)
     Q_PROPERTY(QDateTime addedDate MEMBER addedDate CONSTANT) // invalid when unknown
+    // Not listed before the latest change: the row moves in when the panel is in view.
+    Q_PROPERTY(bool inserted MEMBER inserted CONSTANT)
 
 public:
     QString url;
@@ -35,6 +37,7 @@ public:
     QString companionsText; // "+2 ·" for a group, else empty
     QString domainText; // "example.com ·", or empty
     QDateTime addedDate;
+    bool inserted = false;
 
     friend bool operator==(const InboxRow&, const InboxRow&) = default;
 };
@@ -56,6 +59,9 @@ struct InboxSection
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
     Q_PROPERTY(QString countText MEMBER countText CONSTANT)
+    Q_PROPERTY(int count MEMBER count CONSTANT)
+    // The count the section showed before the latest change: the header counts up from it.
+    Q_PROPERTY(int countBefore MEMBER countBefore CONSTANT)
     Q_PROPERTY(QList<InboxRow> rows MEMBER rows CONSTANT)
     Q_PROPERTY(QString moreText MEMBER moreText CONSTANT)
     Q_PROPERTY(QString sortText MEMBER sortText CONSTANT)
@@ -65,6 +71,8 @@ public:
     QString name;
     QString symbol;
     QString countText; // "1 new", "12 new"
+    int count = 0;
+    int countBefore = 0;
     QList<InboxRow> rows;
     QString moreText; // "and 7 more", or empty
     QString sortText; // "Sort Downloads"
@@ -73,6 +81,8 @@ public:
 
     static constexpr int shownRows = 5;
     static InboxSection make(const Source& source, const QList<FileItem>& cards);
+    // Marks what changed since `before` (the sections shown until now).
+    void compareWith(const QList<InboxSection>& before);
 };
 
 struct InboxSectionList
@@ -107,7 +117,8 @@ struct InboxProblemList
 };
 
 // What the tray panel shows, read from the application model's inbox and followed as it changes,
-// and the panel's actions. It never marks anything seen: the sorting screen does.
+// each change compared with what was shown before it, and the panel's actions. It never marks anything seen:
+// the sorting screen does.
 class InboxPanelModel : public QObject
 {
     Q_OBJECT
@@ -132,5 +143,19 @@ signals:
     void changed();
 
 private:
+    struct Shown
+    {
+        QList<InboxSection> sections;
+        QList<InboxProblem> problems;
+        int count = 0;
+
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
+    Shown read() const;
+    void refresh();
+
     QPointer<AppModel> m_app;
+    Shown m_shown; // as read, before comparing
+    QList<InboxSection> m_sections; // as shown, compared with what was shown before
 };

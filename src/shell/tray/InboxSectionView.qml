@@ -12,8 +12,16 @@ ColumnLayout {
 
     required property inboxSection modelData
     property bool live: true
+    // Changes animate only while the panel is in view, and not under reduce motion.
+    readonly property bool motion: live && !Theme.reduceMotion
 
     signal openSource(string sourceID)
+
+    // A panel that goes away stops counting at once.
+    onMotionChanged: {
+        if (!motion)
+            countUp.complete();
+    }
 
     spacing: 8
 
@@ -36,9 +44,29 @@ ColumnLayout {
             font.bold: true
         }
         Label {
-            text: section.modelData.countText
+            // Counts up from what the header said before, while the panel is in view: never down, and
+            // on a spring that does not overshoot, so it never shows a number above the new one.
+            property int shown: section.modelData.count
+
+            objectName: "inboxCount"
+            text: shown === section.modelData.count ? section.modelData.countText : shown + " new"
             font.pixelSize: Theme.calloutSize
             color: Theme.secondaryText
+            Accessible.name: section.modelData.countText
+
+            NumberAnimation on shown {
+                id: countUp
+
+                from: section.modelData.countBefore
+                to: section.modelData.count
+                duration: Spring.duration(0.35, 1)
+                easing: Spring.easing(0.35, 1)
+                running: false
+            }
+            Component.onCompleted: {
+                if (section.motion && section.modelData.countBefore < section.modelData.count)
+                    countUp.start();
+            }
         }
     }
 
@@ -48,6 +76,7 @@ ColumnLayout {
         InboxArrivalRow {
             Layout.fillWidth: true
             live: section.live
+            motion: section.motion
             onClicked: section.openSource(section.modelData.sourceID)
         }
     }

@@ -1,10 +1,13 @@
 #include "shell/tray/TrayArt.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <cmath>
 
 namespace trayArt {
 
@@ -16,6 +19,14 @@ QPolygonF points(std::initializer_list<QPointF> list, qreal lowered = 0)
     for (const QPointF& point : list)
         polygon.append(point + QPointF(0, lowered));
     return polygon;
+}
+
+QFont countFont(int pixelSize)
+{
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    return font;
 }
 
 const QList<Offsets>& makeDropFrames()
@@ -132,15 +143,43 @@ QString badgeText(int count)
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
+Placement place(int side, int count)
+{
+    Placement at;
+    at.scale = side / unitsPerSide;
+    at.picture = QRectF(0, 0, side, side);
+    if (count < 1)
+        return at;
+    // The picture's strokes span these units across; the margins beside them are left out.
+    constexpr qreal left = 2.5 - lineWidth / 2;
+    constexpr qreal right = 15.5 + lineWidth / 2;
+    // The picture and the count stand in a row, this far apart.
+    constexpr qreal gap = 3;
+    // Digits half the slot high read at panel sizes; two or more are pressed narrower rather than
+    // squeeze the picture, which keeps most of the slot.
+    at.fontSize = std::max(7, int(std::lround(side * 0.5)));
+    const qreal natural = QFontMetricsF(countFont(at.fontSize)).horizontalAdvance(badgeText(count));
+    const qreal digits = std::min(natural, side * 0.42);
+    at.scale = std::min(unitsPerSide, (side - digits) / (right - left + gap) * unitsPerSide) / unitsPerSide;
+    const qreal pictureWidth = (right - left) * at.scale;
+    const qreal start = (side - pictureWidth - gap * at.scale - digits) / 2;
+    at.origin = QPointF(start - left * at.scale, (side - unitsPerSide * at.scale) / 2);
+    at.picture = QRectF(start, at.origin.y(), pictureWidth, unitsPerSide * at.scale);
+    at.count = QRectF(side - start - digits, 0, digits, side);
+    return at;
+}
+
 QImage draw(int side, Offsets offsets, const QColor& stroke, int count)
 {
     QImage image(std::max(side, 1), std::max(side, 1), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(image.rect());
-    const qreal scale = side / unitsPerSide;
-    painter.scale(scale, scale);
+    const Placement at = place(image.width(), count);
+    // What falls outside the picture's square (a folder high above the box) is not drawn.
+    painter.setClipRect(at.picture.intersected(QRectF(image.rect())));
+    painter.translate(at.origin);
+    painter.scale(at.scale, at.scale);
     painter.setPen(QPen(stroke, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     for (const QPolygonF& line : polylines(offsets)) {
@@ -148,25 +187,16 @@ QImage draw(int side, Offsets offsets, const QColor& stroke, int count)
             painter.drawPolyline(line);
     }
     if (count > 0) {
-        // A pill in the top right corner, over the folders' tops, with a ring of clear space so
-        // it stands apart from the strokes beneath.
+        painter.resetTransform();
+        painter.setClipRect(at.count);
         const QString text = badgeText(count);
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(7);
-        const qreal height = 9;
-        const qreal width = std::max(height, QFontMetricsF(font).horizontalAdvance(text) + 3.5);
-        const QRectF pill(unitsPerSide - width, 0, width, height);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), height / 2 + 1, height / 2 + 1);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setBrush(QColor(0xe5, 0x48, 0x4d));
-        painter.drawRoundedRect(pill, height / 2, height / 2);
-        painter.setPen(Qt::white);
+        const QFont font = countFont(at.fontSize);
+        const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+        painter.translate(at.count.topLeft());
+        painter.scale(at.count.width() / natural, 1);
         painter.setFont(font);
-        painter.drawText(pill, Qt::AlignCenter, text);
+        painter.setPen(stroke);
+        painter.drawText(QRectF(0, 0, natural, at.count.height()), Qt::AlignCenter, text);
     }
     painter.end();
     return image;

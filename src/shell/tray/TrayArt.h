@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
+#include <QRectF>
 #include <QString>
 
 // The tray icon, drawn in code: an open box, two folders dropping into it when files arrive.
 // Shapes are point lists on an 18-unit square, scaled to whatever size the desktop's panel asks
-// for; the stroke takes the panel's text colour, and the count of new files is drawn into the
-// picture (a tray icon has no text beside it).
+// for; the stroke takes the panel's text colour. A tray slot is square and holds no text of its
+// own, so while files wait the picture moves to the left of the slot and the count stands in
+// digits to its right, never over the picture.
 namespace trayArt {
 
 // How far the left (a) and right (b) folders sit below their resting places, in units; negative
@@ -39,10 +41,21 @@ QList<QPolygonF> polylines(Offsets offsets);
 
 // What the tooltip, and so the screen reader, says about the count.
 QString countText(int count);
-// The count as the badge shows it.
+// The count as the icon shows it.
 QString badgeText(int count);
 
-// One picture `side` pixels square, with the count's badge when `count` is above 0.
+// Where a slot `side` pixels square puts the picture and the count.
+struct Placement
+{
+    qreal scale = 1; // pixels per unit of the picture
+    QPointF origin; // where the picture's top left corner lands, in pixels
+    QRectF picture; // the part of the slot the picture's strokes may take, in pixels
+    QRectF count; // the digits' box, in pixels; empty without a count
+    int fontSize = 0; // the digits' pixel size
+};
+Placement place(int side, int count);
+
+// One picture `side` pixels square, with the count beside it when `count` is above 0.
 QImage draw(int side, Offsets offsets, const QColor& stroke, int count);
 // An icon that draws the picture at every size it is asked for.
 QIcon icon(Offsets offsets, const QColor& stroke, int count);

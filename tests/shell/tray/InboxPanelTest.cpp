@@ -1,9 +1,12 @@
+#include "AnimationClock.h"
 #include "QmlWarnings.h"
 #include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "app/Inbox.h"
+#include "engine/TriageModel.h"
 #include "model/StoredForm.h"
+#include "motion/Motion.h"
 #include "platform/Preferences.h"
 #include "shell/tray/InboxPanelModel.h"
 
@@ -12,9 +15,10 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,7 @@ protected:
         }
         if (unreadable)
             state.sources.append({QUuid::createUuid(), "Card Reader", m_dir.path() + "/missing", "folder"});
+        m_sources = state.sources;
         m_app = std::make_unique<AppModel>(state);
         ASSERT_TRUE(waitUntil([&] {
             const Inbox& inbox = m_app->inbox();
@@ -149,6 +154,7 @@ protected:
 
     QTemporaryDir m_dir;
     int m_folders = 0;
+    QList<Source> m_sources;
     std::unique_ptr<AppModel> m_app;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_panel;
@@ -210,4 +216,110 @@ TEST_F(InboxPanelTest, LooksRightInLightAndDark)
             m_app.reset();
         }
     }
+}
+
+// While the panel is in view, a file that arrives moves in from above as it fades in, and the
+// header counts up to the new number, as far as the animation clock has gone; under reduce
+// motion, or while the panel is hidden, the change shows at once and nothing runs.
+TEST_F(InboxPanelTest, AnArrivalMovesInWhileThePanelIsInView)
+{
+    QmlWarnings warnings(m_engine);
+    AnimationClock clock;
+    const struct
+    {
+        bool reduced;
+        bool shown;
+    } cases[] = {{false, true}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        const auto where
+            = [&] { return testing::Message() << "reduced " << c.reduced << ", shown " << c.shown; };
+        Motion::shared().setReduced(c.reduced);
+        makeSources(1, 2);
+        ASSERT_NE(showPanel(900), nullptr);
+        if (!c.shown)
+            m_panel->hide();
+        writeFile(m_sources[0].path + "/Arrived.pdf", "pdf");
+        awaitTask(m_app->sources().triageModel(m_sources[0].id)->rescan(false));
+        ASSERT_TRUE(waitUntil([&] { return m_app->inbox().isSettled() && m_app->inbox().count() == 3; }))
+            << where();
+        QPointer<QQuickItem> arrived;
+        const QList<QQuickItem*> rows = visibleItems(m_panel->contentItem(), "inboxRow");
+        ASSERT_EQ(rows.size(), 3) << where();
+        for (QQuickItem* row : rows) {
+            if (row->property("text").toString() == "Arrived.pdf")
+                arrived = row;
+            else
+                EXPECT_EQ(row->opacity(), 1.0) << where() << ": a row that was there stays put";
+        }
+        ASSERT_NE(arrived, nullptr) << where();
+        const QList<QQuickItem*> counts = visibleItems(m_panel->contentItem(), "inboxCount");
+        ASSERT_EQ(counts.size(), 1) << where();
+        const QPointer<QQuickItem> count = counts[0];
+        // A frame drawn, which lays the panel out as it stands: the test's clock draws none itself.
+        const auto drawFrame = [&] { (void)m_panel->grabWindow(); };
+        // Where the row is drawn, and where the column puts it.
+        const auto drawnAt = [&] { return arrived->mapToItem(arrived->parentItem(), {0, 0}).y(); };
+        // The same items all along: a change that changes nothing shown makes nothing anew.
+        const auto settled = [&] {
+            drawFrame();
+            return arrived && count && arrived->opacity() == 1.0 && drawnAt() == arrived->y()
+                && arrived->height() == arrived->implicitHeight()
+                && count->property("text").toString() == "3 new";
+        };
+        const QList<QQuickItem*> divider = visibleItems(m_panel->contentItem(), "inboxDivider");
+        ASSERT_EQ(divider.size(), 1);
+        const auto dividerAt = [&] {
+            drawFrame();
+            return divider[0]->mapToScene({0, 0}).y();
+        };
+        if (c.shown && !c.reduced) {
+            EXPECT_LT(arrived->opacity(), 0.5) << where();
+            EXPECT_LT(drawnAt(), arrived->y()) << where();
+            EXPECT_EQ(count->property("text").toString(), "2 new") << where();
+            clock.advance(AnimationClock::frame * 2);
+            EXPECT_FALSE(settled()) << where() << ": still moving";
+            // What is below the new row slides down as the row opens its place.
+            const qreal dividerEarly = dividerAt();
+            // The count climbs and never shows more than there is.
+            int highest = 0;
+            EXPECT_TRUE(clock.advanceUntil(
+                [&] {
+                    if (count)
+                        highest = std::max(
+                            highest, count->property("text").toString().section(' ', 0, 0).toInt());
+                    return settled();
+                },
+                2000))
+                << where() << ": opacity " << arrived->opacity() << ", drawn at " << drawnAt() << " for "
+                << arrived->y() << ", height " << arrived->height() << " of " << arrived->implicitHeight();
+            EXPECT_EQ(highest, 3) << where();
+            ASSERT_TRUE(arrived) << where();
+            EXPECT_GT(dividerAt(), dividerEarly + arrived->height() / 3) << where();
+        } else {
+            EXPECT_TRUE(settled()) << where();
+        }
+        m_panel.reset();
+        m_app.reset();
+    }
+    Motion::shared().setReduced(false);
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+// The inbox tells of changes the panel does not show (a file's companions past the fifth row, a
+// rescan that found the same): the panel keeps its rows as they are, and what moves goes on moving.
+TEST_F(InboxPanelTest, AChangeThatShowsNothingNewLeavesThePanelAlone)
+{
+    makeSources(1, 2);
+    InboxPanelModel model(m_app.get());
+    QSignalSpy changed(&model, &InboxPanelModel::changed);
+    emit m_app->inbox().changed();
+    EXPECT_EQ(changed.size(), 0);
+    writeFile(m_sources[0].path + "/Arrived.pdf", "pdf");
+    awaitTask(m_app->sources().triageModel(m_sources[0].id)->rescan(false));
+    ASSERT_TRUE(waitUntil([&] { return changed.size() > 0; }));
+    const InboxSection section = model.sections().value(0);
+    EXPECT_EQ(section.countBefore, 2);
+    EXPECT_EQ(section.count, 3);
+    for (const InboxRow& row : section.rows)
+        EXPECT_EQ(row.inserted, row.title == "Arrived.pdf") << row.title.toStdString();
 }

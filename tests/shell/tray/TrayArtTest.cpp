@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "shell/tray/ArrivalAnimation.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,34 @@ bool paintedNear(const QImage& image, QPointF point, int reach)
         for (int dx = -reach; dx <= reach; ++dx) {
             const QPoint at = point.toPoint() + QPoint(dx, dy);
             if (image.rect().contains(at) && qAlpha(image.pixel(at)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Saved for a person to look at: enlarged, on a light panel.
+void saveOnWhite(const QImage& image, const QString& name)
+{
+    QImage shown(image.size() * 8, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.drawImage(shown.rect(), image);
+    painter.end();
+    shown.save(artefactFolder() + "/" + name + ".png");
+}
+
+// Whether a pixel within one of the point is painted mostly opaque in `colour`.
+bool strokedNear(const QImage& image, QPointF point, QColor colour)
+{
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint at = point.toPoint() + QPoint(dx, dy);
+            if (!image.rect().contains(at))
+                continue;
+            const QColor pixel = QColor::fromRgba(image.pixel(at));
+            if (pixel.alpha() > 128 && std::abs(pixel.red() - colour.red()) < 8
+                && std::abs(pixel.green() - colour.green()) < 8 && std::abs(pixel.blue() - colour.blue()) < 8)
                 return true;
         }
     }
@@ -117,11 +146,6 @@ TEST(TrayArt, TheCountIsDrawnAndSaid)
             EXPECT_EQ(trayArt::badgeText(c.count), c.badge);
         }
     }
-    const QImage plain = trayArt::draw(32, trayArt::fullPicture(), Qt::black, 0);
-    const QImage counted = trayArt::draw(32, trayArt::fullPicture(), Qt::black, 3);
-    EXPECT_NE(plain, counted);
-    // The badge sits in the top right corner; the box below is drawn the same.
-    EXPECT_EQ(plain.copy(0, 20, 32, 12), counted.copy(0, 20, 32, 12));
     // The stroke takes the colour it is given.
     const QImage light = trayArt::draw(32, trayArt::fullPicture(), Qt::white, 0);
     const QPoint onStroke = (QPointF(2.5, 11.6) * 32 / trayArt::unitsPerSide).toPoint();
@@ -131,6 +155,52 @@ TEST(TrayArt, TheCountIsDrawnAndSaid)
     const QIcon icon = trayArt::icon(trayArt::fullPicture(), Qt::black, 3);
     for (const int side : {16, 22, 30, 64})
         EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side));
+}
+
+// While files wait, the count stands in digits to the right of the picture at panel sizes: every
+// stroke of the picture, the right folder's too, is drawn in the stroke colour, whole, and the
+// digits are tall enough to read and paint nothing over the picture.
+TEST(TrayArt, TheCountStandsBesideThePicture)
+{
+    const QColor stroke(Qt::black);
+    for (const int side : {16, 22}) {
+        for (const int count : {3, 12, 250}) {
+            const trayArt::Placement at = trayArt::place(side, count);
+            const QImage image = trayArt::draw(side, trayArt::fullPicture(), stroke, count);
+            saveOnWhite(image, QStringLiteral("tray-count-%1px-%2").arg(side).arg(count));
+            const auto where = [&] { return testing::Message() << side << " px, count " << count; };
+            EXPECT_TRUE(QRectF(image.rect()).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(at.picture))
+                << where();
+            EXPECT_GE(at.picture.width(), side * 0.45) << where();
+            EXPECT_FALSE(at.picture.intersects(at.count)) << where();
+            for (const QPolygonF& line : trayArt::polylines(trayArt::fullPicture())) {
+                for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+                    EXPECT_TRUE(
+                        strokedNear(image, at.origin + (line[i] + line[i + 1]) / 2 * at.scale, stroke))
+                        << where() << ", stroke from " << line[i].x() << "," << line[i].y();
+                }
+            }
+            // Where the digits are painted, and how tall they stand.
+            int top = side;
+            int bottom = -1;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 0
+                        || at.picture.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5)))
+                        continue;
+                    EXPECT_TRUE(at.count.contains(QPointF(x + 0.5, y + 0.5)))
+                        << where() << " at " << x << "," << y;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            EXPECT_GE(bottom - top + 1, side * 0.3) << where();
+        }
+    }
+    // Without a count the picture fills the slot.
+    const trayArt::Placement plain = trayArt::place(22, 0);
+    EXPECT_EQ(plain.picture, QRectF(0, 0, 22, 22));
+    EXPECT_TRUE(plain.count.isEmpty());
 }
 
 namespace {
