@@ -24,9 +24,13 @@ TEST(DuplicateCards, ReturnKeepsTheCopyOnceItsOriginalIsTrashed)
     writeFile(downloads + "/notes.txt", "the same notes");
     writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
         "[General]\nbatchDownloads=off\n");
+    // One project without subfolders, in slot 1: its key files a card at once.
+    const QString acme = environment.root() + "/Projects/Acme";
+    QDir().mkpath(acme);
     AppState state;
     state.onboarded = true;
     state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, {}, {}}};
     state.lastSeen = QMap<QString, QDateTime>();
     state.save();
 
@@ -40,12 +44,13 @@ TEST(DuplicateCards, ReturnKeepsTheCopyOnceItsOriginalIsTrashed)
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files";
     xdotool({"key", "Delete"});
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(trash + "/notes.txt"); }));
-    ASSERT_TRUE(waitForNames(varnholt, {"1 to sort"}));
+    ASSERT_TRUE(waitForNames(varnholt, {"1 to sort", "notes (1).txt"}));
 
-    // The copy is a copy of nothing now: Return has no suggestion for it and leaves it.
-    xdotool({"key", "Return"});
-    EXPECT_TRUE(waitForNames(varnholt, {"No suggestion yet. Press 1–9 to pick a project."}));
-    EXPECT_EQ(readFile(downloads + "/notes (1).txt"), "the same notes");
+    // The copy is a copy of nothing now: Return has no suggestion for it and leaves it, so the slot's
+    // key that follows files it. (Keys are read in order: once it is filed, Return was answered.)
+    xdotool({"key", "--delay", "80", "Return", "1"});
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(acme + "/notes (1).txt"); }));
+    EXPECT_EQ(readFile(acme + "/notes (1).txt"), "the same notes");
     EXPECT_FALSE(QFile::exists(trash + "/notes (1).txt"));
 
     varnholt.terminate();
