@@ -144,11 +144,12 @@ def main():
             print("the program did not appear on the accessibility bus")
         return 1 if presses or missing or unnamed or not lines else 0
     finally:
+        # Ending takes as long as starting may on a busy machine.
         if app_process:
             app_process.terminate()
-            app_process.wait(10)
+            app_process.wait(patience)
         bus.terminate()
-        bus.wait(10)
+        bus.wait(patience)
 
 
 if __name__ == "__main__":
