@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -28,6 +29,25 @@ inline QString xdotool(const QStringList& arguments)
     process.start("xdotool", arguments);
     process.waitForFinished(waitBudget(10'000));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The program's main window on the display (its X window id), empty while it is not mapped. It is
+// found by the process and by its size, which is never below the window's minimum: the title
+// changes with the source shown, and the tray's icon is a window of the process too.
+inline QString mainWindowOf(const QProcess& varnholt)
+{
+    const QStringList windows
+        = xdotool({"search", "--onlyvisible", "--pid", QString::number(varnholt.processId())}).split('\n');
+    for (const QString& window : windows) {
+        if (window.isEmpty())
+            continue;
+        const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+        static const QRegularExpression width(R"(WIDTH=(\d+))");
+        const auto match = width.match(shell);
+        if (match.hasMatch() && match.captured(1).toInt() >= 1000)
+            return window;
+    }
+    return {};
 }
 
 // A helper program on the virtual display for as long as the test runs.
@@ -101,7 +121,7 @@ inline bool startProgram(
     QString window;
     if (!waitUntil(
             [&] {
-                window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+                window = mainWindowOf(varnholt);
                 return !window.isEmpty();
             },
             2 * eventWait))

@@ -8,7 +8,9 @@ ApplicationWindow {
     id: window
 
     objectName: "main"
-    title: "Varnholt"
+    // The source being sorted names the window; every other page keeps the program's name.
+    title: RootState.detail === RootState.Triage && RootState.triageModel !== null
+           ? RootState.triageModel.sourceName : "Varnholt"
     width: 1240
     height: 840
     minimumWidth: 1000

@@ -220,7 +220,7 @@ TEST_F(Sorting, ACardTrashedBehindAnUnmappedWindowStillLands)
 {
     writeFile(downloads + "/notes.txt", "notes");
     ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
-    const QString window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+    const QString window = mainWindowOf(varnholt);
     ASSERT_FALSE(window.isEmpty());
 
     xdotool({"key", "Delete", "windowunmap", window});

@@ -139,6 +139,7 @@ TEST_F(TriageViewTest, ShowsTheDeckWithItsHintsAndCounts)
     ASSERT_TRUE(show());
     ASSERT_NE(item("cardDeck"), nullptr);
     EXPECT_EQ(item("subtitle")->property("text").toString(), "3 to sort");
+    EXPECT_EQ(window->title(), "Downloads");
     EXPECT_TRUE(waitUntil([&] { return item("hintRow")->isVisible(); }));
     EXPECT_FALSE(item("rolePicker")->isVisible());
     EXPECT_NE(item("slot1"), nullptr);

@@ -127,15 +127,13 @@ TEST(TrayXvfb, AFileThatArrivesAfterTheWindowWasClosedWaitsInTheTray)
     varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
     ASSERT_TRUE(startProgram(varnholt));
     ASSERT_TRUE(waitForNames(varnholt, {"Downloads"}));
-    const QString window = xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).section('\n', 0, 0);
+    const QString window = mainWindowOf(varnholt);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_EQ(xdotool({"getactivewindow"}), window) << "the window has the keyboard before it closes";
 
     // Closed as by its close button: the window manager asks the window to close.
     QProcess::execute("wmctrl", {"-i", "-c", window});
-    ASSERT_TRUE(waitUntil([] {
-        return xdotool({"search", "--onlyvisible", "--name", "^Varnholt$"}).isEmpty();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return mainWindowOf(varnholt).isEmpty(); }));
     EXPECT_EQ(varnholt.state(), QProcess::Running) << "the program stays in the tray";
     const QImage emptyTray = grabTrayHost();
 
