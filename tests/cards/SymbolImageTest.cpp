@@ -52,3 +52,27 @@ TEST(SymbolImage, DrawsTheSymbolInItsColour)
     }
     EXPECT_GT(drawn, 50);
 }
+
+// The streak's flame, the unreadable folder and the batching symbol, on and off, each have a
+// drawing of their own: none borrows the icon of another symbol.
+TEST(SymbolImage, TheSymbolsDrawnForTheProgramAreEachTheirOwn)
+{
+    QFile map(":/symbols/symbols.map");
+    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const QByteArray& line : map.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 2 && !line.startsWith('#'))
+            names.append(QString::fromLatin1(fields[0]));
+    }
+    for (const QString own : {"flame", "folder.badge.questionmark", "square.stack.3d.down.right",
+             "square.stack.3d.down.right.fill"}) {
+        for (const QString& other : std::as_const(names)) {
+            if (other != own)
+                EXPECT_NE(SymbolImage::iconFile(other), SymbolImage::iconFile(own))
+                    << own.toStdString() << " looks like " << other.toStdString();
+        }
+    }
+    EXPECT_NE(SymbolImage::render("square.stack.3d.down.right", QSize(32, 32), Qt::black),
+        SymbolImage::render("square.stack.3d.down.right.fill", QSize(32, 32), Qt::black));
+}
