@@ -14,6 +14,9 @@ Item {
     property list<color> colors
     property var particles: []
     property real progress: 0
+    // The trigger's value when the burst was made (a source cleared earlier shows its count): only
+    // a change after it fires.
+    property bool armed: false
 
     function fire() {
         if (Theme.reduceMotion)
@@ -39,7 +42,11 @@ Item {
         flight.start();
     }
 
-    onTriggerChanged: fire()
+    onTriggerChanged: {
+        if (armed)
+            fire();
+    }
+    Component.onCompleted: armed = true
 
     NumberAnimation {
         id: flight

@@ -249,6 +249,7 @@ FocusScope {
             }
 
             ConfettiBurst {
+                objectName: "confetti"
                 anchors.fill: parent
                 trigger: triageRoot.triageModel.clearedCount
                 colors: triageScreen.slotColors
@@ -256,7 +257,9 @@ FocusScope {
                     // Read when the burst fires; the deck's rectangle is not observable.
                     triageRoot.triageModel.clearedCount;
                     const deck = frameStore.frameOf("deck");
-                    return deck ? Qt.point(deck.x + deck.width / 2, deck.y + deck.height / 2) : Qt.point(0, 0);
+                    // Before the deck's place is known, from the middle of the screen.
+                    return deck ? Qt.point(deck.x + deck.width / 2, deck.y + deck.height / 2)
+                                : Qt.point(width / 2, height / 2);
                 }
             }
 

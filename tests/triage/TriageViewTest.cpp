@@ -3,6 +3,7 @@
 #include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "cards/FrameStore.h"
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 #include "motion/Motion.h"
@@ -380,4 +381,35 @@ TEST_F(TriageViewTest, AClearedFolderPrintsItsReceiptAndADuplicateMerges)
     EXPECT_TRUE(read.contains("\nBeta, 3\n")) << read.toStdString();
     EXPECT_TRUE(read.endsWith("Downloads is clear\nSee you next download")) << read.toStdString();
     save("receipt");
+}
+
+// A source cleared in an earlier visit keeps its count when its screen comes back: no burst then.
+// Clearing it while it is shown bursts once, from the deck's place.
+TEST_F(TriageViewTest, ConfettiGoesOffWhenTheSourceClearsNotWhenItComesBack)
+{
+    QDir().mkpath(downloads.path);
+    ASSERT_TRUE(show());
+    // The burst stays in the air until the test moves the clock.
+    AnimationClock clock;
+    model->setClearedCount(1);
+    const auto flying = [&] {
+        QQuickItem* confetti = item("confetti");
+        return confetti ? confetti->property("particles").toList().size() : -1;
+    };
+    EXPECT_EQ(flying(), 44);
+
+    app->setSelection(SidebarItem::offload());
+    ASSERT_TRUE(waitUntil([&] { return item("confetti") == nullptr; }));
+    EXPECT_EQ(window->title(), "Varnholt");
+    app->setSelection(SidebarItem::source(downloads.id));
+    ASSERT_TRUE(waitUntil([&] { return item("confetti") != nullptr; }));
+    EXPECT_EQ(window->title(), "Downloads");
+    EXPECT_EQ(flying(), 0) << "a burst on coming back to a cleared source";
+
+    model->setClearedCount(2);
+    ASSERT_EQ(flying(), 44);
+    const auto frames = item("triageView")->property("frames").value<FrameStore*>();
+    const std::optional<QRectF> deck = frames->frame("deck");
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(item("confetti")->property("origin").toPointF(), deck->center());
 }
