@@ -8,7 +8,7 @@ AbstractButton {
 
     property string title: "New project"
 
-    implicitWidth: Math.max(112, Math.min(180, column.implicitWidth + 24))
+    implicitWidth: Math.max(112, Math.min(180, titleText.implicitWidth + 16 + 24))
     implicitHeight: column.implicitHeight + 20
     hoverEnabled: true
     scale: hovered ? 1.04 : 1
@@ -64,7 +64,11 @@ AbstractButton {
                     color: button.hovered ? Theme.text : Theme.secondaryText
                 }
                 Text {
+                    id: titleText
+
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, button.width - 24 - 16)
+                    elide: Text.ElideRight
                     text: button.title
                     font.pixelSize: Theme.calloutSize
                     font.weight: Font.Medium

@@ -17,11 +17,70 @@ Item {
     property string hoveredAnchor
     property bool isDropTargeted: false
 
+    // The widest a slot may be while they all fit: slots narrower than it keep their width and
+    // the rest share what is left, down to 112 points; below that the bar scrolls sideways.
+    property real slotCap: Infinity
+
     implicitHeight: row.implicitHeight
 
+    function fitSlots() {
+        const flexible = [];
+        let fixed = 0;
+        let shown = 0;
+        for (let index = 0; index < row.children.length; ++index) {
+            const child = row.children[index];
+            if (!child.visible || child.implicitWidth <= 0 || child instanceof Repeater)
+                continue;
+            ++shown;
+            if (child["flexible"] === true)
+                flexible.push(child.implicitWidth);
+            else
+                fixed += child.implicitWidth;
+        }
+        let room = width - fixed - row.spacing * Math.max(0, shown - 1);
+        flexible.sort((a, b) => a - b);
+        for (let i = 0; i < flexible.length; ++i) {
+            const share = room / (flexible.length - i);
+            if (flexible[i] > share) {
+                slotCap = Math.max(112, share);
+                return;
+            }
+            room -= flexible[i];
+        }
+        slotCap = Infinity;
+    }
+    onWidthChanged: fitSlots()
+
+    // The slots stay put while they fit; the overhang around them (the fans above, a slot grown
+    // while targeted) is inside the scrolled area, so scrolling cuts off only the sides.
+    Flickable {
+        id: scroller
+
+        readonly property real overhang: 16
+
+        objectName: "slotScroller"
+        anchors.fill: parent
+        anchors.margins: -overhang
+        contentWidth: row.width + 2 * overhang
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentWidth > width + 0.5
+        clip: interactive
+
+        ScrollBar.horizontal: ScrollBar {
+            policy: scroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            Accessible.name: "Scroll the slots"
+        }
+    }
+
+    // The slots, in the scrolled area.
     Row {
         id: row
 
+        parent: scroller.contentItem
+        x: scroller.overhang
+        y: scroller.overhang
         spacing: 10
 
         add: Transition {
@@ -36,6 +95,7 @@ Item {
 
         Repeater {
             model: bar.screen.slotProjects
+            onItemRemoved: bar.fitSlots()
 
             Item {
                 id: place
@@ -50,10 +110,14 @@ Item {
                 required property int bump
                 required property list<string> recentKinds
                 readonly property string anchor: "slot:" + projectID
+                readonly property bool flexible: true
 
                 objectName: "slot" + number
                 implicitWidth: slotView.implicitWidth
                 implicitHeight: slotView.implicitHeight
+                width: Math.min(implicitWidth, bar.slotCap)
+                onImplicitWidthChanged: bar.fitSlots()
+                onVisibleChanged: bar.fitSlots()
                 Accessible.role: Accessible.Button
                 Accessible.name: place.number + " " + place.name
                 Accessible.onPressAction: bar.screen.pressSlot(place.projectID)
@@ -103,7 +167,10 @@ Item {
                     }
                 }
 
-                Component.onCompleted: bar.frames.report(anchor, place)
+                Component.onCompleted: {
+                    bar.frames.report(anchor, place);
+                    bar.fitSlots();
+                }
             }
         }
 
@@ -111,13 +178,19 @@ Item {
             visible: bar.isDropTargeted
             color: Theme.projectColor(bar.screen.nextColorIndex)
             height: 62
+            onVisibleChanged: bar.fitSlots()
         }
 
         NewSlotButton {
+            readonly property bool flexible: true
+
             objectName: "newSlotButton"
             visible: !bar.isDropTargeted && bar.screen.slotCount < 9
+            width: Math.min(implicitWidth, bar.slotCap)
             title: bar.screen.slotCount > 0 ? "New project" : "Create your first project"
             onClicked: bar.screen.beginNewProject()
+            onVisibleChanged: bar.fitSlots()
+            onImplicitWidthChanged: bar.fitSlots()
         }
 
         Text {

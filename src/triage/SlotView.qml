@@ -34,7 +34,8 @@ Item {
         return Qt.rgba(grey, grey, grey, 1);
     }
 
-    implicitWidth: Math.max(112, Math.min(180, content.implicitWidth + 24))
+    // As wide as its name asks, from 112 to 180 points; the bar may give it less room, down to 112.
+    implicitWidth: Math.max(112, Math.min(180, nameText.implicitWidth + 15 + 24))
     implicitHeight: content.implicitHeight + 20
     opacity: missingDrive !== "" || isOffloading ? 0.5 : 1
 
@@ -163,8 +164,10 @@ Item {
                         }
                     }
                     Text {
+                        id: nameText
+
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, 180 - 24 - 15)
+                        width: Math.min(implicitWidth, content.width - 15)
                         text: slot.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight

@@ -19,7 +19,32 @@ Item {
     readonly property bool onARoll: triageModel.streak >= 3
     readonly property bool trashTargeted: hoveredAnchor === "trash"
 
+    // Where the window leaves the bar too little room, it gives way so that the buttons never
+    // cover the status: first the progress track narrows, down to 60 points, then the buttons drop
+    // their key caps (the keys still work), then the track narrows on, down to 24.
+    property real trackWidth: 140
+    property bool compact: false
+
     implicitHeight: Math.max(status.implicitHeight, controls.implicitHeight) + 28
+
+    function fit() {
+        const shown = buttons.children;
+        let caps = 0;
+        for (let index = 0; index < shown.length; ++index) {
+            if (shown[index].visible && shown[index]["capRoom"] !== undefined)
+                caps += shown[index]["capRoom"];
+        }
+        const controlsFull = controls.implicitWidth + (compact ? caps : 0);
+        const statusRest = status.implicitWidth - track.width;
+        const room = width - 20 - 14 - 20;
+        compact = statusRest + 60 + controlsFull > room;
+        for (let index = 0; index < shown.length; ++index) {
+            if (shown[index]["capRoom"] !== undefined)
+                shown[index]["showsKey"] = !compact;
+        }
+        trackWidth = Math.max(24, Math.min(140, room - statusRest - controlsFull + (compact ? caps : 0)));
+    }
+    onWidthChanged: fit()
 
     Row {
         id: status
@@ -28,6 +53,7 @@ Item {
         anchors.leftMargin: 20
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
+        onImplicitWidthChanged: bar.fit()
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
@@ -51,9 +77,11 @@ Item {
             ToolTip.delay: 600
         }
         ProgressTrack {
+            id: track
+
             objectName: "progressTrack"
             anchors.verticalCenter: parent.verticalCenter
-            width: 140
+            width: bar.trackWidth
             height: 6
             value: bar.progress
 
@@ -62,6 +90,7 @@ Item {
             }
         }
         Text {
+            objectName: "selectedCount"
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.triageModel.isGrid
             text: bar.triageModel.selection.length + " selected"
@@ -120,12 +149,16 @@ Item {
     AdaptiveGlassContainer {
         id: controls
 
+        objectName: "barControls"
         anchors.right: parent.right
         anchors.rightMargin: 20
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
+        onImplicitWidthChanged: bar.fit()
 
         Row {
+            id: buttons
+
             spacing: 8
 
             move: Transition {
@@ -216,6 +249,9 @@ Item {
         // What an icon-only button does, for a screen reader.
         property string help
         property color tone: Theme.text
+        property bool showsKey: true
+        // What the key cap takes up, which the bar saves when it drops the caps.
+        readonly property real capRoom: keyCap.implicitWidth + 6
 
         focusPolicy: Qt.NoFocus
         Accessible.name: text !== "" ? text : help
@@ -237,7 +273,10 @@ Item {
                 color: barButton.tone
             }
             KeyCap {
+                id: keyCap
+
                 anchors.verticalCenter: parent.verticalCenter
+                visible: barButton.showsKey
                 label: barButton.key
             }
         }

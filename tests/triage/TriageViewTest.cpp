@@ -413,3 +413,59 @@ TEST_F(TriageViewTest, ConfettiGoesOffWhenTheSourceClearsNotWhenItComesBack)
     ASSERT_TRUE(deck);
     EXPECT_EQ(item("confetti")->property("origin").toPointF(), deck->center());
 }
+
+// Nine slots and a full bottom bar (grid mode, a streak, a group to split) at the smallest window and
+// at the default one: every slot can be scrolled into view whole and is no narrower than 112 points,
+// and the buttons leave the progress track and the selection count uncovered.
+TEST_F(TriageViewTest, TheSlotsAndTheBottomBarFitTheSmallestAndTheDefaultWindow)
+{
+    addFiles({"brief.pdf", "hero.png", "notes.txt", "x.png", "x.pdf"});
+    QList<Project> nine;
+    for (int number = 1; number <= 9; ++number) {
+        const QString name = QStringLiteral("Client work %1").arg(number);
+        nine.append(Project {QUuid::createUuid(), name, environment.root() + "/Projects/" + name, number - 1,
+            {}, true, {}, {}});
+    }
+    ASSERT_TRUE(show(nine));
+    model->toggleGrid();
+    const auto group = std::find_if(model->queue().cbegin(), model->queue().cend(),
+        [](const FileItem& card) { return !card.companions.isEmpty(); });
+    ASSERT_NE(group, model->queue().cend());
+    model->setSelection({group->url});
+    model->setStreak(4);
+    ASSERT_TRUE(waitUntil([&] { return item("splitButton") && item("splitButton")->isVisible(); }));
+
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 840)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+        save(QStringLiteral("fit-%1x%2").arg(size.width()).arg(size.height()));
+
+        QQuickItem* scroller = item("slotScroller");
+        ASSERT_NE(scroller, nullptr);
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        for (int number = 1; number <= 9; ++number) {
+            QQuickItem* slot = item(QStringLiteral("slot%1").arg(number));
+            ASSERT_NE(slot, nullptr) << number;
+            EXPECT_GE(slot->width(), 112) << number;
+            const double end = scroller->property("contentWidth").toDouble() - scroller->width();
+            scroller->setProperty("contentX", std::clamp(slot->x(), 0.0, std::max(0.0, end)));
+            const QRectF shown = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+            EXPECT_TRUE(view.contains(shown)) << number;
+            EXPECT_LE(shown.right(), size.width()) << number;
+        }
+        scroller->setProperty("contentX", 0);
+
+        const auto scene = [&](const char* name) {
+            QQuickItem* found = item(name);
+            return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height())) : QRectF();
+        };
+        const QRectF controls = scene("barControls");
+        ASSERT_FALSE(controls.isEmpty());
+        EXPECT_LE(controls.right(), size.width());
+        for (const char* name : {"progressTrack", "selectedCount"}) {
+            EXPECT_GT(scene(name).width(), 0) << name;
+            EXPECT_LE(scene(name).right(), controls.left()) << name;
+        }
+    }
+}
