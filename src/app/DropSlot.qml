@@ -39,34 +39,15 @@ Item {
     }
 
     // The dashed border, drawn inside the tile's edge: dashes of 5 points, gaps of 4.
-    Canvas {
-        id: border
-
+    DashedOutline {
+        objectName: "dropSlotBorder"
         anchors.fill: parent
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const context = getContext("2d");
-            const inset = 0.75;
-            const right = width - inset;
-            const bottom = height - inset;
-            const r = Math.max(0, Math.min(16 - inset, (right - inset) / 2, (bottom - inset) / 2));
-            context.reset();
-            context.strokeStyle = Qt.rgba(tile.color.r, tile.color.g, tile.color.b, 0.9);
-            context.lineWidth = 1.5;
-            context.setLineDash([5, 4]);
-            context.beginPath();
-            context.moveTo(inset + r, inset);
-            context.arcTo(right, inset, right, bottom, r);
-            context.arcTo(right, bottom, inset, bottom, r);
-            context.arcTo(inset, bottom, inset, inset, r);
-            context.arcTo(inset, inset, right, inset, r);
-            context.closePath();
-            context.stroke();
-        }
+        radius: 16
+        color: Qt.rgba(tile.color.r, tile.color.g, tile.color.b, 0.9)
+        lineWidth: 1.5
+        dash: 5
+        gap: 4
     }
-
-    onColorChanged: border.requestPaint()
 
     Row {
         id: label

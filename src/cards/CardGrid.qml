@@ -39,7 +39,8 @@ Item {
         cellHeight: grid.cellHeight + 14
         leftMargin: grid.layout.leftInset
         topMargin: 20
-        bottomMargin: 6
+        // 20 under the last row: a row's 14 of spacing below it are part of its cells.
+        bottomMargin: 20 - 14
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 0

@@ -88,6 +88,42 @@ TEST_F(ViewTest, TheDropSlotPulsesUnlessMotionIsReduced)
     Motion::shared().setReduced(false);
 }
 
+// Its border is dashed 5 on, 4 off along the straight top edge, whatever the line's width.
+TEST_F(ViewTest, TheDropSlotsDashesAreFiveOnFourOff)
+{
+    // Still, so that the edge stays on its row of pixels.
+    Motion::shared().setReduced(true);
+    const struct Restore
+    {
+        ~Restore() { Motion::shared().setReduced(false); }
+    } restore;
+    auto* tile = qobject_cast<QQuickItem*>(
+        show("DropSlot { id: view; anchors.centerIn: parent; width: 300; color: \"#2f7df6\" }"));
+    ASSERT_NE(tile, nullptr);
+    const QPoint origin = tile->mapToScene(QPointF(0, 0)).toPoint();
+    QImage drawn;
+    // Dashed once the border is painted: some of the top edge is darker than the fill.
+    const auto dashes = [&] {
+        drawn = window->grabWindow();
+        const QColor fill = drawn.pixelColor(origin + QPoint(150, 6));
+        QList<int> starts;
+        bool inDash = false;
+        for (int x = 18; x < 300 - 18; ++x) {
+            const QColor pixel = drawn.pixelColor(origin + QPoint(x, 1));
+            const bool dash = pixel.lightness() < fill.lightness() - 30;
+            if (dash && !inDash)
+                starts.append(x);
+            inDash = dash;
+        }
+        return starts;
+    };
+    QList<int> starts;
+    ASSERT_TRUE(waitUntil([&] { return (starts = dashes()).size() > 10; }));
+    const double period = double(starts.last() - starts.first()) / (starts.size() - 1);
+    EXPECT_NEAR(period, 9, 0.5);
+    drawn.save(artefactFolder() + "/drop-slot-dashes.png");
+}
+
 TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 {
     QDir().mkpath(environment.root() + "/Work/Client");
