@@ -127,13 +127,13 @@ Item {
                         size: 14
                         color: Theme.secondaryText
                     }
-                    Text {
+                    RollingCount {
                         id: countText
 
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         visible: slot.missingDrive === ""
-                        text: String(slot.count)
+                        value: slot.count
                         font.pixelSize: Theme.calloutSize
                         font.weight: Font.DemiBold
                         color: slot.count < 1 ? Theme.tertiaryText : Theme.text

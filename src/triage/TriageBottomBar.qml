@@ -61,11 +61,14 @@ Item {
             size: 14
             color: Theme.secondaryText
         }
-        Text {
+        RollingCount {
             id: leftText
 
+            objectName: "cardsLeft"
             anchors.verticalCenter: parent.verticalCenter
-            text: bar.cardsLeft + " left"
+            value: bar.cardsLeft
+            suffix: " left"
+            countsDown: false
             font.pixelSize: Theme.calloutSize
             color: Theme.text
 

@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/Updates.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -189,4 +190,52 @@ TEST_F(ViewTest, ViewsSeeTheProgramsOneModel)
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
     EXPECT_EQ(object->property("model").value<QObject*>(), &app);
+}
+
+// The digits of a count that change roll, up as it rises and down as it falls (always up for a
+// count that does not count down); the others stay still.
+TEST_F(ViewTest, ACountRollsTheDigitsThatChange)
+{
+    QObject* count = show("RollingCount { id: view; value: 19; suffix: \" left\" }");
+    ASSERT_NE(count, nullptr);
+    // The digits' places, units first.
+    const auto places = [&] {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> pending {qobject_cast<QQuickItem*>(count)};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            if (item->property("roll").isValid() && item->isVisible())
+                found.append(item);
+            pending.append(item->childItems());
+        }
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        return found;
+    };
+    const auto rolling = [&] {
+        QString said;
+        for (QQuickItem* place : places())
+            said.prepend(place->property("roll").toDouble() < 1 ? QChar('r') : QChar('-'));
+        return said;
+    };
+    const auto settled = [&] { return waitUntil([&] { return !rolling().contains('r'); }); };
+
+    struct Step
+    {
+        int value;
+        bool countsDown;
+        QString rolls;
+        int direction;
+    };
+    for (const Step& step : {Step {20, true, "rr", 1}, Step {21, true, "-r", 1}, Step {11, true, "r-", -1},
+             Step {9, true, "r", -1}, Step {8, false, "r", 1}}) {
+        ASSERT_TRUE(settled());
+        count->setProperty("countsDown", step.countsDown);
+        count->setProperty("value", step.value);
+        EXPECT_EQ(rolling(), step.rolls) << step.value;
+        EXPECT_EQ(count->property("direction").toInt(), step.direction) << step.value;
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(count)->text(QAccessible::Name), "8 left");
 }
