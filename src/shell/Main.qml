@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Varnholt.Core
 
 // The main window "main": the root view and the menu commands.
@@ -131,7 +130,7 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderPicker
 
         acceptLabel: "Sort This Folder"

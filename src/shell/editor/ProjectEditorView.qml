@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Varnholt.Core
 
@@ -76,16 +75,16 @@ Popup {
     Shortcut {
         sequences: ["Return", "Enter"]
         // The desktop may lack a native folder dialog and show one inside this window.
-        enabled: sheet.opened && !folderDialog.visible
+        enabled: sheet.opened && !folderDialog.showing
         onActivated: sheet.editor.requestSave()
     }
     Shortcut {
         sequence: "Escape"
-        enabled: sheet.opened && !folderDialog.visible
+        enabled: sheet.opened && !folderDialog.showing
         onActivated: sheet.close()
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderDialog
         objectName: "folderDialog"
         currentFolder: sheet.editor.pickerFolder
