@@ -1,4 +1,5 @@
 #include "MainWindowScene.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
@@ -364,3 +365,53 @@ TEST_F(MainWindowTest, TheMenuBarAnswersWhileTheEditorSheetIsOpen)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !app->projects().projectDraft(); }));
 }
+
+// Under a dark desktop palette the window is dark and what it names reads light on it: a card's
+// title, a project's name in the sidebar, and the Offload page's texts.
+TEST_F(MainWindowTest, ADarkPaletteGivesADarkWindowWithReadableNames)
+{
+    useDarkPalette();
+    struct LightAgain
+    {
+        ~LightAgain() { QGuiApplication::setPalette(QPalette()); }
+    } lightAgain;
+    const Source downloads = source("Downloads");
+    writeFile(downloads.path + "/Quarterly report.pdf", "pages");
+    AppState state = onboarded({downloads});
+    state.projects.append({QUuid::createUuid(), "Acme Rebrand", source("Acme").path, 2, {}, true, std::nullopt,
+        std::nullopt});
+    ASSERT_TRUE(show(state));
+    const auto shown = [&](const char* name) {
+        QQuickItem* found = nullptr;
+        waitUntil([&] {
+            const QList<QQuickItem*> items = visibleItems(window->contentItem(), name);
+            found = items.isEmpty() ? nullptr : items.first();
+            return found && found->width() > 0;
+        });
+        return found;
+    };
+    const auto contrast = [&](QQuickItem* item) {
+        const QImage picture = window->grabWindow();
+        const qreal ratio = picture.devicePixelRatio();
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return inkContrast(picture, QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect());
+    };
+    QQuickItem* title = shown("cardTitle");
+    QQuickItem* project = shown("projectName");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(project, nullptr);
+    save("main-window-dark");
+    EXPECT_GE(contrast(title), 4.5);
+    EXPECT_GE(contrast(project), 4.5);
+
+    app->setSelection(SidebarItem::offload());
+    QQuickItem* heading = shown("contentUnavailableTitle");
+    ASSERT_NE(heading, nullptr);
+    save("main-window-dark-offload");
+    EXPECT_GE(contrast(heading), 4.5);
+    const QImage picture = window->grabWindow();
+    const QPointF corner = heading->mapToScene({-20, -20});
+    EXPECT_LT(QColor(picture.pixel((corner * picture.devicePixelRatio()).toPoint())).lightnessF(), 0.4)
+        << "the page's ground is dark";
+}
+
