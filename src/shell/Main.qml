@@ -10,8 +10,11 @@ ApplicationWindow {
     title: "Varnholt"
     width: 1240
     height: 840
-    minimumWidth: 1000
-    minimumHeight: 680
+    // The size the layout is made for, or less where the screen has less room: the window must
+    // fit, its title bar too.
+    minimumWidth: Math.min(1000, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(680, Screen.desktopAvailableHeight - titleBarAllowance)
+    readonly property int titleBarAllowance: 40
     // The launch decides whether it shows.
     visible: false
 

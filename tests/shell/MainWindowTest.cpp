@@ -13,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,7 +109,10 @@ TEST_F(MainWindowTest, ShowsMainAtItsDefaultSizeWithoutWarnings)
     EXPECT_EQ(window->title(), "Varnholt");
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->size(), QSize(1240, 840));
-    EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
+    // The size the layout is made for, on a screen with room for it.
+    const QSize room = window->screen()->availableSize();
+    if (room.width() >= 1000 && room.height() >= 760)
+        EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
     save("main-window-empty");
 }
 
@@ -415,3 +419,55 @@ TEST_F(MainWindowTest, ADarkPaletteGivesADarkWindowWithReadableNames)
         << "the page's ground is dark";
 }
 
+// The window's minimum fits the screen, and at the smallest a 1024 by 640 screen leaves it (its
+// title bar and a panel taken off) the sorting screen's bottom bar, the editor's buttons and the
+// practice's footer are all inside the window.
+TEST_F(MainWindowTest, EveryScreenFitsTheSmallestWindowOfASmallScreen)
+{
+    AppState state = onboarded({source("Downloads")});
+    writeFile(state.sources.first().path + "/Quarterly report.pdf", "pages");
+    state.onboarded = false;
+    ASSERT_TRUE(show(state));
+    const QSize available = window->screen()->availableSize();
+    EXPECT_LE(window->minimumWidth(), available.width());
+    EXPECT_LE(window->minimumHeight(), available.height());
+    window->resize(1000, 560);
+
+    const auto inside = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        const bool shown = waitUntil([&] {
+            const QList<QQuickItem*> items = visibleItems(window->contentItem(), name);
+            item = items.isEmpty() ? nullptr : items.first();
+            return item && item->width() > 0;
+        });
+        if (!shown)
+            return testing::AssertionFailure() << name << " is not shown";
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!QRectF(0, 0, window->width(), window->height()).contains(box))
+            return testing::AssertionFailure() << name << " lies at " << box.x() << "," << box.y() << " "
+                                               << box.width() << "x" << box.height() << ", out of the window";
+        return testing::AssertionSuccess();
+    };
+
+    auto* onboarding = window->findChild<OnboardingModel*>();
+    ASSERT_NE(onboarding, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        if (onboarding->step() != OnboardingModel::Practice)
+            onboarding->next();
+        return onboarding->step() == OnboardingModel::Practice;
+    }));
+    save("main-window-small-practice");
+    EXPECT_TRUE(inside("startSortingButton"));
+    EXPECT_TRUE(inside("practiceLegend"));
+
+    onboarding->finish();
+    ASSERT_FALSE(app->isOnboarding());
+    save("main-window-small-sorting");
+    EXPECT_TRUE(inside("trashButton"));
+    EXPECT_TRUE(inside("gridButton"));
+
+    app->projects().beginNewProject();
+    save("main-window-small-editor");
+    EXPECT_TRUE(inside("save"));
+    EXPECT_TRUE(inside("cancel"));
+}

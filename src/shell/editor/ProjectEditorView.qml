@@ -23,7 +23,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 600
-    height: 640
+    // Shorter in a window too low for it: what is above the buttons scrolls.
+    height: Math.min(640, parent ? parent.height - 24 : 640)
     modal: false
     dim: false
     focus: true
