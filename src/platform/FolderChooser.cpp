@@ -20,6 +20,8 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString chooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 // The first version of the chooser that can be asked for a folder.
 constexpr uint folderChooserVersion = 3;
+// How long a portal that is still starting may take to say whether it is there.
+constexpr int versionTimeoutMs = 5000;
 
 QString localPath(const QUrl& url)
 {
@@ -51,7 +53,7 @@ void DesktopFolderChooser::open(
     QDBusMessage version = QDBusMessage::createMethodCall(
         portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     version << chooserInterface << QStringLiteral("version");
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(version), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(version, versionTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, watcher, title, acceptLabel, startFolder, window] {
             watcher->deleteLater();
