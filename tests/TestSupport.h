@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,6 +38,12 @@ QList<MoveRecord> journalRecords();
 
 // The folder where tests leave artefacts worth looking at (screenshots).
 QString artefactFolder();
+
+// Gives the application a dark palette, as a dark desktop theme does; QPalette() undoes it.
+void useDarkPalette();
+// The contrast ratio (1 to 21) between the strongest ink in `area` of a picture and the colour
+// most of that area has, its background: how well a text drawn there reads.
+double inkContrast(const QImage& picture, const QRect& area);
 
 // Work a test runs in a process of its own, to kill it part-way: registered by name at start-up
 // (`static const bool registered = registerChildWork("name", &work);`) and run instead of the

@@ -117,6 +117,7 @@ Item {
             opacity: face.showsName ? 1 : 0
 
             Label {
+                objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: face.card.title
                 textFormat: Text.PlainText

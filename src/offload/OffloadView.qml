@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Varnholt.Core
 
@@ -400,7 +399,7 @@ Item {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderPicker
 
         title: "Choose a folder on " + offloadPage.driveName

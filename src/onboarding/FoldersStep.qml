@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Varnholt.Core
 
 // The second page: which folders to sort. A tile per folder, switched on or off with a click,
@@ -228,7 +227,7 @@ FocusScope {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderDialog
 
         title: "Choose a folder that collects clutter. Files only move when you say so."

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Varnholt.Core
 
 // The third page: a first project, its name, colour, folder and subfolders, with the keys that
@@ -309,7 +308,7 @@ FocusScope {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: projectFolderDialog
 
         title: "Choose your project’s folder, or make one with New Folder."

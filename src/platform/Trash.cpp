@@ -30,7 +30,7 @@ QString parentOf(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString joined(const QString& folder, const QString& name)
+QString inFolder(const QString& folder, const QString& name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
@@ -116,17 +116,17 @@ TrashFolder trashFolderFor(const QString& item, const QString& canonicalItem, de
     const QString top = topFolderOf(parentOf(canonicalItem), device);
     const QString uid = QString::number(::getuid());
     // A shared Trash counts only when an administrator made it a real folder with the sticky bit.
-    const QString shared = joined(top, QStringLiteral(".Trash"));
+    const QString shared = inFolder(top, QStringLiteral(".Trash"));
     struct stat info
     {
     };
     if (::lstat(nativePath(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode)
         && (info.st_mode & S_ISVTX)) {
-        const QString own = joined(shared, uid);
+        const QString own = inFolder(shared, uid);
         if (makeTrashFolders(own))
             return {own, top};
     }
-    const QString own = joined(top, QStringLiteral(".Trash-") + uid);
+    const QString own = inFolder(top, QStringLiteral(".Trash-") + uid);
     if (!makeTrashFolders(own))
         failTrashing(item, errno == EEXIST ? ENOTDIR : errno);
     return {own, top};
@@ -184,7 +184,7 @@ QString homeTrashFolder()
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.startsWith(u'/'))
-        return joined(cleanPath(dataHome), QStringLiteral("Trash"));
+        return inFolder(cleanPath(dataHome), QStringLiteral("Trash"));
     return QDir::homePath() + QLatin1String("/.local/share/Trash");
 }
 
@@ -210,7 +210,7 @@ TrashTarget locateTrash(const QString& path)
     const auto attributes = itemAttributes(item);
     if (!attributes)
         failTrashing(item, errno);
-    const QString canonicalItem = joined(canonicalFolder(parentOf(item), item), nameOf(item));
+    const QString canonicalItem = inFolder(canonicalFolder(parentOf(item), item), nameOf(item));
     TrashFolder trash = trashFolderFor(item, canonicalItem, attributes->st_dev);
     QByteArray info = trashInfo(canonicalItem, trash.top);
     return {item, std::move(trash), std::move(info)};

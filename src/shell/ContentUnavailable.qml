@@ -22,8 +22,10 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: unavailable.symbol
             size: 40
+            color: Theme.secondaryText
         }
         Label {
+            objectName: "contentUnavailableTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: unavailable.title

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Varnholt.Core
 
 // The main window "main": the root view and the menu commands.
@@ -13,10 +12,31 @@ ApplicationWindow {
            ? RootState.triageModel.sourceName : "Varnholt"
     width: 1240
     height: 840
-    minimumWidth: 1000
-    minimumHeight: 680
+    // The size the layout is made for, or less where the screen has less room: the window must
+    // fit, its title bar too.
+    minimumWidth: Math.min(1000, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(680, Screen.desktopAvailableHeight - titleBarAllowance)
+    readonly property int titleBarAllowance: 40
     // The launch decides whether it shows.
     visible: false
+
+    // Controls take their colours from the desktop's palette through the Theme (the style's own
+    // palette is always light), so a dark desktop gives a dark window.
+    palette.window: Theme.window
+    palette.windowText: Theme.text
+    palette.base: Theme.system.base
+    palette.alternateBase: Theme.system.alternateBase
+    palette.text: Theme.system.text
+    palette.button: Theme.system.button
+    palette.buttonText: Theme.system.buttonText
+    palette.light: Theme.system.light
+    palette.midlight: Theme.system.midlight
+    palette.mid: Theme.system.mid
+    palette.dark: Theme.system.dark
+    palette.shadow: Theme.system.shadow
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.system.highlightedText
+    palette.placeholderText: Theme.tertiaryText
 
     // Ctrl+Z: the folder drop or the source's last action, else the text field being edited.
     function undo() {
@@ -133,7 +153,7 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderPicker
 
         acceptLabel: "Sort This Folder"

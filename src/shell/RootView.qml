@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Varnholt.Core
 
 // The main window's content: onboarding, or the sidebar beside the detail column. It also holds
@@ -143,12 +142,12 @@ Item {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: sourcePicker
 
         onAccepted: RootState.chooseFolder(selectedFolder)
-        onVisibleChanged: {
-            if (!visible)
+        onShowingChanged: {
+            if (!showing)
                 root.choosingSource = false;
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Varnholt.Core
 
@@ -282,7 +281,7 @@ FocusScope {
                 onClosed: triageRoot.forceActiveFocus()
             }
 
-            FolderDialog {
+            FolderChooser {
                 id: folderChooser
 
                 onAccepted: triageScreen.chooseSource(selectedFolder)

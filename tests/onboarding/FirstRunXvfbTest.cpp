@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -68,6 +69,63 @@ TEST(FirstRun, FromAnEmptyHomeToSortingDownloadsByKeyboard)
     EXPECT_TRUE(state.projects.isEmpty());
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(QFile::exists(journalPath()));
+
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
+    EXPECT_EQ(varnholt.exitCode(), 0);
+}
+
+// A first run whose project folder is made in the chooser: it opens in the home folder (there is no Documents folder), New
+// Folder makes the folder there, and Use This Folder takes it for the project.
+TEST(FirstRun, MakesTheProjectFolderInTheChooser)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    const QString downloads = QDir::homePath() + "/Downloads";
+    writeFile(downloads + "/report.pdf", "report");
+    const QString brand = QDir::homePath() + "/Brand";
+
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
+    QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    ASSERT_TRUE(startProgram(varnholt));
+    const auto press = [&](const QString& keys, const QStringList& shown, const QString& focused = {}) {
+        EXPECT_TRUE(waitForNames(varnholt, shown, focused)) << keys.toStdString();
+        xdotool({"key", keys});
+    };
+
+    press("Return", {"Let’s Tidy Up"});
+    press("Return", {"What should we sort?", "Continue"});
+    ASSERT_TRUE(waitForNames(varnholt, {"Make your first project"}));
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Choose Folder…"));
+    // The home folder's own subfolders are listed: the chooser started there.
+    const bool home = waitForNames(varnholt, {"Use This Folder", "Downloads"}, "Folder path");
+    EXPECT_TRUE(saveScreen("firstrun-xvfb-chooser"));
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(pressControl(varnholt, "push button", "New Folder"));
+    press("B", {}, "Name of the new folder");
+    xdotool({"type", "rand"});
+    press("Return", {"Create"});
+    // The chooser went into the new folder, which is empty.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(brand).isDir(); }));
+    ASSERT_TRUE(waitForNames(varnholt, {}, "Folder path"));
+    EXPECT_TRUE(saveScreen("firstrun-xvfb-chooser-new-folder"));
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Use This Folder"));
+
+    // The project is named after its folder; creating it leads on to the practice, skipped here.
+    ASSERT_TRUE(waitForNames(varnholt, {"Change…"}));
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Create Project"));
+    ASSERT_TRUE(waitForNames(varnholt, {"Try a few practice cards"}));
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Skip Practice"));
+    ASSERT_TRUE(waitUntil([] { return AppState::load().onboarded == true; }));
+
+    const AppState state = AppState::load();
+    ASSERT_EQ(state.projects.size(), 1);
+    EXPECT_EQ(state.projects.first().rootPath, brand);
+    EXPECT_EQ(state.projects.first().name, "Brand");
+    EXPECT_TRUE(QFileInfo(brand).isDir());
 
     varnholt.terminate();
     ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));

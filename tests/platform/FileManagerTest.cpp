@@ -1,4 +1,5 @@
 #include "platform/FileManager.h"
+#include "PrivateBus.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -50,44 +51,6 @@ public:
     QStringList startupIDs;
 };
 
-// A session bus of the test's own, so that nothing reaches the desktop running the tests.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const QString program = QStandardPaths::findExecutable("dbus-daemon");
-        if (program.isEmpty())
-            return;
-        const QString config = writeFile(m_dir.filePath("bus.conf"),
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(m_dir.path())
-                .toUtf8());
-        m_daemon.start(program, {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForReadyRead(waitBudget(5000)))
-            return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus("file manager");
-        QDBusConnection::disconnectFromBus("program");
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-
-    QString address;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-};
-
 } // namespace
 
 TEST(FileManager, ContainingFoldersOnceEach)
@@ -116,12 +79,12 @@ TEST(FileManager, AFileManagerOnTheBusShowsTheItems)
     PrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon is not available to run a private bus";
-    QDBusConnection fileManager = QDBusConnection::connectToBus(bus.address, "file manager");
+    QDBusConnection fileManager = bus.connect("file manager");
     ASSERT_TRUE(fileManager.isConnected());
     QTemporaryDir dir;
     const QString file = writeFile(dir.filePath("Downloads/a b#.pdf"), "pages");
     OpenedUrls opened;
-    QDBusConnection program = QDBusConnection::connectToBus(bus.address, "program");
+    QDBusConnection program = bus.connect("program");
 
     // Nobody answers yet: the folder opens instead.
     revealInFileManager({file}, program);

@@ -1,4 +1,5 @@
 #include "MainWindowScene.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/TriageModel.h"
@@ -12,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,7 +109,10 @@ TEST_F(MainWindowTest, ShowsMainAtItsDefaultSizeWithoutWarnings)
     EXPECT_EQ(window->title(), "Varnholt");
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->size(), QSize(1240, 840));
-    EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
+    // The size the layout is made for, on a screen with room for it.
+    const QSize room = window->screen()->availableSize();
+    if (room.width() >= 1000 && room.height() >= 760)
+        EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
     save("main-window-empty");
 }
 
@@ -363,4 +368,106 @@ TEST_F(MainWindowTest, TheMenuBarAnswersWhileTheEditorSheetIsOpen)
     ASSERT_TRUE(waitUntil([&] { return name->hasActiveFocus(); }));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !app->projects().projectDraft(); }));
+}
+
+// Under a dark desktop palette the window is dark and what it names reads light on it: a card's
+// title, a project's name in the sidebar, and the Offload page's texts.
+TEST_F(MainWindowTest, ADarkPaletteGivesADarkWindowWithReadableNames)
+{
+    useDarkPalette();
+    struct LightAgain
+    {
+        ~LightAgain() { QGuiApplication::setPalette(QPalette()); }
+    } lightAgain;
+    const Source downloads = source("Downloads");
+    writeFile(downloads.path + "/Quarterly report.pdf", "pages");
+    AppState state = onboarded({downloads});
+    state.projects.append({QUuid::createUuid(), "Acme Rebrand", source("Acme").path, 2, {}, true, std::nullopt,
+        std::nullopt});
+    ASSERT_TRUE(show(state));
+    const auto shown = [&](const char* name) {
+        QQuickItem* found = nullptr;
+        waitUntil([&] {
+            const QList<QQuickItem*> items = visibleItems(window->contentItem(), name);
+            found = items.isEmpty() ? nullptr : items.first();
+            return found && found->width() > 0;
+        });
+        return found;
+    };
+    const auto contrast = [&](QQuickItem* item) {
+        const QImage picture = window->grabWindow();
+        const qreal ratio = picture.devicePixelRatio();
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return inkContrast(picture, QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect());
+    };
+    QQuickItem* title = shown("cardTitle");
+    QQuickItem* project = shown("projectName");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(project, nullptr);
+    save("main-window-dark");
+    EXPECT_GE(contrast(title), 4.5);
+    EXPECT_GE(contrast(project), 4.5);
+
+    app->setSelection(SidebarItem::offload());
+    QQuickItem* heading = shown("contentUnavailableTitle");
+    ASSERT_NE(heading, nullptr);
+    save("main-window-dark-offload");
+    EXPECT_GE(contrast(heading), 4.5);
+    const QImage picture = window->grabWindow();
+    const QPointF corner = heading->mapToScene({-20, -20});
+    EXPECT_LT(QColor(picture.pixel((corner * picture.devicePixelRatio()).toPoint())).lightnessF(), 0.4)
+        << "the page's ground is dark";
+}
+
+// The window's minimum fits the screen, and at the smallest a 1024 by 640 screen leaves it (its
+// title bar and a panel taken off) the sorting screen's bottom bar, the editor's buttons and the
+// practice's footer are all inside the window.
+TEST_F(MainWindowTest, EveryScreenFitsTheSmallestWindowOfASmallScreen)
+{
+    AppState state = onboarded({source("Downloads")});
+    writeFile(state.sources.first().path + "/Quarterly report.pdf", "pages");
+    state.onboarded = false;
+    ASSERT_TRUE(show(state));
+    const QSize available = window->screen()->availableSize();
+    EXPECT_LE(window->minimumWidth(), available.width());
+    EXPECT_LE(window->minimumHeight(), available.height());
+    window->resize(1000, 560);
+
+    const auto inside = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        const bool shown = waitUntil([&] {
+            const QList<QQuickItem*> items = visibleItems(window->contentItem(), name);
+            item = items.isEmpty() ? nullptr : items.first();
+            return item && item->width() > 0;
+        });
+        if (!shown)
+            return testing::AssertionFailure() << name << " is not shown";
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!QRectF(0, 0, window->width(), window->height()).contains(box))
+            return testing::AssertionFailure() << name << " lies at " << box.x() << "," << box.y() << " "
+                                               << box.width() << "x" << box.height() << ", out of the window";
+        return testing::AssertionSuccess();
+    };
+
+    auto* onboarding = window->findChild<OnboardingModel*>();
+    ASSERT_NE(onboarding, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        if (onboarding->step() != OnboardingModel::Practice)
+            onboarding->next();
+        return onboarding->step() == OnboardingModel::Practice;
+    }));
+    save("main-window-small-practice");
+    EXPECT_TRUE(inside("startSortingButton"));
+    EXPECT_TRUE(inside("practiceLegend"));
+
+    onboarding->finish();
+    ASSERT_FALSE(app->isOnboarding());
+    save("main-window-small-sorting");
+    EXPECT_TRUE(inside("trashButton"));
+    EXPECT_TRUE(inside("gridButton"));
+
+    app->projects().beginNewProject();
+    save("main-window-small-editor");
+    EXPECT_TRUE(inside("save"));
+    EXPECT_TRUE(inside("cancel"));
 }

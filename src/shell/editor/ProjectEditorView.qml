@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Varnholt.Core
 
@@ -24,7 +23,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 600
-    height: 640
+    // Shorter in a window too low for it: what is above the buttons scrolls.
+    height: Math.min(640, parent ? parent.height - 24 : 640)
     modal: false
     dim: false
     focus: true
@@ -76,16 +76,16 @@ Popup {
     Shortcut {
         sequences: ["Return", "Enter"]
         // The desktop may lack a native folder dialog and show one inside this window.
-        enabled: sheet.opened && !folderDialog.visible
+        enabled: sheet.opened && !folderDialog.showing
         onActivated: sheet.editor.requestSave()
     }
     Shortcut {
         sequence: "Escape"
-        enabled: sheet.opened && !folderDialog.visible
+        enabled: sheet.opened && !folderDialog.showing
         onActivated: sheet.close()
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderDialog
         objectName: "folderDialog"
         currentFolder: sheet.editor.pickerFolder

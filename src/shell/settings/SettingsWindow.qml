@@ -12,6 +12,24 @@ Window {
     height: Math.max(120, settings.implicitHeight)
     color: Theme.window
 
+    // Controls take their colours from the desktop's palette through the Theme (the style's own
+    // palette is always light), so a dark desktop gives a dark window.
+    palette.window: Theme.window
+    palette.windowText: Theme.text
+    palette.base: Theme.system.base
+    palette.alternateBase: Theme.system.alternateBase
+    palette.text: Theme.system.text
+    palette.button: Theme.system.button
+    palette.buttonText: Theme.system.buttonText
+    palette.light: Theme.system.light
+    palette.midlight: Theme.system.midlight
+    palette.mid: Theme.system.mid
+    palette.dark: Theme.system.dark
+    palette.shadow: Theme.system.shadow
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.system.highlightedText
+    palette.placeholderText: Theme.tertiaryText
+
     SettingsView {
         id: settings
         anchors.fill: parent

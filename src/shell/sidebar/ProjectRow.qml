@@ -75,6 +75,7 @@ ItemDelegate {
             spacing: 1
 
             Label {
+                objectName: "projectName"
                 Layout.fillWidth: true
                 text: row.name
                 textFormat: Text.PlainText

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Varnholt.Core
 
 // The main window's sidebar: the folders to sort, the projects with their slot keys, and the
@@ -359,12 +358,12 @@ Rectangle {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderChooser
 
         onAccepted: sidebar.addSource(selectedFolder)
-        onVisibleChanged: {
-            if (!visible)
+        onShowingChanged: {
+            if (!showing)
                 sidebarView.addingSource = false;
         }
     }

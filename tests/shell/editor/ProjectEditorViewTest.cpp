@@ -154,9 +154,11 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     click(item("chooseFolder"));
     QObject* picker = sheet()->findChild<QObject*>("folderDialog");
     ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->property("visible").toBool());
+    auto* pickerSheet = picker->findChild<QObject*>("folderChooserSheet");
+    ASSERT_TRUE(pickerSheet);
+    EXPECT_TRUE(waitUntil([&] { return pickerSheet->property("opened").toBool(); }));
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !picker->property("showing").toBool(); }));
     settle();
     EXPECT_TRUE(sheetSettles(true));
     EXPECT_EQ(editor()->rootPath(), "");

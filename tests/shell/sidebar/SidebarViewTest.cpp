@@ -229,13 +229,9 @@ TEST_F(SidebarTest, ClicksSelectSourcesAndTheOffloadPageButNeverProjects)
     // "Add folder…" shows the folder chooser until it closes.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("addFolderRow", "Add folder…")));
     EXPECT_TRUE(view->property("addingSource").toBool());
-    QObject* chooser = nullptr;
-    for (QObject* child : view->findChildren<QObject*>()) {
-        if (child->inherits("QQuickFolderDialog"))
-            chooser = child;
-    }
+    auto* chooser = view->findChild<QObject*>("folderChooserSheet");
     ASSERT_NE(chooser, nullptr);
-    EXPECT_TRUE(chooser->property("visible").toBool());
+    ASSERT_TRUE(waitUntil([&] { return chooser->property("opened").toBool(); }));
     QMetaObject::invokeMethod(chooser, "reject");
     ASSERT_TRUE(waitUntil([&] { return !view->property("addingSource").toBool(); }));
     EXPECT_EQ(app->state().sources.size(), 2);

@@ -139,18 +139,6 @@ protected:
         m_panel->grabWindow().save(artefactFolder() + "/" + name + ".png");
     }
 
-    static void useDarkPalette()
-    {
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
-        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-        QGuiApplication::setPalette(dark);
-    }
 
     QTemporaryDir m_dir;
     int m_folders = 0;
