@@ -1,6 +1,7 @@
 #include "triage/TriageScreen.h"
 
 #include "app/AppModel.h"
+#include "cards/CardText.h"
 #include "cards/DesignPalette.h"
 #include "engine/TriageModel.h"
 #include "model/ProjectLocation.h"
@@ -444,7 +445,7 @@ QVariantMap TriageScreen::fileDetails(const QString& path)
     const QLocale locale;
     const QString size = S_ISDIR(info->st_mode)
         ? QString()
-        : locale.formattedDataSize(info->st_size, 1, QLocale::DataSizeSIFormat);
+        : cardText::byteCount(info->st_size, locale); // as the card writes it
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
         qint64(info->st_mtim.tv_sec) * 1000 + info->st_mtim.tv_nsec / 1000000);
     // Day, month, hour and minute: some locales' short time carries seconds.
@@ -624,7 +625,6 @@ QCoro::Task<> TriageScreen::showConflict(ConflictPrompt prompt)
     const auto tile = [&](QVariantMap map, const QString& path) {
         map.insert("path", path);
         map.insert("kind", fileKind::rawValue(prompt.item.kind));
-        map.insert("symbol", fileKind::symbol(prompt.item.kind));
         return map;
     };
     const QVariantMap details {{"id", stored::uuidText(prompt.id)},

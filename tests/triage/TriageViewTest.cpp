@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -280,6 +281,50 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     ASSERT_TRUE(waitUntil([&] { return item("toast") != nullptr; }));
     EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
     save("toast");
+}
+
+// The clash sheet shows both files as their cards do: a picture with transparency lies on the
+// checkerboard, not on a tint.
+TEST_F(TriageViewTest, TheClashSheetShowsPicturesAsTheCardsDo)
+{
+    QImage logo(200, 200, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        painter.setBrush(QColor(200, 30, 30));
+        painter.drawEllipse(QRect(60, 60, 80, 80));
+    }
+    ASSERT_TRUE(QDir().mkpath(downloads.path));
+    ASSERT_TRUE(logo.save(downloads.path + "/logo.png"));
+    ASSERT_TRUE(logo.save(beta.rootPath + "/logo.png"));
+    ASSERT_TRUE(show());
+    model->setConflict(ConflictPrompt {
+        QUuid::createUuid(), model->queue().first(), beta.rootPath + "/logo.png", beta, Role::topLevel()});
+
+    QList<QQuickItem*> pictures;
+    ASSERT_TRUE(waitUntil([&] {
+        pictures = visibleItems(window->contentItem(), "clashPicture");
+        return pictures.size() == 2 && std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem* picture) {
+            return picture->isVisible() && picture->property("isTransparent").toBool();
+        });
+    })) << pictures.size();
+    // Left of the fitted logo, squares of 4 points in two greys.
+    QImage screen;
+    const auto checkered = [&](QQuickItem* picture) {
+        screen = window->grabWindow();
+        const qreal ratio = screen.devicePixelRatio();
+        const auto grey = [&](double x, double y) {
+            return screen.pixelColor((picture->mapToScene(QPointF(x, y)) * ratio).toPoint());
+        };
+        const QColor one = grey(22, 74), next = grey(26, 74);
+        const auto near = [](const QColor& seen, int level) {
+            return seen.red() == seen.blue() && seen.green() == seen.blue() && std::abs(seen.red() - level) <= 3;
+        };
+        return (near(one, 153) && near(next, 128)) || (near(one, 128) && near(next, 153));
+    };
+    for (QQuickItem* picture : pictures)
+        EXPECT_TRUE(waitUntil([&] { return checkered(picture); }));
+    save("conflict-transparent");
 }
 
 // A group opened in the grid leaves the keys with the screen: U splits it, Escape closes it.
