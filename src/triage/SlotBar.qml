@@ -49,6 +49,7 @@ Item {
                 required property int count
                 required property int bump
                 required property list<string> recentKinds
+                required property list<string> recentPictures
                 readonly property string anchor: "slot:" + projectID
 
                 objectName: "slot" + number
@@ -70,6 +71,7 @@ Item {
                     isOffloading: place.isOffloading
                     count: place.count
                     recentKinds: place.recentKinds
+                    recentPictures: place.recentPictures
                     isPending: bar.triageModel.pendingProjectID === place.projectID
                     isTargeted: bar.hoveredAnchor === place.anchor
                     breathes: bar.screen.breathingProjectID === place.projectID

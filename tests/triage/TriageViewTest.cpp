@@ -283,6 +283,39 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     save("toast");
 }
 
+// A card that lands in a slot shows its own picture in the slot's fan, read where the file went.
+TEST_F(TriageViewTest, TheSlotFanShowsTheLandedFilesPicture)
+{
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(QColor(230, 40, 40));
+    ASSERT_TRUE(QDir().mkpath(downloads.path));
+    ASSERT_TRUE(photo.save(downloads.path + "/sunset.png"));
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_1);
+    QTest::keyClick(window, Qt::Key_R);
+    const QString landed = acme.rootPath + "/Renders/sunset.png";
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(landed); }));
+
+    QQuickItem* picture = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QQuickItem*> pictures = visibleItems(window->contentItem(), "fanPicture");
+        picture = pictures.size() == 1 ? pictures.first() : nullptr;
+        return picture && picture->property("url").toString() == landed
+            && picture->property("hasThumbnail").toBool();
+    }));
+    EXPECT_FALSE(picture->property("isIcon").toBool());
+    // The fan peeks out above the slot: its top part shows.
+    const auto peeking = [&] {
+        const QImage screen = window->grabWindow();
+        return screen.pixelColor((picture->mapToScene(QPointF(13, 5)) * screen.devicePixelRatio()).toPoint());
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const QColor seen = peeking();
+        return seen.red() > 150 && seen.green() < 90 && seen.blue() < 90;
+    })) << peeking().name().toStdString();
+    save("slot-fan");
+}
+
 // The clash sheet shows both files as their cards do: a picture with transparency lies on the
 // checkerboard, not on a tint.
 TEST_F(TriageViewTest, TheClashSheetShowsPicturesAsTheCardsDo)
