@@ -5,13 +5,13 @@ import Varnholt.Core
 // A 3D model file's live face: the model turning slowly about its vertical axis on a small dark
 // stage, drawn over the card's still picture of it (which shows the same view). Nothing is drawn
 // until the model has been read, nor ever when it cannot be; without a 3D scene graph (software
-// rendering) the still picture stays. The model turns only while `active` (the front card under
-// the pointer) and the window can be seen; otherwise nothing moves and no frame is drawn.
+// rendering) the still picture stays. The model turns for as long as it is shown while its window
+// is seen and in use: hidden, minimised or left for another window, nothing moves and no frame is
+// drawn.
 Item {
     id: turntable
 
     required property string path
-    property bool active: false
     // Read when the model arrives: a model already shown keeps turning, or not.
     property bool spins: true
 
@@ -107,8 +107,9 @@ Item {
             FrameAnimation {
                 id: spin
 
-                running: geometry.loaded && turntable.spins && turntable.active
+                running: geometry.loaded && turntable.spins
                          && Theme.canBeSeen(turntable.visible, turntable.Window.visibility)
+                         && turntable.Window.active
                 onTriggered: pivot.turn = (pivot.turn + spin.frameTime * 360 / 14) % 360
             }
         }

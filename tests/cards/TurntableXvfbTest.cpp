@@ -4,7 +4,7 @@
 #include <QPointer>
 
 // A 3D model's live face on a real window that draws 3D: the model comes from the preview
-// helper, turns only while it is active and seen, and a model read for an earlier file never
+// helper, turns while its window is seen and in use, and a model read for an earlier file never
 // lands on the face.
 namespace {
 
@@ -31,18 +31,18 @@ qsizetype triangles(const ModelGeometry& geometry)
 
 } // namespace
 
-TEST_F(Turntable, TurnsOnlyWhileActiveAndShowsTheModel)
+TEST_F(Turntable, TurnsWhileItsWindowIsSeenAndInUse)
 {
     const QString path = writeFile(downloads + "/pyramid.obj", pyramidObj);
-    QObject* turntable = show("Turntable { id: view; width: 380; height: 323; path: \"" + path.toUtf8()
-            + "\"; active: false }\n",
-        QSize(400, 340));
+    QObject* turntable = show(
+        "Turntable { id: view; width: 380; height: 323; path: \"" + path.toUtf8() + "\" }\n", QSize(400, 340));
     ASSERT_NE(turntable, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), waitBudget(eventWait)));
     ASSERT_TRUE(waitUntil([&] { return turntable->property("loaded").toBool(); }));
-    EXPECT_FALSE(turntable->property("turning").toBool());
-
-    turntable->setProperty("active", true);
+    // It turns with no pointer over it.
     EXPECT_TRUE(turntable->property("turning").toBool());
+
     // The stage fades in, with the model in the middle of it.
     QImage screen;
     const auto contrast = [&] {
@@ -53,6 +53,25 @@ TEST_F(Turntable, TurnsOnlyWhileActiveAndShowsTheModel)
     };
     EXPECT_TRUE(waitUntil([&] { return contrast() > 20; })) << contrast();
     screen.save(artefactFolder() + "/model-turntable.png");
+
+    // Another window in use, this one minimised or hidden: nothing turns, so no frame is drawn.
+    QWindow elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !window->isActive(); }));
+    EXPECT_FALSE(turntable->property("turning").toBool());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), waitBudget(eventWait)));
+    EXPECT_TRUE(turntable->property("turning").toBool());
+
+    window->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return window->visibility() == QWindow::Minimized; }));
+    EXPECT_FALSE(turntable->property("turning").toBool());
+    window->showNormal();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), waitBudget(eventWait)));
+    EXPECT_TRUE(turntable->property("turning").toBool());
 
     window->hide();
     EXPECT_FALSE(turntable->property("turning").toBool());
