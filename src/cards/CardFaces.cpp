@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "cards/CardGeometry.h"
+#include "cards/CardText.h"
 #include "cards/FrameStore.h"
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
@@ -89,6 +90,11 @@ double CardFaces::deckTilt(const QString& url) const
 int CardFaces::deckDepth(int waiting) const
 {
     return cards::deckDepthForCount(waiting);
+}
+
+QString CardFaces::elideMiddle(const QString& text, const QFont& font, double width, int lines) const
+{
+    return cardText::elideMiddle(text, font, width, lines);
 }
 
 GridColumns CardFaces::gridLayout(double width) const

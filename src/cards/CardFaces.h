@@ -3,6 +3,7 @@
 #include "cards/CardFace.h"
 #include "model/FileItem.h"
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QVariantMap>
@@ -74,6 +75,8 @@ public:
     Q_INVOKABLE double deckTilt(const QString& url) const;
     Q_INVOKABLE int deckDepth(int waiting) const;
     Q_INVOKABLE GridColumns gridLayout(double width) const;
+    // cardText::elideMiddle, for names that wrap onto a few lines.
+    Q_INVOKABLE QString elideMiddle(const QString& text, const QFont& font, double width, int lines) const;
     // The front card leaning towards the pending project's slot; no lean when the card is held
     // still (reduced motion, a card behind the front one, a card being dragged).
     Q_INVOKABLE DeckLean pendingLean(FrameStore* frames, TriageModel* model, bool still) const;

@@ -1,6 +1,7 @@
 #include "cards/CardText.h"
 
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,58 @@ QStringList fileNames(const QList<FileItem>& files)
     for (const FileItem& file : files)
         names.append(file.displayName());
     return names;
+}
+
+namespace {
+
+// How many lines the text takes `width` wide, wrapped anywhere.
+int lineCount(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return count;
+}
+
+// The first and last `kept` characters in all, around an ellipsis; a surrogate pair is kept whole
+// or left out whole.
+QString cutMiddle(const QString& text, qsizetype kept)
+{
+    qsizetype head = (kept + 1) / 2;
+    qsizetype tail = kept - head;
+    if (head > 0 && head < text.size() && text[head - 1].isHighSurrogate())
+        --head;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+} // namespace
+
+QString elideMiddle(const QString& text, const QFont& font, double width, int lines)
+{
+    // A pixel spare: the view lays text out with its own rounding.
+    const double room = width - 1;
+    if (text.isEmpty() || lines < 1 || room <= 0 || lineCount(text, font, room) <= lines)
+        return text;
+    qsizetype low = 0; // kept characters known to fit
+    qsizetype high = text.size() - 1; // at most this many may
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (lineCount(cutMiddle(text, middle), font, room) <= lines)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return cutMiddle(text, low);
 }
 
 } // namespace cardText

@@ -3,6 +3,7 @@
 #include "model/FileItem.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -39,5 +40,9 @@ QString namesList(const QStringList& names, const QLocale& locale = QLocale());
 
 // The file names of cards (their last path components), in order.
 QStringList fileNames(const QList<FileItem>& files);
+
+// The text as it fits in `lines` lines `width` wide, wrapped anywhere: whole when it fits, else
+// with its middle cut out for an ellipsis, keeping as much of its start and end as fits.
+QString elideMiddle(const QString& text, const QFont& font, double width, int lines);
 
 } // namespace cardText

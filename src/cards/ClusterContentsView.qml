@@ -52,8 +52,12 @@ Item {
                     font.weight: Font.DemiBold
                 }
                 Label {
+                    id: title
+
                     Layout.fillWidth: true
-                    text: panel.card.title
+                    Layout.preferredWidth: 0
+                    // Cut in the middle, so that a long name keeps its end and extension.
+                    text: CardFaces.elideMiddle(panel.card.title, title.font, title.width, 2)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
@@ -144,8 +148,11 @@ Item {
                         spacing: 3
 
                         Label {
+                            id: nameLabel
+
                             Layout.fillWidth: true
-                            text: row.name
+                            Layout.preferredWidth: 0
+                            text: CardFaces.elideMiddle(row.name, nameLabel.font, nameLabel.width, 2)
                             textFormat: Text.PlainText
                             wrapMode: Text.WrapAnywhere
                             maximumLineCount: 2

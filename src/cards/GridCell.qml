@@ -90,6 +90,17 @@ Item {
                 side: 220
                 radius: 10
             }
+            // A video scrubs under the pointer, as the front card does.
+            Loader {
+                anchors.fill: parent
+                active: cell.card.liveFace === LiveFaces.Scrubber
+                // qmllint disable unqualified
+                sourceComponent: VideoScrubber {
+                    url: cell.card.url
+                    radius: 10
+                }
+                // qmllint enable unqualified
+            }
         }
 
         RowLayout {

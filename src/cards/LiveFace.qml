@@ -10,12 +10,6 @@ Item {
     property bool active: true
     property real radius: 0
 
-    // A model turns while the pointer rests on it, as a video scrubs: a card left alone draws no
-    // frames, so the program idles at nothing.
-    HoverHandler {
-        id: hover
-    }
-
     Loader {
         anchors.fill: parent
         active: live.active && live.card.liveFace === LiveFaces.Scrubber
@@ -35,7 +29,6 @@ Item {
         // qmllint disable unqualified
         sourceComponent: Turntable {
             path: live.card.url
-            active: hover.hovered
         }
         // qmllint enable unqualified
     }

@@ -1,7 +1,12 @@
 #include "cards/ModelGeometry.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QQuaternion>
 #include <QVector3D>
+
+#include <algorithm>
+#include <cmath>
 
 ModelGeometry::ModelGeometry(QQuick3DObject* parent)
     : QQuick3DGeometry(parent)
@@ -27,6 +32,7 @@ void ModelGeometry::setPath(const QString& path)
     const quint64 generation = ++m_generation;
     empty();
     update();
+    setLights({});
     setLoaded(false);
     setFailed(false);
     if (!m_path.isEmpty())
@@ -69,7 +75,43 @@ void ModelGeometry::show(const previewProtocol::ModelBuffers& model)
     setIndexData(model.indices);
     setBounds(QVector3D(-1, -1, -1), QVector3D(1, 1, 1));
     update();
+    QVariantList lights;
+    for (const previewProtocol::ModelLight& light : model.lights)
+        lights.append(lightForStage(light));
+    setLights(lights);
     setLoaded(true);
+}
+
+QVariantMap ModelGeometry::lightForStage(const previewProtocol::ModelLight& light)
+{
+    using Kind = previewProtocol::ModelLight::Kind;
+    const QString kind = light.kind == Kind::point ? QStringLiteral("point")
+        : light.kind == Kind::spot                   ? QStringLiteral("spot")
+        : light.kind == Kind::ambient                ? QStringLiteral("ambient")
+                                                     : QStringLiteral("directional");
+    const float brightest = std::max({light.colour[0], light.colour[1], light.colour[2]});
+    const float within = brightest > 1 ? brightest : 1;
+    const QColor colour = QColor::fromRgbF(light.colour[0] / within, light.colour[1] / within, light.colour[2] / within);
+    const QVector3D direction(light.direction[0], light.direction[1], light.direction[2]);
+    constexpr double degrees = 180 / 3.14159265358979;
+    // The stage measures fades per hundred units, and squared ones per ten thousand.
+    return {{QStringLiteral("kind"), kind}, {QStringLiteral("withModel"), light.withModel},
+        {QStringLiteral("color"), colour}, {QStringLiteral("brightness"), double(within)},
+        {QStringLiteral("position"), QVector3D(light.position[0], light.position[1], light.position[2])},
+        {QStringLiteral("rotation"), QQuaternion::rotationTo(QVector3D(0, 0, -1), direction.normalized())},
+        {QStringLiteral("constantFade"), double(light.constantFade)},
+        {QStringLiteral("linearFade"), double(light.linearFade) * 100},
+        {QStringLiteral("quadraticFade"), double(light.quadraticFade) * 10000},
+        {QStringLiteral("coneAngle"), light.outerCone * degrees},
+        {QStringLiteral("innerConeAngle"), light.innerCone * degrees}};
+}
+
+void ModelGeometry::setLights(const QVariantList& lights)
+{
+    if (m_lights == lights)
+        return;
+    m_lights = lights;
+    emit lightsChanged();
 }
 
 void ModelGeometry::setLoaded(bool loaded)

@@ -5,13 +5,13 @@ import Varnholt.Core
 // A 3D model file's live face: the model turning slowly about its vertical axis on a small dark
 // stage, drawn over the card's still picture of it (which shows the same view). Nothing is drawn
 // until the model has been read, nor ever when it cannot be; without a 3D scene graph (software
-// rendering) the still picture stays. The model turns only while `active` (the front card under
-// the pointer) and the window can be seen; otherwise nothing moves and no frame is drawn.
+// rendering) the still picture stays. The model turns for as long as it is shown while its window
+// is seen and in use: hidden, minimised or left for another window, nothing moves and no frame is
+// drawn.
 Item {
     id: turntable
 
     required property string path
-    property bool active: false
     // Read when the model arrives: a model already shown keeps turning, or not.
     property bool spins: true
 
@@ -20,6 +20,64 @@ Item {
     property bool turning: false
 
     Accessible.ignored: true
+
+    // Lights the file brings, of each kind, those beside the model or those inside it; an ambient
+    // light lights every face alike.
+    component FileLights: Node {
+        id: place
+
+        property var lights: []
+        property bool withModel: false
+        readonly property var placed: place.lights.filter(light => light.withModel === place.withModel)
+
+        Repeater3D {
+            model: place.placed.filter(light => light.kind === "directional" || light.kind === "ambient")
+            delegate: DirectionalLight {
+                id: sun
+
+                required property var modelData
+                readonly property bool ambient: sun.modelData.kind === "ambient"
+
+                rotation: sun.modelData.rotation
+                color: sun.modelData.color
+                brightness: sun.ambient ? 0 : sun.modelData.brightness
+                ambientColor: sun.ambient ? sun.modelData.color : "black"
+            }
+        }
+        Repeater3D {
+            model: place.placed.filter(light => light.kind === "point")
+            delegate: PointLight {
+                id: lamp
+
+                required property var modelData
+
+                position: lamp.modelData.position
+                color: lamp.modelData.color
+                brightness: lamp.modelData.brightness
+                constantFade: lamp.modelData.constantFade
+                linearFade: lamp.modelData.linearFade
+                quadraticFade: lamp.modelData.quadraticFade
+            }
+        }
+        Repeater3D {
+            model: place.placed.filter(light => light.kind === "spot")
+            delegate: SpotLight {
+                id: spot
+
+                required property var modelData
+
+                position: spot.modelData.position
+                rotation: spot.modelData.rotation
+                color: spot.modelData.color
+                brightness: spot.modelData.brightness
+                constantFade: spot.modelData.constantFade
+                linearFade: spot.modelData.linearFade
+                quadraticFade: spot.modelData.quadraticFade
+                coneAngle: spot.modelData.coneAngle
+                innerConeAngle: spot.modelData.innerConeAngle
+            }
+        }
+    }
 
     Loader {
         id: stage
@@ -81,12 +139,22 @@ Item {
                 }
             }
 
+            // The file's lights beside the model stay where it puts them while the model turns.
+            FileLights {
+                lights: geometry.lights
+            }
+
             Node {
                 id: pivot
 
                 property real turn: 0
 
                 eulerRotation.y: -30 + turn
+
+                FileLights {
+                    lights: geometry.lights
+                    withModel: true
+                }
 
                 Model {
                     geometry: ModelGeometry {
@@ -107,8 +175,9 @@ Item {
             FrameAnimation {
                 id: spin
 
-                running: geometry.loaded && turntable.spins && turntable.active
+                running: geometry.loaded && turntable.spins
                          && Theme.canBeSeen(turntable.visible, turntable.Window.visibility)
+                         && turntable.Window.active
                 onTriggered: pivot.turn = (pivot.turn + spin.frameTime * 360 / 14) % 360
             }
         }

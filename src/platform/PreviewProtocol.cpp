@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,19 @@ constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 void appendWord(QByteArray& bytes, quint32 word)
 {
     bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
+}
+
+// Visits a light's values in the order they travel.
+template <typename Light, typename Visit>
+void visitLightValues(Light& light, Visit visit)
+{
+    for (auto* values : {light.colour, light.position, light.direction}) {
+        for (int axis = 0; axis < 3; ++axis)
+            visit(values[axis]);
+    }
+    for (auto* value :
+        {&light.constantFade, &light.linearFade, &light.quadraticFade, &light.innerCone, &light.outerCone})
+        visit(*value);
 }
 
 // Reads the 32-bit words of an answer in order; false once past the end.
@@ -305,6 +319,12 @@ QByteArray encodeModel(const ModelBuffers& model)
     appendWord(bytes, quint32(model.indices.size() / qsizetype(sizeof(quint32))));
     bytes.append(model.vertices);
     bytes.append(model.indices);
+    appendWord(bytes, quint32(model.lights.size()));
+    for (const ModelLight& light : model.lights) {
+        appendWord(bytes, quint32(light.kind));
+        appendWord(bytes, light.withModel ? 1 : 0);
+        visitLightValues(light, [&](float value) { appendWord(bytes, std::bit_cast<quint32>(value)); });
+    }
     return bytes;
 }
 
@@ -320,9 +340,35 @@ std::optional<ModelBuffers> decodeModel(const QByteArray& data, qint64 mostTrian
         return std::nullopt;
     const qsizetype vertexBytes = qsizetype(vertexCount) * modelVertexFloats * qsizetype(sizeof(float));
     const qsizetype indexBytes = qsizetype(indexCount) * qsizetype(sizeof(quint32));
-    if (reader.left() != vertexBytes + indexBytes)
+    if (reader.left() < vertexBytes + indexBytes)
         return std::nullopt;
-    ModelBuffers model {data.mid(reader.offset(), vertexBytes), data.mid(reader.offset() + vertexBytes)};
+    ModelBuffers model {data.mid(reader.offset(), vertexBytes), data.mid(reader.offset() + vertexBytes, indexBytes), {}};
+    reader.skip(vertexBytes + indexBytes);
+    quint32 lightCount = 0;
+    if (!reader.read(lightCount) || lightCount > quint32(mostModelLights))
+        return std::nullopt;
+    for (quint32 index = 0; index < lightCount; ++index) {
+        quint32 kind = 0;
+        quint32 withModel = 0;
+        if (!reader.read(kind) || kind > quint32(ModelLight::Kind::ambient) || !reader.read(withModel)
+            || withModel > 1)
+            return std::nullopt;
+        ModelLight light;
+        light.kind = ModelLight::Kind(kind);
+        light.withModel = withModel == 1;
+        bool whole = true;
+        visitLightValues(light, [&](float& value) {
+            quint32 word = 0;
+            whole = whole && reader.read(word);
+            value = std::bit_cast<float>(word);
+            whole = whole && std::isfinite(value);
+        });
+        if (!whole || light.colour[0] < 0 || light.colour[1] < 0 || light.colour[2] < 0)
+            return std::nullopt;
+        model.lights.append(light);
+    }
+    if (reader.left() != 0)
+        return std::nullopt;
     const auto* values = reinterpret_cast<const float*>(model.vertices.constData());
     for (qsizetype i = 0; i < qsizetype(vertexCount) * modelVertexFloats; ++i) {
         if (!std::isfinite(values[i]))

@@ -88,19 +88,45 @@ constexpr int modelVertexFloats = 10;
 // Models with more triangles than this (counting each placement of a mesh) are not read: neither
 // their picture nor their turning stage would be drawn in good time.
 constexpr qint64 mostModelTriangles = 300'000;
+// A light the model file brings. A light of its own beside the model stays where the file puts it
+// while the model, centred and scaled, turns: its position and direction are in the file's space.
+struct ModelLight
+{
+    enum class Kind : quint32 { directional = 0, point = 1, spot = 2, ambient = 3 };
+
+    Kind kind = Kind::directional;
+    // Placed inside the model rather than beside it: it is centred, scaled and turned with it, and
+    // its position is in the staged model's space.
+    bool withModel = false;
+    float colour[3] = {1, 1, 1}; // red, green, blue; above 1 for a brighter light
+    float position[3] = {0, 0, 0};
+    float direction[3] = {0, 0, -1}; // where the light shines, of unit length
+    // Of a point or spot light: its strength at distance d is divided by c + l d + q d².
+    float constantFade = 1, linearFade = 0, quadraticFade = 0;
+    // Of a spot light: the cone's half angles in radians, full strength within the inner one.
+    float innerCone = 0, outerCone = 0.785398f;
+
+    friend bool operator==(const ModelLight&, const ModelLight&) = default;
+};
+// A file's lights beyond these are left out.
+constexpr int mostModelLights = 8;
+
 struct ModelBuffers
 {
     QByteArray vertices;
     QByteArray indices;
+    QList<ModelLight> lights;
 
     qsizetype vertexCount() const { return vertices.size() / qsizetype(modelVertexFloats * sizeof(float)); }
     qsizetype triangleCount() const { return indices.size() / qsizetype(3 * sizeof(quint32)); }
 };
 
-// The model as an answer's data: the vertex and index counts, then the vertices and the indices.
+// The model as an answer's data: the vertex and index counts, then the vertices and the indices,
+// then the count of lights and each light's kind and values.
 QByteArray encodeModel(const ModelBuffers& model);
 // None unless the data holds a whole model of at least one and at most `mostTriangles` triangles,
-// at most three vertices per triangle, every index naming a vertex and every value finite.
+// at most three vertices per triangle, every index naming a vertex and every value finite, and at
+// most `mostModelLights` lights, each of a known kind with finite values and no negative colour.
 std::optional<ModelBuffers> decodeModel(const QByteArray& data, qint64 mostTriangles);
 
 // A request's body: the tag, the path's bytes and the fields, written with QDataStream.

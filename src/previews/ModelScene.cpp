@@ -174,6 +174,74 @@ void appendMesh(ModelMesh& model, const aiScene& scene, const aiMesh& mesh, cons
         normalise(model, first);
 }
 
+float finiteOr(float value, float otherwise)
+{
+    return std::isfinite(value) ? value : otherwise;
+}
+
+// The scene's lights, as many as are kept, each placed where its node puts it. A light whose node
+// hangs from the root stays beside the model; one deeper in the scene belongs to the model.
+QList<previewProtocol::ModelLight> sceneLights(const aiScene& scene, const std::vector<Placed>& nodes)
+{
+    using previewProtocol::ModelLight;
+    QList<ModelLight> lights;
+    for (unsigned l = 0; l < scene.mNumLights && lights.size() < previewProtocol::mostModelLights; ++l) {
+        const aiLight& source = *scene.mLights[l];
+        ModelLight light;
+        switch (source.mType) {
+        case aiLightSource_DIRECTIONAL:
+            light.kind = ModelLight::Kind::directional;
+            break;
+        case aiLightSource_POINT:
+            light.kind = ModelLight::Kind::point;
+            break;
+        case aiLightSource_SPOT:
+            light.kind = ModelLight::Kind::spot;
+            break;
+        case aiLightSource_AMBIENT:
+            light.kind = ModelLight::Kind::ambient;
+            break;
+        default:
+            continue; // area lights and the like: not drawn
+        }
+        const auto placed = std::find_if(nodes.cbegin(), nodes.cend(),
+            [&](const Placed& node) { return node.node->mName == source.mName; });
+        const aiMatrix4x4 transform = placed != nodes.cend() ? placed->transform : scene.mRootNode->mTransformation;
+        light.withModel = placed != nodes.cend() && placed->node->mParent && placed->node->mParent != scene.mRootNode;
+        const aiColor3D colour = light.kind == ModelLight::Kind::ambient ? source.mColorAmbient : source.mColorDiffuse;
+        // Brighter than white is kept, within reason; not-a-number is dark.
+        const float components[3] = {colour.r, colour.g, colour.b};
+        for (int c = 0; c < 3; ++c)
+            light.colour[c] = std::clamp(finiteOr(components[c], 0), 0.0f, 1e6f);
+        const aiVector3D position = transform * source.mPosition;
+        aiVector3D direction = aiMatrix3x3(transform) * source.mDirection;
+        if (!isFinite(position) || !isFinite(direction))
+            continue;
+        if (direction.SquareLength() > 0)
+            direction.Normalize();
+        else
+            direction = aiVector3D(0, 0, -1);
+        if (!isFinite(direction))
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            light.position[axis] = position[axis];
+            light.direction[axis] = direction[axis];
+        }
+        const float fades[3] = {source.mAttenuationConstant, source.mAttenuationLinear, source.mAttenuationQuadratic};
+        const bool fadesWell = std::all_of(std::begin(fades), std::end(fades),
+                                   [](float fade) { return std::isfinite(fade) && fade >= 0; })
+            && fades[0] + fades[1] + fades[2] > 0;
+        light.constantFade = fadesWell ? fades[0] : 1;
+        light.linearFade = fadesWell ? fades[1] : 0;
+        light.quadraticFade = fadesWell ? fades[2] : 0;
+        // The reader gives the cone's whole angles.
+        light.outerCone = std::clamp(finiteOr(source.mAngleOuterCone, 1.5708f) / 2, 0.0f, 1.5708f);
+        light.innerCone = std::clamp(finiteOr(source.mAngleInnerCone, 0) / 2, 0.0f, light.outerCone);
+        lights.append(light);
+    }
+    return lights;
+}
+
 } // namespace
 
 std::optional<ModelMesh> readModel(const QByteArray& contents, const QString& extension)
@@ -207,6 +275,7 @@ std::optional<ModelMesh> readModel(const QByteArray& contents, const QString& ex
     }
     if (model.indices.empty())
         return std::nullopt;
+    model.lights = sceneLights(*scene, *nodes);
     return model;
 }
 
@@ -288,6 +357,15 @@ previewProtocol::ModelBuffers stagedBuffers(const ModelMesh& mesh)
     }
     buffers.indices = QByteArray(reinterpret_cast<const char*>(mesh.indices.data()),
         qsizetype(mesh.indices.size() * sizeof(std::uint32_t)));
+    buffers.lights = mesh.lights;
+    for (previewProtocol::ModelLight& light : buffers.lights) {
+        if (!light.withModel)
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float staged = (light.position[axis] - bounds.centre[axis]) * scale;
+            light.position[axis] = std::isfinite(staged) ? staged : 0;
+        }
+    }
     return buffers;
 }
 

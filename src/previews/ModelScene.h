@@ -28,6 +28,8 @@ struct ModelMesh
     std::vector<float> normals; // x, y, z per vertex; zero where the file has none that makes sense
     std::vector<float> colours; // red, green, blue in 0…1 per vertex
     std::vector<std::uint32_t> indices;
+    // The file's lights, placed in its own space (the centred, scaled model's space comes later).
+    QList<previewProtocol::ModelLight> lights;
 
     qsizetype vertexCount() const { return qsizetype(positions.size() / 3); }
     qsizetype triangleCount() const { return qsizetype(indices.size() / 3); }
@@ -60,7 +62,8 @@ ModelBounds modelBounds(std::span<const float> positions);
 // its inverse is not.
 float stagingScale(double radius);
 
-// The model centred and scaled as staged, in the buffers the turning stage draws.
+// The model centred and scaled as staged, in the buffers the turning stage draws, with its lights:
+// those inside the model centred and scaled with it.
 previewProtocol::ModelBuffers stagedBuffers(const ModelMesh& mesh);
 
 // The staging's fixed view: the model turned by −30° about the vertical axis, seen from a camera at
@@ -72,8 +75,13 @@ inline const QVector3D cameraPosition {0, 1.1f, 3.9f};
 constexpr double groundRed = 0.13, groundGreen = 0.13, groundBlue = 0.15;
 constexpr int turnMilliseconds = 14000;
 
-// The staged model drawn `points` large at `scale` pixels per point; nothing when no triangle of it
-// can be seen.
+// The light every staged model gets from the camera, as the turning stage sets it: the share that
+// reaches every face, and the share that a face turned to the camera gets besides.
+constexpr double stagingAmbientLight = 0.18;
+constexpr double stagingCameraLight = 0.85;
+
+// The staged model drawn `points` large at `scale` pixels per point, lit from the camera and by
+// the file's lights; nothing when no triangle of it can be seen.
 std::optional<QImage> renderModelSnapshot(const ModelMesh& mesh, QSize points, double scale);
 
 } // namespace previews

@@ -1,5 +1,6 @@
-// The still picture of a 3D model: the staged model drawn in software, as flat-shaded triangles
-// from the back to the front, lit from the camera.
+// The still picture of a 3D model: the staged model drawn in software, as triangles of one shade
+// each from the back to the front, lit as the turning stage lights it: from the camera, and by
+// the file's own lights.
 #include "previews/DrawnPicture.h"
 #include "previews/ModelScene.h"
 #include "previews/Renderers.h"
@@ -17,9 +18,6 @@ namespace {
 // Drawn at twice the picture's pixels, then scaled down: the triangles' edges come out smooth
 // without the seams that antialiasing each triangle would leave between neighbours.
 constexpr double supersampling = 2;
-// Light that reaches every face, and the share that the light from the camera adds at most.
-constexpr double ambientLight = 0.18;
-constexpr double cameraLight = 0.82;
 // Nearer to the camera than this, a vertex is left out with its triangles.
 constexpr float nearestDepth = 0.05f;
 
@@ -44,6 +42,67 @@ QMatrix4x4 stagingTransform(const ModelMesh& mesh)
 QVector3D vertex(const std::vector<float>& values, std::uint32_t index)
 {
     return {values[3 * index], values[3 * index + 1], values[3 * index + 2]};
+}
+
+// A file's light in the camera's space.
+struct SeenLight
+{
+    previewProtocol::ModelLight::Kind kind;
+    QVector3D colour;
+    QVector3D position;
+    QVector3D direction;
+    float constantFade, linearFade, quadraticFade;
+    float innerCosine, outerCosine;
+};
+
+std::vector<SeenLight> seenLights(const ModelMesh& mesh, const QMatrix4x4& view, const QMatrix4x4& placement)
+{
+    std::vector<SeenLight> lights;
+    for (const previewProtocol::ModelLight& light : mesh.lights) {
+        // Lights beside the model stay where the file puts them; those inside it move with it.
+        const QMatrix4x4& toCamera = light.withModel ? placement : view;
+        const QVector3D position(light.position[0], light.position[1], light.position[2]);
+        const QVector3D direction(light.direction[0], light.direction[1], light.direction[2]);
+        lights.push_back({light.kind, QVector3D(light.colour[0], light.colour[1], light.colour[2]),
+            toCamera.map(position), toCamera.mapVector(direction).normalized(), light.constantFade,
+            light.linearFade, light.quadraticFade, std::cos(light.innerCone), std::cos(light.outerCone)});
+    }
+    return lights;
+}
+
+// The light that reaches a point with that normal (both in the camera's space) from the file's
+// lights, per colour channel.
+QVector3D fileLight(const std::vector<SeenLight>& lights, QVector3D point, QVector3D normal)
+{
+    using Kind = previewProtocol::ModelLight::Kind;
+    QVector3D total;
+    for (const SeenLight& light : lights) {
+        if (light.kind == Kind::ambient) {
+            total += light.colour;
+            continue;
+        }
+        if (light.kind == Kind::directional) {
+            total += light.colour * std::max(0.0f, QVector3D::dotProduct(normal, -light.direction));
+            continue;
+        }
+        const QVector3D toLight = light.position - point;
+        const float distance = toLight.length();
+        if (!(distance > 0))
+            continue;
+        const QVector3D towards = toLight / distance;
+        const float fade = light.constantFade + light.linearFade * distance + light.quadraticFade * distance * distance;
+        float strength = fade > 0 ? 1 / fade : 0;
+        if (light.kind == Kind::spot) {
+            const float along = QVector3D::dotProduct(-towards, light.direction);
+            const float edge = light.innerCosine - light.outerCosine;
+            strength *= along >= light.innerCosine ? 1
+                : along <= light.outerCosine    ? 0
+                : edge > 0                      ? (along - light.outerCosine) / edge
+                                                : 0;
+        }
+        total += light.colour * strength * std::max(0.0f, QVector3D::dotProduct(normal, towards));
+    }
+    return total;
 }
 
 } // namespace
@@ -77,23 +136,30 @@ std::optional<QImage> renderModelSnapshot(const ModelMesh& mesh, QSize points, d
         drawable[v] = -seen[v].z() > nearestDepth && std::abs(x) < 16 * width && std::abs(y) < 16 * height;
     }
 
+    const std::vector<SeenLight> lights = seenLights(mesh, view, placement);
     std::vector<Face> faces;
     faces.reserve(size_t(mesh.triangleCount()));
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         const std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
         if (!drawable[a] || !drawable[b] || !drawable[c])
             continue;
-        const QVector3D normal = QVector3D::normal(seen[a], seen[b], seen[c]);
         const QVector3D middle = (seen[a] + seen[b] + seen[c]) / 3;
-        // Lit along the camera's axis, on whichever side faces it: the faces of one plane get
-        // one shade.
-        const double facing = std::abs(normal.z());
-        const double light = ambientLight + cameraLight * facing;
+        // The file's normals where it has them, as the stage shades with them; else the face's.
+        QVector3D normal = placement
+                               .mapVector(vertex(mesh.normals, a) + vertex(mesh.normals, b) + vertex(mesh.normals, c))
+                               .normalized();
+        if (normal.isNull() || !std::isfinite(normal.x()) || !std::isfinite(normal.y()) || !std::isfinite(normal.z()))
+            normal = QVector3D::normal(seen[a], seen[b], seen[c]);
+        // Lit on whichever side faces the camera.
+        if (normal.z() < 0)
+            normal = -normal;
+        const QVector3D light = QVector3D(1, 1, 1) * float(stagingAmbientLight + stagingCameraLight * normal.z())
+            + fileLight(lights, middle, normal);
         const QVector3D base
             = (vertex(mesh.colours, a) + vertex(mesh.colours, b) + vertex(mesh.colours, c)) / 3;
-        const auto lit = [&](float component) { return std::clamp(component * light, 0.0, 1.0); };
+        const auto lit = [&](float component, float reaching) { return std::clamp(double(component * reaching), 0.0, 1.0); };
         faces.push_back({QPolygonF(QList<QPointF> {projected[a], projected[b], projected[c]}), -middle.z(),
-            QColor::fromRgbF(lit(base.x()), lit(base.y()), lit(base.z()))});
+            QColor::fromRgbF(lit(base.x(), light.x()), lit(base.y(), light.y()), lit(base.z(), light.z()))});
     }
     if (faces.empty())
         return std::nullopt;

@@ -8,7 +8,7 @@ import Varnholt.Core
 Popup {
     id: sheet
 
-    // {id, title, incoming: {path, kind, symbol, size, date}, existing: {…}}
+    // {id, title, incoming: {path, kind, size, date}, existing: {…}}
     property var details: ({})
 
     signal chosen(string choice)
@@ -142,28 +142,15 @@ Popup {
 
         spacing: 8
 
-        Rectangle {
+        // The file as the card shows it, taken as the incoming file's kind.
+        ThumbnailView {
+            objectName: "clashPicture"
             width: 220
             height: 150
             radius: 12
-            color: Theme.withAlpha(Theme.kindTint(tile.file.kind ?? "other"), 0.12)
-            clip: true
-
-            FilePreview {
-                id: picture
-
-                anchors.fill: parent
-                anchors.margins: 6
-                pictureSide: 480
-                path: tile.file.path ?? ""
-            }
-            SymbolImage {
-                anchors.centerIn: parent
-                visible: picture.mode !== FilePreview.Picture
-                name: tile.file.symbol ?? "doc"
-                size: 44
-                color: Theme.kindTint(tile.file.kind ?? "other")
-            }
+            url: tile.file.path ?? ""
+            kind: tile.file.kind ?? "other"
+            side: 240
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -1,29 +1,30 @@
 import QtQuick
 import Varnholt.Core
 
-// A card shrunk to a thumbnail's place: the kind's colour and symbol on a small card. The
-// slot fans show these where a card's own picture is not drawn.
+// A card shrunk to a thumbnail's place: the file's own picture on a small card, as the slot fans
+// show the cards that landed last.
 Rectangle {
     id: face
 
+    property string url
     property string kind: "other"
 
     radius: 5
     color: Theme.cardFill
-    border.width: 1
-    border.color: Theme.separator
-    clip: true
 
+    ThumbnailView {
+        objectName: "fanPicture"
+        anchors.fill: parent
+        url: face.url
+        kind: face.kind
+        side: 64
+        radius: face.radius
+    }
     Rectangle {
         anchors.fill: parent
-        anchors.margins: 2
-        radius: 3.5
-        color: Theme.withAlpha(Theme.kindTint(face.kind), 0.18)
-    }
-    SymbolImage {
-        anchors.centerIn: parent
-        name: DesignColors.kindSymbol(face.kind)
-        size: Math.min(face.width, face.height) * 0.5
-        color: Theme.kindTint(face.kind)
+        radius: face.radius
+        color: "transparent"
+        border.width: 0.5
+        border.color: Theme.separator
     }
 }

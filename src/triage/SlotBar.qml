@@ -109,6 +109,7 @@ Item {
                 required property int count
                 required property int bump
                 required property list<string> recentKinds
+                required property list<string> recentPictures
                 readonly property string anchor: "slot:" + projectID
                 readonly property bool flexible: true
 
@@ -134,6 +135,7 @@ Item {
                     isOffloading: place.isOffloading
                     count: place.count
                     recentKinds: place.recentKinds
+                    recentPictures: place.recentPictures
                     isPending: bar.triageModel.pendingProjectID === place.projectID
                     isTargeted: bar.hoveredAnchor === place.anchor
                     breathes: bar.screen.breathingProjectID === place.projectID

@@ -10,8 +10,9 @@ Item {
     id: fan
 
     property string projectID
-    // The kinds of the cards, oldest first.
+    // The kinds of the cards, oldest first, and where their files are.
     property list<string> kinds
+    property list<string> pictures
     property bool isOpen: false
     property FrameStore frames
 
@@ -71,6 +72,7 @@ Item {
             }
             MiniCardFace {
                 anchors.fill: parent
+                url: fan.pictures[layer.index] ?? ""
                 kind: layer.modelData
             }
 

@@ -29,6 +29,8 @@ QVariant SlotListModel::data(const QModelIndex& index, int role) const
         return entry.bump;
     case RecentKindsRole:
         return entry.recentKinds;
+    case RecentPicturesRole:
+        return entry.recentPictures;
     default:
         return {};
     }
@@ -39,7 +41,7 @@ QHash<int, QByteArray> SlotListModel::roleNames() const
     return {{ProjectIDRole, "projectID"}, {NumberRole, "number"}, {NameRole, "name"},
         {ColorIndexRole, "colorIndex"}, {RootPathRole, "rootPath"}, {MissingDriveRole, "missingDrive"},
         {IsOffloadingRole, "isOffloading"}, {CountRole, "count"}, {BumpRole, "bump"},
-        {RecentKindsRole, "recentKinds"}};
+        {RecentKindsRole, "recentKinds"}, {RecentPicturesRole, "recentPictures"}};
 }
 
 QString SlotListModel::keyOf(const SlotEntry& entry) const

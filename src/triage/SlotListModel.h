@@ -19,6 +19,7 @@ struct SlotEntry
     int count = 0; // files that landed in it this sitting
     int bump = 0; // flights that reached it; each one bumps the slot
     QStringList recentKinds; // the kinds of the last cards that landed in it, oldest first
+    QStringList recentPictures; // where their files are now, to show their pictures; in that order
 
     friend bool operator==(const SlotEntry&, const SlotEntry&) = default;
 };
@@ -41,6 +42,7 @@ public:
         CountRole,
         BumpRole,
         RecentKindsRole,
+        RecentPicturesRole,
     };
     Q_ENUM(Role)
 

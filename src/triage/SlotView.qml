@@ -18,6 +18,8 @@ Item {
     property bool isOffloading: false
     property int count: 0
     property list<string> recentKinds
+    // Where those cards' files are now, in the same order.
+    property list<string> recentPictures
     property bool isPending: false
     property bool isTargeted: false
     property bool breathes: false
@@ -88,6 +90,7 @@ Item {
                 y: -11
                 projectID: slot.projectID
                 kinds: slot.recentKinds
+                pictures: slot.recentPictures
                 isOpen: slot.highlighted
                 frames: slot.frames
             }

@@ -1,6 +1,7 @@
 #include "triage/TriageScreen.h"
 
 #include "app/AppModel.h"
+#include "cards/CardText.h"
 #include "cards/DesignPalette.h"
 #include "engine/TriageModel.h"
 #include "model/ProjectLocation.h"
@@ -90,6 +91,8 @@ void TriageScreen::setModel(TriageModel* model)
         on(&TriageModel::tallyChanged, &TriageScreen::updateSlotActivity);
         on(&TriageModel::bumpsChanged, &TriageScreen::updateSlotActivity);
         on(&TriageModel::recentLandingsChanged, &TriageScreen::updateSlotActivity);
+        // A card's move is recorded when its files are in place, as they are counted.
+        on(&TriageModel::filedCountsChanged, &TriageScreen::updateSlotActivity);
         if (AppModel* app = model->app()) {
             const auto onApp
                 = [&](auto signal, auto slot) { m_connections.append(connect(app, signal, this, slot)); };
@@ -444,7 +447,7 @@ QVariantMap TriageScreen::fileDetails(const QString& path)
     const QLocale locale;
     const QString size = S_ISDIR(info->st_mode)
         ? QString()
-        : locale.formattedDataSize(info->st_size, 1, QLocale::DataSizeSIFormat);
+        : cardText::byteCount(info->st_size, locale); // as the card writes it
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
         qint64(info->st_mtim.tv_sec) * 1000 + info->st_mtim.tv_nsec / 1000000);
     // Day, month, hour and minute: some locales' short time carries seconds.
@@ -474,7 +477,8 @@ void TriageScreen::updateSlots()
                 .isOffloading = app->drives().isOffloading(project.id),
                 .count = 0,
                 .bump = 0,
-                .recentKinds = {}};
+                .recentKinds = {},
+                .recentPictures = {}};
             addActivity(entry);
             entries.append(std::move(entry));
             colors.append(design::projectColor(project.colorIndex));
@@ -498,8 +502,26 @@ void TriageScreen::addActivity(SlotEntry& entry) const
     entry.count = m_model->tally().counts.value(anchor);
     entry.bump = m_model->bumps().value(anchor);
     entry.recentKinds.clear();
-    for (const FileItem& card : m_model->recentLandings().value(entry.projectID))
+    entry.recentPictures.clear();
+    for (const FileItem& card : m_model->recentLandings().value(entry.projectID)) {
         entry.recentKinds.append(fileKind::rawValue(card.kind));
+        entry.recentPictures.append(landedPath(card, entry.projectID));
+    }
+}
+
+// Where a card's file went in the project, once its move is recorded; until then where it was.
+QString TriageScreen::landedPath(const FileItem& card, const QUuid& projectID) const
+{
+    const QList<HistoryEntry>& history = m_model->history();
+    for (auto entry = history.crbegin(); entry != history.crend(); ++entry) {
+        if (entry->target != FlightAnchor::slot(projectID) || entry->item.url != card.url)
+            continue;
+        for (const MoveStep& step : entry->record.steps) {
+            if (step.kind == MoveStep::Kind::moved && step.first == card.url)
+                return step.second;
+        }
+    }
+    return card.url;
 }
 
 // What landed where changes with every flight: the slots are edited in place, the rest stays.
@@ -624,7 +646,6 @@ QCoro::Task<> TriageScreen::showConflict(ConflictPrompt prompt)
     const auto tile = [&](QVariantMap map, const QString& path) {
         map.insert("path", path);
         map.insert("kind", fileKind::rawValue(prompt.item.kind));
-        map.insert("symbol", fileKind::symbol(prompt.item.kind));
         return map;
     };
     const QVariantMap details {{"id", stored::uuidText(prompt.id)},

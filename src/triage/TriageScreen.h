@@ -142,6 +142,7 @@ private:
     void updateSlotActivity();
     // What landed in the slot's project this sitting, from the sorting model.
     void addActivity(SlotEntry& entry) const;
+    QString landedPath(const FileItem& card, const QUuid& projectID) const;
     void updateBreathing();
     void updateEditorOpen();
     void updatePending();

@@ -1,6 +1,10 @@
 #include "cards/CardText.h"
 #include "TestSupport.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,4 +123,39 @@ TEST(NamesList, JoinsNamesForTheLocale)
     EXPECT_EQ(cardText::namesList({"a.png"}, english), "a.png");
     EXPECT_EQ(cardText::namesList({"a.png", "b.psd"}, english), "a.png and b.psd");
     EXPECT_EQ(cardText::namesList({"a.png", "b.psd", "c.pdf"}, english), "a.png, b.psd, and c.pdf");
+}
+
+TEST(ElideMiddle, KeepsTheStartAndEndOfANameThatDoesNotFit)
+{
+    QFont font;
+    font.setPixelSize(13);
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(QStringLiteral("Quarterly report")) + 2;
+    const auto lines = [&](const QString& text) {
+        const QRectF taken = metrics.boundingRect(QRectF(0, 0, width - 1, 1000), Qt::TextWrapAnywhere, text);
+        return int(std::lround(taken.height() / metrics.lineSpacing()));
+    };
+
+    const QString shortName = "Invoice.pdf";
+    EXPECT_EQ(cardText::elideMiddle(shortName, font, width, 2), shortName);
+
+    const QString longName = "Quarterly report for the board, final version with comments 2026.pdf";
+    const QString cut = cardText::elideMiddle(longName, font, width, 2);
+    EXPECT_LE(lines(cut), 2) << cut.toStdString();
+    ASSERT_EQ(cut.count(QChar(0x2026)), 1) << cut.toStdString();
+    const QString head = cut.section(QChar(0x2026), 0, 0);
+    const QString tail = cut.section(QChar(0x2026), 1, 1);
+    EXPECT_TRUE(longName.startsWith(head) && longName.endsWith(tail)) << cut.toStdString();
+    EXPECT_TRUE(tail.endsWith(" 2026.pdf")) << cut.toStdString();
+    EXPECT_LE(std::abs(head.size() - tail.size()), 1);
+    // Two lines are used, not one: nothing more of the name would have fitted beside the cut.
+    EXPECT_EQ(lines(cut), 2) << cut.toStdString();
+    EXPECT_GT(cut.size(), longName.size() / 3) << cut.toStdString();
+
+    // A name of emoji is never cut between the halves of one.
+    const QString emoji = QString("\U0001F600").repeated(40);
+    const QString emojiCut = cardText::elideMiddle(emoji, font, width, 1);
+    for (const QChar c : emojiCut.section(QChar(0x2026), 0, 0) + emojiCut.section(QChar(0x2026), 1, 1))
+        EXPECT_TRUE(c.isSurrogate());
+    EXPECT_EQ((emojiCut.size() - 1) % 2, 0) << emojiCut.size();
 }

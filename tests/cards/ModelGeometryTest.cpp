@@ -1,6 +1,9 @@
 #include "cards/ModelGeometry.h"
 #include "TestSupport.h"
 
+#include <QColor>
+#include <QQuaternion>
+
 #include <gtest/gtest.h>
 
 // A model's geometry in each state it passes through, every one of them a geometry the renderer
@@ -69,4 +72,29 @@ TEST(ModelGeometry, EveryStateIsOneTheRendererTakes)
     EXPECT_EQ(triangleCount(geometry), 0);
     EXPECT_FALSE(geometry.isLoaded());
     EXPECT_FALSE(geometry.hasFailed());
+}
+
+// A file's light as the stage sets it: a colour brighter than white becomes white-bounded colour
+// times brightness, the light shines along its direction, fades come in the stage's units.
+TEST(ModelGeometry, GivesTheStageTheFilesLights)
+{
+    previewProtocol::ModelLight light;
+    light.kind = previewProtocol::ModelLight::Kind::spot;
+    light.colour[0] = 4;
+    light.colour[1] = 2;
+    light.colour[2] = 0;
+    light.direction[0] = 1;
+    light.direction[2] = 0;
+    light.linearFade = 0.5f;
+    light.quadraticFade = 0.25f;
+    light.outerCone = 0.5f;
+    const QVariantMap staged = ModelGeometry::lightForStage(light);
+    EXPECT_EQ(staged.value("kind").toString(), "spot");
+    EXPECT_DOUBLE_EQ(staged.value("brightness").toDouble(), 4);
+    EXPECT_EQ(staged.value("color").value<QColor>(), QColor::fromRgbF(1, 0.5, 0));
+    const QVector3D shines = staged.value("rotation").value<QQuaternion>().rotatedVector(QVector3D(0, 0, -1));
+    EXPECT_NEAR((shines - QVector3D(1, 0, 0)).length(), 0, 1e-5);
+    EXPECT_DOUBLE_EQ(staged.value("linearFade").toDouble(), 50);
+    EXPECT_DOUBLE_EQ(staged.value("quadraticFade").toDouble(), 2500);
+    EXPECT_NEAR(staged.value("coneAngle").toDouble(), 28.6479, 1e-3);
 }

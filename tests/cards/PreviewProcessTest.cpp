@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <sched.h>
@@ -474,7 +475,7 @@ TEST(PreviewProtocol, ModelsBeyondTheirBoundsAreRefused)
     using namespace previewProtocol;
     const auto model = [](std::vector<float> values, std::vector<quint32> indices) {
         return ModelBuffers {QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * 4)),
-            QByteArray(reinterpret_cast<const char*>(indices.data()), qsizetype(indices.size() * 4))};
+            QByteArray(reinterpret_cast<const char*>(indices.data()), qsizetype(indices.size() * 4)), {}};
     };
     std::vector<float> triangle;
     for (int v = 0; v < 3; ++v)
@@ -500,4 +501,33 @@ TEST(PreviewProtocol, ModelsBeyondTheirBoundsAreRefused)
     for (const QByteArray& each : broken)
         EXPECT_FALSE(decodeModel(each, 1));
     EXPECT_FALSE(decodeModel(QByteArray(), 1));
+
+    // The file's lights come along, each whole and sound; a broken one refuses the model.
+    ModelBuffers lit = model(triangle, {0, 1, 2});
+    ModelLight spot;
+    spot.kind = ModelLight::Kind::spot;
+    spot.withModel = true;
+    spot.colour[0] = 3;
+    spot.position[1] = 2;
+    spot.quadraticFade = 1;
+    lit.lights = {spot, ModelLight {}};
+    const std::optional<ModelBuffers> litBack = decodeModel(encodeModel(lit), 1);
+    ASSERT_TRUE(litBack);
+    EXPECT_EQ(litBack->lights, lit.lights);
+    const auto withLight = [&](const std::function<void(ModelLight&)>& breakIt, int count = 1) {
+        ModelBuffers each = model(triangle, {0, 1, 2});
+        ModelLight light;
+        breakIt(light);
+        each.lights = QList<ModelLight>(count, light);
+        return encodeModel(each);
+    };
+    const QByteArray brokenLights[] = {
+        withLight([](ModelLight& light) { light.kind = ModelLight::Kind(4); }),
+        withLight([](ModelLight& light) { light.direction[2] = std::numeric_limits<float>::infinity(); }),
+        withLight([](ModelLight& light) { light.colour[1] = -0.5f; }),
+        withLight([](ModelLight&) {}, mostModelLights + 1),
+    };
+    for (const QByteArray& each : brokenLights)
+        EXPECT_FALSE(decodeModel(each, 1));
+    EXPECT_TRUE(decodeModel(withLight([](ModelLight&) {}, mostModelLights), 1));
 }

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 // A 3D model's live face on a real window that draws 3D: the model comes from the preview
-// helper, turns only while it is active and seen, and a model read for an earlier file never
+// helper, turns while its window is seen and in use, and a model read for an earlier file never
 // lands on the face.
 namespace {
 
@@ -31,18 +31,18 @@ qsizetype triangles(const ModelGeometry& geometry)
 
 } // namespace
 
-TEST_F(Turntable, TurnsOnlyWhileActiveAndShowsTheModel)
+TEST_F(Turntable, TurnsWhileItsWindowIsSeenAndInUse)
 {
     const QString path = writeFile(downloads + "/pyramid.obj", pyramidObj);
-    QObject* turntable = show("Turntable { id: view; width: 380; height: 323; path: \"" + path.toUtf8()
-            + "\"; active: false }\n",
-        QSize(400, 340));
+    QObject* turntable = show(
+        "Turntable { id: view; width: 380; height: 323; path: \"" + path.toUtf8() + "\" }\n", QSize(400, 340));
     ASSERT_NE(turntable, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), waitBudget(eventWait)));
     ASSERT_TRUE(waitUntil([&] { return turntable->property("loaded").toBool(); }));
-    EXPECT_FALSE(turntable->property("turning").toBool());
-
-    turntable->setProperty("active", true);
+    // It turns with no pointer over it.
     EXPECT_TRUE(turntable->property("turning").toBool());
+
     // The stage fades in, with the model in the middle of it.
     QImage screen;
     const auto contrast = [&] {
@@ -54,8 +54,61 @@ TEST_F(Turntable, TurnsOnlyWhileActiveAndShowsTheModel)
     EXPECT_TRUE(waitUntil([&] { return contrast() > 20; })) << contrast();
     screen.save(artefactFolder() + "/model-turntable.png");
 
+    // Another window in use, this one minimised or hidden: nothing turns, so no frame is drawn.
+    QWindow elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !window->isActive(); }));
+    EXPECT_FALSE(turntable->property("turning").toBool());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), waitBudget(eventWait)));
+    EXPECT_TRUE(turntable->property("turning").toBool());
+
+    window->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return window->visibility() == QWindow::Minimized; }));
+    EXPECT_FALSE(turntable->property("turning").toBool());
+    window->showNormal();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), waitBudget(eventWait)));
+    EXPECT_TRUE(turntable->property("turning").toBool());
+
     window->hide();
     EXPECT_FALSE(turntable->property("turning").toBool());
+}
+
+// A model file's own red lamp, beside the model, lights the turning model as it lights the still
+// picture.
+TEST_F(Turntable, TheFilesOwnLightsLightTheModel)
+{
+    const QString path = writeFile(downloads + "/lit.dae", R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><up_axis>Y_UP</up_axis></asset>
+<library_lights><light id="lamp"><technique_common><point><color>1 0 0</color></point></technique_common></light></library_lights>
+<library_geometries><geometry id="wall"><mesh>
+<source id="corners"><float_array id="xyz" count="12">-1 -1 0 1 -1 0 1 1 0 -1 1 0</float_array>
+<technique_common><accessor source="#xyz" count="4" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="wall-vertices"><input semantic="POSITION" source="#corners"/></vertices>
+<triangles count="2"><input semantic="VERTEX" source="#wall-vertices" offset="0"/><p>0 1 2 0 2 3</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="scene">
+<node id="wall" name="wall"><instance_geometry url="#wall"/></node>
+<node id="bulb" name="bulb"><translate>0 0 2</translate><instance_light url="#lamp"/></node>
+</visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)");
+    QObject* turntable = show(
+        "Turntable { id: view; width: 380; height: 323; path: \"" + path.toUtf8() + "\" }\n", QSize(400, 340));
+    ASSERT_NE(turntable, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return turntable->property("loaded").toBool(); }));
+    QImage screen;
+    const auto middle = [&] {
+        screen = window->grabWindow();
+        return screen.pixelColor(screen.width() / 2, screen.height() / 2);
+    };
+    EXPECT_TRUE(waitUntil([&] { return middle().red() > middle().green() + 40; })) << middle().name().toStdString();
+    screen.save(artefactFolder() + "/model-turntable-lamp.png");
 }
 
 TEST_F(Turntable, ALateModelNeverLandsOnAnotherFile)

@@ -47,53 +47,65 @@ TEST_F(VideoScrubber, ShowsTheFrameUnderThePointerWithItsBar)
                          "            width: 300; height: 380; card: modelData; showsDetails: true\n"
                          "        }\n"
                          "    }\n"
+                         "    Repeater {\n"
+                         "        model: view.cards\n"
+                         "        GridCell {\n"
+                         "            required property var modelData\n"
+                         "            width: 200; card: modelData\n"
+                         "        }\n"
+                         "    }\n"
                          "}\n",
-        QSize(720, 480));
+        QSize(1200, 480));
     ASSERT_NE(view, nullptr);
     view->setProperty("cards",
         QVariantList {QVariant::fromValue(CardFace::of(item(video))),
             QVariant::fromValue(CardFace::of(item(document)))});
     ASSERT_TRUE(picturesLoaded());
 
+    // The front card's face and the video's cell in the grid; the text file has no live face.
     QList<QQuickItem*> frameViews;
     for (QQuickItem* found : allItems()) {
         if (found->inherits("VideoFrameView"))
             frameViews.append(found);
     }
-    ASSERT_EQ(frameViews.size(), 1); // the text file has no live face
-    QQuickItem* frames = frameViews.front();
-    EXPECT_FALSE(frames->isVisible()); // nothing drawn, nothing asked, until the pointer comes
-    EXPECT_FALSE(frames->property("hasFrames").toBool());
-
-    const QRectF area = frames->mapRectToScene(QRectF(0, 0, frames->width(), frames->height()));
-    const QPointF middle = area.center();
-    const struct
-    {
-        double x; // across the picture
-        int frame;
-    } cases[] = {{0.5, 0}, {area.width() / 2, 6}, {area.width() - 2, 11}};
-    for (const auto& c : cases) {
-        QTest::mouseMove(window.get(), QPointF(area.left() + c.x, middle.y()).toPoint());
-        ASSERT_TRUE(waitUntil([&] { return frames->isVisible(); }));
-        QImage screen;
-        const auto middleColour = [&] {
-            screen = window->grabWindow();
-            return screen.pixelColor((middle * screen.devicePixelRatio()).toPoint());
-        };
-        EXPECT_TRUE(waitUntil([&] { return near(middleColour(), colourOf(c.frame)); }))
-            << "at " << c.x << ": " << middleColour().name().toStdString();
-        const qreal ratio = screen.devicePixelRatio();
-        // The bar: white, 6 points in from the bottom-left corner, 3 high.
-        int whitest = 0;
-        for (double y = area.bottom() - 10; y < area.bottom() - 5; y += 0.5)
-            whitest = std::max(
-                whitest, screen.pixelColor((QPointF(area.left() + 8, y) * ratio).toPoint()).lightness());
-        EXPECT_GE(whitest, 250);
-        if (c.frame == 6)
-            save("video-scrubber");
+    ASSERT_EQ(frameViews.size(), 2);
+    for (QQuickItem* frames : frameViews) {
+        EXPECT_FALSE(frames->isVisible()); // nothing drawn, nothing asked, until the pointer comes
+        EXPECT_FALSE(frames->property("hasFrames").toBool());
     }
 
-    // The pointer leaves: the card's own picture shows again.
-    QTest::mouseMove(window.get(), QPoint(2, 2));
-    ASSERT_TRUE(waitUntil([&] { return !frames->isVisible(); }));
+    for (qsizetype view = 0; view < frameViews.size(); ++view) {
+        QQuickItem* frames = frameViews[view];
+        const QRectF area = frames->mapRectToScene(QRectF(0, 0, frames->width(), frames->height()));
+        const QPointF middle = area.center();
+        const struct
+        {
+            double x; // across the picture
+            int frame;
+        } cases[] = {{0.5, 0}, {area.width() / 2, 6}, {area.width() - 2, 11}};
+        for (const auto& c : cases) {
+            QTest::mouseMove(window.get(), QPointF(area.left() + c.x, middle.y()).toPoint());
+            ASSERT_TRUE(waitUntil([&] { return frames->isVisible(); }));
+            QImage screen;
+            const auto middleColour = [&] {
+                screen = window->grabWindow();
+                return screen.pixelColor((middle * screen.devicePixelRatio()).toPoint());
+            };
+            EXPECT_TRUE(waitUntil([&] { return near(middleColour(), colourOf(c.frame)); }))
+                << "at " << c.x << ": " << middleColour().name().toStdString();
+            const qreal ratio = screen.devicePixelRatio();
+            // The bar: white, 6 points in from the bottom-left corner, 3 high.
+            int whitest = 0;
+            for (double y = area.bottom() - 10; y < area.bottom() - 5; y += 0.5)
+                whitest = std::max(
+                    whitest, screen.pixelColor((QPointF(area.left() + 8, y) * ratio).toPoint()).lightness());
+            EXPECT_GE(whitest, 250);
+            if (c.frame == 6)
+                save(view == 0 ? "video-scrubber" : "video-scrubber-grid");
+        }
+
+        // The pointer leaves: the card's own picture shows again.
+        QTest::mouseMove(window.get(), QPoint(2, 2));
+        ASSERT_TRUE(waitUntil([&] { return !frames->isVisible(); }));
+    }
 }

@@ -279,6 +279,8 @@ TEST_F(TriageFilingTest, DigitThenLetterFilesIntoTheSubfolderAndRecordsIt)
     EXPECT_EQ(slotRole("count").toInt(), 1);
     EXPECT_EQ(slotRole("bump").toInt(), 2);
     EXPECT_EQ(slotRole("recentKinds").toStringList(), (QStringList {"document"}));
+    // The fan shows the file where it went, once its move is recorded.
+    EXPECT_EQ(slotRole("recentPictures").toStringList(), (QStringList {links() + "/brief.pdf"}));
     EXPECT_EQ(feedback.played(), (QStringList {"note 0"})) << "slot 1, first of a streak";
 
     ASSERT_EQ(model->history().size(), 1);

@@ -279,3 +279,80 @@ TEST(ModelScene, DrawsTheStagedModel)
         InputFile(writeFile(folder.filePath("nan.obj"), "v nan 0 0\nv 0 1 0\nv 1 0 0\nf 1 2 3\n")), 220, 2));
     EXPECT_FALSE(renderPreview(InputFile(path), 0.2, 1));
 }
+
+namespace {
+
+// A square facing the camera with a red lamp three units in front of it, beside the model or
+// inside it.
+QByteArray squareWithLamp(bool lampInsideModel)
+{
+    const QByteArray lamp = "<node id=\"lamp\" name=\"lamp\"><translate>0 0 3</translate>"
+                            "<instance_light url=\"#red\"/></node>";
+    return QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_lights>
+    <light id="red" name="red"><technique_common><point><color>1 0 0</color>
+      <constant_attenuation>1</constant_attenuation><linear_attenuation>0</linear_attenuation>
+      <quadratic_attenuation>0</quadratic_attenuation></point></technique_common></light>
+  </library_lights>
+  <library_geometries>
+    <geometry id="square"><mesh>
+      <source id="square-positions">
+        <float_array id="square-array" count="12">-1 -1 0 1 -1 0 1 1 0 -1 1 0</float_array>
+        <technique_common><accessor source="#square-array" count="4" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <vertices id="square-vertices"><input semantic="POSITION" source="#square-positions"/></vertices>
+      <triangles count="2"><input semantic="VERTEX" source="#square-vertices" offset="0"/><p>0 1 2 0 2 3</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="scene">
+      <node id="model" name="model"><instance_geometry url="#square"/>)")
+        + (lampInsideModel ? lamp : QByteArray()) + "</node>\n" + (lampInsideModel ? QByteArray() : lamp) + R"(
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+}
+
+} // namespace
+
+// A file's own light stays where the file puts it beside the model, or moves with the model when
+// it is inside it, and lights the still picture as it lights the turning stage.
+TEST(ModelScene, KeepsTheFilesLights)
+{
+    using previewProtocol::ModelLight;
+    const std::optional<ModelMesh> beside = readModel(squareWithLamp(false), "dae");
+    ASSERT_TRUE(beside);
+    ASSERT_EQ(beside->lights.size(), 1);
+    const ModelLight lamp = beside->lights.first();
+    EXPECT_EQ(lamp.kind, ModelLight::Kind::point);
+    EXPECT_FALSE(lamp.withModel);
+    EXPECT_EQ(QVector3D(lamp.colour[0], lamp.colour[1], lamp.colour[2]), QVector3D(1, 0, 0));
+    EXPECT_EQ(QVector3D(lamp.position[0], lamp.position[1], lamp.position[2]), QVector3D(0, 0, 3));
+    // Beside the model it is not scaled with it; inside it, it is.
+    const ModelLight staged = stagedBuffers(*beside).lights.first();
+    EXPECT_EQ(QVector3D(staged.position[0], staged.position[1], staged.position[2]), QVector3D(0, 0, 3));
+    const std::optional<ModelMesh> inside = readModel(squareWithLamp(true), "dae");
+    ASSERT_TRUE(inside);
+    ASSERT_EQ(inside->lights.size(), 1);
+    EXPECT_TRUE(inside->lights.first().withModel);
+    const ModelLight scaled = stagedBuffers(*inside).lights.first();
+    EXPECT_NEAR(scaled.position[2], 3 / std::sqrt(2.0), 1e-4);
+
+    // The still picture: the red lamp reddens the square the camera lights grey.
+    ModelMesh unlit = *beside;
+    unlit.lights.clear();
+    const std::optional<QImage> lit = renderModelSnapshot(*beside, QSize(220, 187), 1);
+    const std::optional<QImage> plain = renderModelSnapshot(unlit, QSize(220, 187), 1);
+    ASSERT_TRUE(lit && plain);
+    lit->save(artefactFolder() + "/model-lamp.png");
+    const QColor litMiddle = lit->pixelColor(110, 93);
+    const QColor plainMiddle = plain->pixelColor(110, 93);
+    EXPECT_GT(litMiddle.red(), plainMiddle.red() + 40) << litMiddle.name().toStdString();
+    EXPECT_NEAR(litMiddle.green(), plainMiddle.green(), 3) << litMiddle.name().toStdString();
+}

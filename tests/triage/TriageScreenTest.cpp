@@ -162,7 +162,7 @@ TEST_F(TriageScreenTest, TheHintNamesTheNextUsefulKey)
 TEST_F(TriageScreenTest, AClashShowsBothFilesOnlyWhileItsPromptStands)
 {
     FileItem incoming = card({"brief.pdf", 0});
-    incoming.url = writeFile(environment.root() + "/Downloads/brief.pdf", "the new brief");
+    incoming.url = writeFile(environment.root() + "/Downloads/brief.pdf", QByteArray(1100, 'b'));
     const QString existing = writeFile(acme.rootPath + "/brief.pdf", "an older brief");
     const ConflictPrompt prompt {QUuid::createUuid(), incoming, existing, acme, Role::topLevel()};
 
@@ -176,11 +176,12 @@ TEST_F(TriageScreenTest, AClashShowsBothFilesOnlyWhileItsPromptStands)
     const QVariantMap details = screen.conflictDetails();
     EXPECT_EQ(details.value("id").toString(), stored::uuidText(prompt.id));
     EXPECT_EQ(details.value("title").toString(), "brief.pdf is already in Acme");
-    for (const auto& [side, path] :
-        {std::pair {"incoming", incoming.url}, std::pair {"existing", existing}}) {
+    // Sizes as the cards write them.
+    for (const auto& [side, path, size] : {std::tuple {"incoming", incoming.url, "1 KB"},
+             std::tuple {"existing", existing, "14 bytes"}}) {
         const QVariantMap tile = details.value(side).toMap();
         EXPECT_EQ(tile.value("path").toString(), path) << side;
-        EXPECT_FALSE(tile.value("size").toString().isEmpty()) << side;
+        EXPECT_EQ(tile.value("size").toString(), size) << side;
         EXPECT_FALSE(tile.value("date").toString().isEmpty()) << side;
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -282,6 +283,83 @@ TEST_F(TriageViewTest, ShowsANameClashAndAToast)
     ASSERT_TRUE(waitUntil([&] { return item("toast") != nullptr; }));
     EXPECT_EQ(item("toast")->property("text").toString(), "No project in slot 7 yet");
     save("toast");
+}
+
+// A card that lands in a slot shows its own picture in the slot's fan, read where the file went.
+TEST_F(TriageViewTest, TheSlotFanShowsTheLandedFilesPicture)
+{
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(QColor(230, 40, 40));
+    ASSERT_TRUE(QDir().mkpath(downloads.path));
+    ASSERT_TRUE(photo.save(downloads.path + "/sunset.png"));
+    ASSERT_TRUE(show());
+    QTest::keyClick(window, Qt::Key_1);
+    QTest::keyClick(window, Qt::Key_R);
+    const QString landed = acme.rootPath + "/Renders/sunset.png";
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(landed); }));
+
+    QQuickItem* picture = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QQuickItem*> pictures = visibleItems(window->contentItem(), "fanPicture");
+        picture = pictures.size() == 1 ? pictures.first() : nullptr;
+        return picture && picture->property("url").toString() == landed
+            && picture->property("hasThumbnail").toBool();
+    }));
+    EXPECT_FALSE(picture->property("isIcon").toBool());
+    // The fan peeks out above the slot: its top part shows.
+    const auto peeking = [&] {
+        const QImage screen = window->grabWindow();
+        return screen.pixelColor((picture->mapToScene(QPointF(13, 5)) * screen.devicePixelRatio()).toPoint());
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const QColor seen = peeking();
+        return seen.red() > 150 && seen.green() < 90 && seen.blue() < 90;
+    })) << peeking().name().toStdString();
+    save("slot-fan");
+}
+
+// The clash sheet shows both files as their cards do: a picture with transparency lies on the
+// checkerboard, not on a tint.
+TEST_F(TriageViewTest, TheClashSheetShowsPicturesAsTheCardsDo)
+{
+    QImage logo(200, 200, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        painter.setBrush(QColor(200, 30, 30));
+        painter.drawEllipse(QRect(60, 60, 80, 80));
+    }
+    ASSERT_TRUE(QDir().mkpath(downloads.path));
+    ASSERT_TRUE(logo.save(downloads.path + "/logo.png"));
+    ASSERT_TRUE(logo.save(beta.rootPath + "/logo.png"));
+    ASSERT_TRUE(show());
+    model->setConflict(ConflictPrompt {
+        QUuid::createUuid(), model->queue().first(), beta.rootPath + "/logo.png", beta, Role::topLevel()});
+
+    QList<QQuickItem*> pictures;
+    ASSERT_TRUE(waitUntil([&] {
+        pictures = visibleItems(window->contentItem(), "clashPicture");
+        return pictures.size() == 2 && std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem* picture) {
+            return picture->isVisible() && picture->property("isTransparent").toBool();
+        });
+    })) << pictures.size();
+    // Left of the fitted logo, squares of 4 points in two greys.
+    QImage screen;
+    const auto checkered = [&](QQuickItem* picture) {
+        screen = window->grabWindow();
+        const qreal ratio = screen.devicePixelRatio();
+        const auto grey = [&](double x, double y) {
+            return screen.pixelColor((picture->mapToScene(QPointF(x, y)) * ratio).toPoint());
+        };
+        const QColor one = grey(22, 74), next = grey(26, 74);
+        const auto near = [](const QColor& seen, int level) {
+            return seen.red() == seen.blue() && seen.green() == seen.blue() && std::abs(seen.red() - level) <= 3;
+        };
+        return (near(one, 153) && near(next, 128)) || (near(one, 128) && near(next, 153));
+    };
+    for (QQuickItem* picture : pictures)
+        EXPECT_TRUE(waitUntil([&] { return checkered(picture); }));
+    save("conflict-transparent");
 }
 
 // A group opened in the grid leaves the keys with the screen: U splits it, Escape closes it.
