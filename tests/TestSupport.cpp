@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -193,6 +194,12 @@ double timeScale()
 #else
         double build = 1;
 #endif
+        // Budgets are set for a machine of four cores or more; with fewer, the program under test,
+        // its helpers and the other tests that ctest runs beside it share less, so everything waits longer.
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 4;
+        build *= std::max(1.0, 4.0 / std::max(count, 1));
         bool valid = false;
         const double machine = qEnvironmentVariable("VARNHOLT_TEST_TIME_SCALE").toDouble(&valid);
         return valid && machine > 0 ? build * machine : build;

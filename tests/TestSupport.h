@@ -87,7 +87,8 @@ template<typename T> T awaitTask(QCoro::Task<T>&& task)
 }
 
 // How many times longer than on a quiet machine real work may take here: several times in the
-// sanitizer build, and VARNHOLT_TEST_TIME_SCALE times that again where the machine is loaded.
+// sanitizer build, longer again on fewer than four cores, and VARNHOLT_TEST_TIME_SCALE times that
+// where the machine is loaded.
 double timeScale();
 
 // How long to wait for what takes real time: a child process, a worker thread, the scene graph, an
