@@ -1,12 +1,13 @@
+#include "offload/OffloadPage.h"
 #include "LoopDrive.h"
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "model/AppState.h"
 #include "model/StoredForm.h"
 #include "offload/OffloadEngine.h"
 #include "offload/OffloadModel.h"
-#include "offload/OffloadPage.h"
 
 #include <QAccessible>
 #include <QCryptographicHash>
@@ -161,6 +162,15 @@ TEST_F(OffloadPageTest, ChoosesTheFirstDriveAndHoldsOffloadUntilEverySizeIsKnown
     EXPECT_TRUE(offload.selected().isEmpty());
     page->toggleSelection(stored::uuidText(gone.id));
     EXPECT_TRUE(offload.selected().isEmpty());
+
+    // The folder picker opens on the drive, beside the destination it may not have made yet.
+    EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.mountPoint()));
+    QDir().mkpath(drive.path("Archive/2024"));
+    page->chooseDestination(QUrl::fromLocalFile(drive.path("Archive/2024")));
+    ASSERT_TRUE(waitUntil([&] { return offload.destination() == drive.path("Archive/2024"); }));
+    EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.path("Archive")));
+    offload.setDestination(drive.mountPoint());
+    EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.mountPoint()));
 }
 
 TEST_F(OffloadPageTest, OffloadsAndRestoresAProjectThroughThePage)
@@ -312,4 +322,94 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     EXPECT_EQ(focused(), "Offload");
     QTest::qWait(300);
     window->grabWindow().save(artefactFolder() + "/offload-focus.png");
+}
+
+// At the smallest and the default window the page scrolls to its very end: the run bar and the
+// restore section with a failure under its project are reached, and a control that takes the
+// keyboard is shown whole.
+TEST_F(OffloadPageTest, ThePageScrollsToItsLastControlAtTheSmallestAndTheDefaultWindow)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    QList<Project> projects {project("Acme")};
+    for (const char* name : {"Birch", "Cedar", "Dune", "Elm", "Fjord", "Grove", "Heath"})
+        projects.append(project(name));
+    OffloadModel& offload = start(projects);
+    waitForSizes();
+    page->toggleSelection(stored::uuidText(projects[0].id));
+    page->startOffload();
+    ASSERT_TRUE(waitUntil([&] { return offload.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !offload.isRunning(); }));
+    ASSERT_TRUE(page->hasRestores());
+    // Something new where Acme's brief was: its undo fails and says so under its name.
+    writeFile(projects[0].rootPath + "/brief.pdf", "new");
+    page->undoOffload(stored::uuidText(projects[0].id));
+    ASSERT_TRUE(waitUntil([&] { return !offload.restoring(); }));
+    const QString failure = offload.failures().value(projects[0].id);
+    ASSERT_FALSE(failure.isEmpty());
+    ASSERT_FALSE(page->freedText().isEmpty());
+
+    // The page's share of the window, beside the sidebar.
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QmlWarnings warnings(engine);
+    engine.rootContext()->setContextProperty("offloadUnderTest", &offload);
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Varnholt
+        ApplicationWindow {
+            width: 1000 - 240; height: 680; visible: true
+            OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
+        }
+    )");
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitBudget(eventWait)));
+    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+
+    // Whole inside the window, and drawn.
+    const auto shown = [&](QQuickItem* item) {
+        const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return item->isVisible() && place.top() >= 0 && place.bottom() <= window->height();
+    };
+    const auto focusedName = [&] {
+        QQuickItem* item = window->activeFocusItem();
+        QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    QList<QQuickItem*> texts; // the failure under Acme and the run bar's line
+    QList<QQuickItem*> pending {window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        const QString text = item->property("text").toString();
+        if (item->isVisible() && item->inherits("QQuickText")
+            && (text == failure || text == page->freedText()))
+            texts.append(item);
+        pending.append(item->childItems());
+    }
+    ASSERT_EQ(texts.size(), 2);
+
+    const QString last = "Undo Offload Acme";
+    for (int i = 0; i < 40 && focusedName() != last; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), last);
+    // Then the default window, beside the sidebar.
+    for (const QSize size : {QSize(1000 - 240, 680), QSize(1240 - 240, 840)}) {
+        window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window->size() == size && isSettled(window); }));
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), last);
+        ASSERT_TRUE(isSettled(window));
+        window->grabWindow().save(artefactFolder() + QString("/offload-end-%1.png").arg(size.height()));
+        EXPECT_TRUE(shown(window->activeFocusItem())) << size.height() << ": the last control is in sight";
+        // Nothing is left below.
+        for (QQuickItem* text : std::as_const(texts))
+            EXPECT_TRUE(shown(text)) << size.height() << ": "
+                                     << text->property("text").toString().toStdString();
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
