@@ -110,6 +110,8 @@ Item {
 
                     // Brings a card that takes the keyboard or is chosen wholly into the strip.
                     function reveal(card: Item) {
+                        if (cardStrip.width <= 0)
+                            return;
                         const left = card.x;
                         const right = card.x + card.width + 8;
                         if (left < cardStrip.contentX)
@@ -117,6 +119,15 @@ Item {
                         else if (right > cardStrip.contentX + cardStrip.width)
                             cardStrip.contentX = Math.min(right - cardStrip.width,
                                                           Math.max(0, cardStrip.contentWidth - cardStrip.width));
+                    }
+
+                    // The chosen card stays in view as the strip is laid out or resized.
+                    onWidthChanged: {
+                        for (let index = 0; index < driveCards.count; ++index) {
+                            const card = driveCards.itemAt(index) as DriveCard;
+                            if (card && card.isSelected)
+                                cardStrip.reveal(card);
+                        }
                     }
 
                     Row {
@@ -127,6 +138,8 @@ Item {
                         spacing: 12
 
                         Repeater {
+                            id: driveCards
+
                             model: offloadPage.drives
 
                             DriveCard {

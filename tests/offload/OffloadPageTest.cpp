@@ -15,11 +15,14 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 TEST(OffloadPageTexts, StatusBarAndDestination)
 {
@@ -411,5 +414,90 @@ TEST_F(OffloadPageTest, ThePageScrollsToItsLastControlAtTheSmallestAndTheDefault
             EXPECT_TRUE(shown(text)) << size.height() << ": "
                                      << text->property("text").toString().toStdString();
     }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+// More drives than the strip of cards holds: the card chosen, or taking the keyboard, is shown whole.
+TEST_F(OffloadPageTest, AChosenOrFocusedDriveCardComesIntoView)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    std::list<DriveImage> images;
+    QStringList mounted;
+    const auto unmount = qScopeGuard([&] {
+        for (const QString& point : std::as_const(mounted))
+            LoopDrive::run("umount", {"-l", point});
+    });
+    for (const char* label : {"Cargo", "Dock", "Echo"}) {
+        const DriveImage& image = images.emplace_back(label, 16);
+        const QString point = drive.mediaRoot() + "/alice/" + label;
+        QDir().mkpath(point);
+        ASSERT_TRUE(
+            image.failure().isEmpty() && LoopDrive::run("mount", {"-o", "loop", image.path(), point}));
+        mounted.append(point);
+    }
+    start({project("Acme")});
+    ASSERT_EQ(page->driveRows().size(), 4);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QmlWarnings warnings(engine);
+    engine.rootContext()->setContextProperty("offloadUnderTest", &OffloadModel::of(*app));
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Varnholt
+        ApplicationWindow {
+            width: 1000 - 240; height: 680; visible: true
+            OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
+        }
+    )");
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitBudget(eventWait)));
+    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+
+    // Whole within the strip that scrolls the cards sideways (the row's flickable).
+    const auto inStrip = [&](const QString& name) {
+        QList<QQuickItem*> pending {window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            if (item->inherits("QQuickRadioDelegate") && item->property("name").toString() == name) {
+                QQuickItem* strip = item->parentItem()->parentItem()->parentItem();
+                const QRectF place = item->mapRectToItem(strip, QRectF(0, 0, item->width(), item->height()));
+                return place.left() >= 0 && place.right() <= strip->width();
+            }
+            pending.append(item->childItems());
+        }
+        return false;
+    };
+    EXPECT_TRUE(inStrip("Backup"));
+    EXPECT_FALSE(inStrip("Echo")) << "the strip holds three cards at most";
+
+    QString echo;
+    for (const DriveCardRow& row : page->driveRows()) {
+        if (row.volume.name == "Echo")
+            echo = row.volume.id;
+    }
+    page->selectDrive(echo);
+    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+    window->grabWindow().save(artefactFolder() + "/offload-drive-chosen.png");
+    EXPECT_TRUE(inStrip("Echo"));
+    EXPECT_FALSE(inStrip("Backup"));
+
+    const auto focusedName = [&] {
+        QQuickItem* item = window->activeFocusItem();
+        QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    // Round the page to it, whichever control has the keyboard now.
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (int i = 0; i < 40 && !focusedName().startsWith("Backup, "); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(focusedName().startsWith("Backup, "));
+    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+    EXPECT_TRUE(inStrip("Backup"));
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
