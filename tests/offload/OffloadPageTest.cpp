@@ -105,7 +105,51 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return !page->isMeasuring(); }));
     }
+
+    // The page alone, in the window it gets beside the sidebar at the smallest main window: shown,
+    // active and settled. A QML warning while it lives fails the test.
+    void showPage()
+    {
+        pageEngine = std::make_unique<QQmlApplicationEngine>();
+        pageEngine->addImportPath(QStringLiteral("qrc:/"));
+        pageWarnings = std::make_unique<QmlWarnings>(*pageEngine);
+        pageEngine->rootContext()->setContextProperty("offloadUnderTest", &OffloadModel::of(*app));
+        pageEngine->loadData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Varnholt
+            ApplicationWindow {
+                width: 1000 - 240; height: 680; visible: true
+                OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
+            }
+        )");
+        ASSERT_EQ(pageEngine->rootObjects().size(), 1);
+        pageWindow = qobject_cast<QQuickWindow*>(pageEngine->rootObjects().first());
+        ASSERT_TRUE(pageWindow);
+        pageWindow->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pageWindow, waitBudget(eventWait)));
+        ASSERT_TRUE(waitUntil([&] { return isSettled(pageWindow); }));
+    }
+
+    void TearDown() override
+    {
+        if (pageWarnings)
+            EXPECT_TRUE(pageWarnings->messages().isEmpty())
+                << pageWarnings->messages().join('\n').toStdString();
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> pageEngine;
+    std::unique_ptr<QmlWarnings> pageWarnings;
+    QQuickWindow* pageWindow = nullptr;
 };
+
+// The name a screen reader hears for the control that has the keyboard.
+QString focusedControl(QQuickWindow* window)
+{
+    QQuickItem* item = window->activeFocusItem();
+    QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 QByteArray sha256(const QString& path)
 {
@@ -352,37 +396,15 @@ TEST_F(OffloadPageTest, ThePageScrollsToItsLastControlAtTheSmallestAndTheDefault
     ASSERT_FALSE(failure.isEmpty());
     ASSERT_FALSE(page->freedText().isEmpty());
 
-    // The page's share of the window, beside the sidebar.
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QmlWarnings warnings(engine);
-    engine.rootContext()->setContextProperty("offloadUnderTest", &offload);
-    engine.loadData(R"(
-        import QtQuick
-        import QtQuick.Controls
-        import Varnholt
-        ApplicationWindow {
-            width: 1000 - 240; height: 680; visible: true
-            OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
-        }
-    )");
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    ASSERT_TRUE(window);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitBudget(eventWait)));
-    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    QQuickWindow* window = pageWindow;
 
     // Whole inside the window, and drawn.
     const auto shown = [&](QQuickItem* item) {
         const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         return item->isVisible() && place.top() >= 0 && place.bottom() <= window->height();
     };
-    const auto focusedName = [&] {
-        QQuickItem* item = window->activeFocusItem();
-        QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-        return accessible ? accessible->text(QAccessible::Name) : QString();
-    };
+    const auto focusedName = [&] { return focusedControl(window); };
     QList<QQuickItem*> texts; // the failure under Acme and the run bar's line
     QList<QQuickItem*> pending {window->contentItem()};
     while (!pending.isEmpty()) {
@@ -414,7 +436,6 @@ TEST_F(OffloadPageTest, ThePageScrollsToItsLastControlAtTheSmallestAndTheDefault
             EXPECT_TRUE(shown(text)) << size.height() << ": "
                                      << text->property("text").toString().toStdString();
     }
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
 // More drives than the strip of cards holds: the card chosen, or taking the keyboard, is shown whole.
@@ -439,25 +460,8 @@ TEST_F(OffloadPageTest, AChosenOrFocusedDriveCardComesIntoView)
     start({project("Acme")});
     ASSERT_EQ(page->driveRows().size(), 4);
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QmlWarnings warnings(engine);
-    engine.rootContext()->setContextProperty("offloadUnderTest", &OffloadModel::of(*app));
-    engine.loadData(R"(
-        import QtQuick
-        import QtQuick.Controls
-        import Varnholt
-        ApplicationWindow {
-            width: 1000 - 240; height: 680; visible: true
-            OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
-        }
-    )");
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    ASSERT_TRUE(window);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitBudget(eventWait)));
-    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    QQuickWindow* window = pageWindow;
 
     // Whole within the strip that scrolls the cards sideways (the row's flickable).
     const auto inStrip = [&](const QString& name) {
@@ -487,11 +491,7 @@ TEST_F(OffloadPageTest, AChosenOrFocusedDriveCardComesIntoView)
     EXPECT_TRUE(inStrip("Echo"));
     EXPECT_FALSE(inStrip("Backup"));
 
-    const auto focusedName = [&] {
-        QQuickItem* item = window->activeFocusItem();
-        QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-        return accessible ? accessible->text(QAccessible::Name) : QString();
-    };
+    const auto focusedName = [&] { return focusedControl(window); };
     // Round the page to it, whichever control has the keyboard now.
     QTest::keyClick(window, Qt::Key_Tab);
     for (int i = 0; i < 40 && !focusedName().startsWith("Backup, "); ++i)
@@ -499,5 +499,4 @@ TEST_F(OffloadPageTest, AChosenOrFocusedDriveCardComesIntoView)
     ASSERT_TRUE(focusedName().startsWith("Backup, "));
     ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
     EXPECT_TRUE(inStrip("Backup"));
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
