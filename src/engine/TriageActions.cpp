@@ -53,9 +53,11 @@ void TriageModel::trashCards(const std::optional<QRectF>& dragFrame, bool asDupl
     const QString text = files == 1 ? cards.first().displayName() + QStringLiteral(" → Trash")
                                     : QStringLiteral("%1 files → Trash").arg(files);
     setToast(Toast::make(text, QStringLiteral("trash"), false));
-    // Started last, so that a trash failing at once shows its own message.
+    // Started last, so that a trash failing at once shows its own message. The cards' lines in the
+    // moves log share the action's id.
+    const QUuid actionID = QUuid::createUuid();
     for (const FileItem& card : cards)
-        runTrash(card, asDuplicates);
+        runTrash(card, asDuplicates, actionID, cards.size() == 1);
 }
 
 std::optional<Merge> TriageModel::duplicateMerge(const FileItem& card)
@@ -65,7 +67,7 @@ std::optional<Merge> TriageModel::duplicateMerge(const FileItem& card)
     return Merge {*card.duplicateOf, card.kind, QStringLiteral("Same file"), std::nullopt};
 }
 
-QCoro::Task<> TriageModel::runTrash(FileItem card, bool asDuplicate)
+QCoro::Task<> TriageModel::runTrash(FileItem card, bool asDuplicate, QUuid actionID, bool wholeAction)
 {
     const RunningFileTasks::Scope running;
     const QPointer self(this);
@@ -84,7 +86,8 @@ QCoro::Task<> TriageModel::runTrash(FileItem card, bool asDuplicate)
             file.url, record, file.identity, planned ? planned->step.second : QString());
     };
     const FlightAnchor target = FlightAnchor::trash();
-    const std::optional<FileItem> kept = co_await runMoves(card, target, labels, merge, plan, operation);
+    const std::optional<FileItem> kept
+        = co_await runMoves(card, target, labels, merge, plan, operation, actionID, wholeAction);
     if (!self)
         co_return;
     if (kept)

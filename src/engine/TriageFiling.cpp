@@ -445,10 +445,11 @@ StepRecorder TriageModel::journalSteps(
     };
 }
 
-TriageModel::CardMoves TriageModel::prepareMoves(
-    const FileItem& card, const std::function<QString(const FileItem&)>& summary)
+TriageModel::CardMoves TriageModel::prepareMoves(const FileItem& card,
+    const std::function<QString(const FileItem&)>& summary, const QUuid& actionID, bool wholeAction)
 {
-    CardMoves moves {card, card.members(), QUuid::createUuid(), std::make_shared<QList<VolumeInfo>>(), {}};
+    CardMoves moves {card, card.members(), actionID, wholeAction ? actionID : QUuid::createUuid(),
+        std::make_shared<QList<VolumeInfo>>(), {}};
     // Each file's line names that file alone: the log never lists a file that didn't move.
     moves.recorders.reserve(moves.members.size());
     for (const FileItem& member : std::as_const(moves.members))
@@ -579,19 +580,20 @@ std::optional<FileItem> TriageModel::finishMoves(TriageModel* self, const CardMo
         if (const std::optional<QString> counted = labels.label(member))
             roleCounts[*counted] += 1;
     }
-    const HistoryEntry entry {{moves.actionID, date, labels.summary(*kept), steps}, *kept, target, false,
+    const HistoryEntry entry {{moves.entryID, date, labels.summary(*kept), steps}, *kept, target, false,
         false, roleCounts, merge, *moves.volumes};
     if (self)
         self->pushHistory(entry);
     return kept;
 }
 
-QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target, MoveLabels labels,
-    std::optional<Merge> merge, Planner plan, Operation operation)
+QCoro::Task<std::optional<FileItem>> TriageModel::runMoves(FileItem card, FlightAnchor target,
+    MoveLabels labels, std::optional<Merge> merge, Planner plan, Operation operation, QUuid actionID,
+    bool wholeAction)
 {
     const QPointer self(this);
     const std::function<QDateTime()> now = m_timing.now;
-    const CardMoves moves = prepareMoves(card, labels.summary);
+    const CardMoves moves = prepareMoves(card, labels.summary, actionID, wholeAction);
     // All files in one pass on one worker, in order, announced together before the first moves.
     const auto work = [moves, plan, operation, summary = labels.summary(card)] {
         const QList<std::optional<IntendedStep>> planned = planMoves(moves, plan, {});
@@ -640,10 +642,12 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
               return fileIntoFolderBlocking(
                   file.url, roleFolder(project, roles.value(file.url)), project.drive, record, file.identity);
           };
+    // Every line of the filing carries its id, each file's line its own card's summary.
+    const QUuid actionID = QUuid::createUuid();
     QList<CardMoves> moves;
     QList<std::pair<QString, QString>> destinations; // each file and where it goes
     for (const FileItem& card : std::as_const(filing.cards)) {
-        moves.append(prepareMoves(card, labels.summary));
+        moves.append(prepareMoves(card, labels.summary, actionID, filing.cards.size() == 1));
         for (const FileItem& member : std::as_const(moves.last().members))
             destinations.append({member.url, joinedPath(project.urlForRole(roles.value(member.url)), member.name())});
     }
@@ -654,16 +658,11 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
     const auto checked = std::make_shared<QPromise<FilingCheck>>();
     QFuture<FilingCheck> report = checked->future();
     checked->start();
-    // One announcement for the whole filing: one card by its own id and summary, several by a count.
-    QUuid announcementID = QUuid::createUuid();
-    QString announcement;
-    if (moves.size() == 1) {
-        announcementID = moves.first().actionID;
-        announcement = labels.summary(moves.first().card);
-    } else {
-        announcement = QStringLiteral("%1 files → %2").arg(destinations.size()).arg(project.name);
-    }
-    const auto work = [moves, destinations, plan, operation, checked, announcementID, announcement] {
+    // One announcement for the whole filing: one card by its summary, several by a count.
+    const QString announcement = moves.size() == 1
+        ? labels.summary(moves.first().card)
+        : QStringLiteral("%1 files → %2").arg(destinations.size()).arg(project.name);
+    const auto work = [moves, destinations, plan, operation, checked, actionID, announcement] {
         FilingCheck check;
         for (const auto& [file, destination] : destinations) {
             if (isAlreadyThere(file, destination)) {
@@ -689,7 +688,7 @@ QCoro::Task<> TriageModel::runFiling(Filing filing)
             steps += announcedOf(planned.last());
         }
         std::shared_ptr<const Failure> journalFailure;
-        std::optional<AnnouncedSteps> announced = announce(announcementID, announcement, steps, journalFailure);
+        std::optional<AnnouncedSteps> announced = announce(actionID, announcement, steps, journalFailure);
         for (qsizetype index = 0; index < moves.size(); ++index) {
             outcomes.append(
                 performMoves(moves[index], planned[index], operation, check.taken, announced, journalFailure));

@@ -211,7 +211,8 @@ public:
     int fileCount() const;
     int handledCount() const;
     bool canSplit() const;
-    // The subfolders a card's files go to, by label, in the order the files reach them.
+    // The subfolders a card's files go to, by label, in the order the files reach them; the
+    // project's own folder reads "Top level".
     static QString roleSummary(const FileItem& card, const QHash<QString, Role>& roles);
 
     // The streak and cards in motion.
@@ -359,12 +360,15 @@ private:
         std::function<QString(const FileItem&)> summary;
         std::function<std::optional<QString>(const FileItem&)> label;
     };
-    // A card's files on their way; their lines in the moves log share one action.
+    // A card's files on their way. Their lines in the moves log carry the id of the action the
+    // card is part of (shared by every card of a multi-card filing or trash); the card's undo
+    // entry has an id of its own, as each card is undone by itself.
     struct CardMoves
     {
         FileItem card;
         QList<FileItem> members;
         QUuid actionID;
+        QUuid entryID;
         std::shared_ptr<QList<VolumeInfo>> volumes;
         QList<StepRecorder> recorders; // one per member
     };
@@ -399,7 +403,9 @@ private:
         std::optional<Toast> confirmation;
         bool grid = false;
     };
-    static CardMoves prepareMoves(const FileItem& card, const std::function<QString(const FileItem&)>& summary);
+    // The card's entry shares the action's id when the card is the whole action.
+    static CardMoves prepareMoves(const FileItem& card,
+        const std::function<QString(const FileItem&)>& summary, const QUuid& actionID, bool wholeAction);
     // After a file's work failed, on the worker: whether the file is still at its place, and the item
     // now under its name when another one took its place.
     static std::pair<bool, std::optional<FileItem>> lookAfterFailure(const QString& url, const Failure& failure);
@@ -415,11 +421,11 @@ private:
         const QList<MoveOutcome>& outcomes, const MoveLabels& labels, const FlightAnchor& target,
         const std::optional<Merge>& merge, const QDateTime& date);
     QCoro::Task<std::optional<FileItem>> runMoves(FileItem card, FlightAnchor target, MoveLabels labels,
-        std::optional<Merge> merge, Planner plan, Operation operation);
+        std::optional<Merge> merge, Planner plan, Operation operation, QUuid actionID, bool wholeAction);
     QCoro::Task<> runFiling(Filing filing);
     void applyFilingCheck(const Filing& filing, const FilingCheck& check);
     void refuseFiling(const Filing& filing);
-    QCoro::Task<> runTrash(FileItem card, bool asDuplicate);
+    QCoro::Task<> runTrash(FileItem card, bool asDuplicate, QUuid actionID, bool wholeAction);
     QCoro::Task<> runUndo(HistoryEntry entry);
     QCoro::Task<> handleClash(FileItem file, QString existing, Project project, Role role);
     QCoro::Task<> runConflictAnswer(ConflictPrompt prompt, ConflictChoice choice);

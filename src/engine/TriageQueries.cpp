@@ -141,7 +141,7 @@ QString TriageModel::roleSummary(const FileItem& card, const QHash<QString, Role
     QSet<QUuid> seen;
     for (const FileItem& member : card.members()) {
         const auto found = roles.constFind(member.url);
-        if (found == roles.constEnd() || found->folder.isEmpty() || seen.contains(found->id))
+        if (found == roles.constEnd() || seen.contains(found->id))
             continue;
         seen.insert(found->id);
         labels.append(Role::labelForFolder(found->folder));

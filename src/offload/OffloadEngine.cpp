@@ -49,6 +49,25 @@ QString shownName(const QString& path)
     return displayText(lastPathComponent(path));
 }
 
+// Why an original (or an emptied folder, `isFolder`) that was checked unchanged couldn't be removed,
+// by `code`: gone or refilled meanwhile is a change; anything else is the file system's own refusal
+// (an immutable or read-only folder, say), said as it is. Named by `shownAs`, its place in the project.
+std::shared_ptr<const Failure> removalRefused(
+    const QString& path, const QString& shownAs, int code, bool isFolder)
+{
+    const bool changed
+        = code == ENOENT || code == ENOTDIR || (isFolder && (code == ENOTEMPTY || code == EEXIST));
+    if (changed)
+        return std::make_shared<FileOpsError>(FileOpsError::sourceChanged(path, shownAs));
+    if (isFolder)
+        return SystemError::fromErrno(QStringLiteral("remove the folder ") + displayText(shownAs), code)
+            .clone();
+    return std::make_shared<SystemError>(
+        SystemError::fromErrno(QStringLiteral("remove ") + displayText(shownAs), code).message()
+            + QStringLiteral(" Remaining originals were kept on this computer."),
+        code);
+}
+
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -781,7 +800,7 @@ void ProjectOffload::freeOriginals()
                 step = MoveStep::trashed(source, moveItemToTrash(source));
             } else {
                 if (::unlink(nativePath(source).constData()) != 0)
-                    throw FileOpsError::sourceChanged(source, relative);
+                    removalRefused(source, relative, errno, false)->raise();
                 step = MoveStep::offloaded(source, verified.copy, verified.check);
                 m_freed += m_files[index].size;
             }
@@ -833,8 +852,12 @@ void ProjectOffload::removeFolders()
         return;
     }
     for (const QString& folder : folderRemovalOrder()) {
-        if (::rmdir(nativePath(folder).constData()) != 0)
-            throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(folder)), m_steps);
+        if (::rmdir(nativePath(folder).constData()) != 0) {
+            const int code = errno;
+            const QString shownAs
+                = folder == m_project ? lastPathComponent(m_project) : folder.mid(m_project.size() + 1);
+            throw FileOperationFailure(removalRefused(folder, shownAs, code, true), m_steps);
+        }
         if (engineHooks.afterFreeing)
             engineHooks.afterFreeing(folder);
         const MoveStep step = MoveStep::removedDirectory(folder);

@@ -82,6 +82,17 @@ QString leftoversText(
     return sentences.join(u' ');
 }
 
+// A drive that isn't there is named with what to do; any other failure can be retried as it is.
+QString undoFailureText(const Failure& failure, const QString& projectName)
+{
+    const auto* partway = dynamic_cast<const FileOperationFailure*>(&failure);
+    const auto* error = dynamic_cast<const FileOpsError*>(partway ? &partway->underlying() : &failure);
+    if (error && error->kind() == FileOpsError::Kind::driveDisconnected)
+        return error->value() + QStringLiteral(" isn't connected. Plug it in to put back ") + projectName
+            + u'.';
+    return failure.message() + QStringLiteral(" You can retry Undo.");
+}
+
 } // namespace offloadModel
 
 using namespace offloadModel;
@@ -383,10 +394,11 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         }
         if (const auto* partway = dynamic_cast<const FileOperationFailure*>(failure.get());
             partway && !partway->remainingSteps().isEmpty()) {
-            recordUndo(partway->remainingSteps(), project,
-                {actionID, QDateTime::currentDateTimeUtc(),
-                    QStringLiteral("Recover interrupted offload of ") + project.name, {}},
-                destination);
+            const MoveRecord recovery {actionID, QDateTime::currentDateTimeUtc(),
+                QStringLiteral("Recover interrupted offload of ") + project.name, {}};
+            recordUndo(partway->remainingSteps(), project, recovery, destination);
+            // The log says the offload stopped part-way: its steps are the lines above with its id.
+            appendToJournal(recovery);
         }
         // Every step it took is in the moves log already, and the project is not marked offloaded.
         if (noted->load())
@@ -465,6 +477,11 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
     }
     if (!self)
         co_return;
+    QString name;
+    for (const Project& project : app().state().projects) {
+        if (project.id == projectID)
+            name = project.name;
+    }
     if (failure) {
         if (const auto* partway = dynamic_cast<const FileOperationFailure*>(failure.get())) {
             if (auto kept = m_undoRecords.find(projectID); kept != m_undoRecords.end()) {
@@ -472,7 +489,7 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
                 emit undoRecordsChanged();
             }
         }
-        setFailure(projectID, failure->message() + QStringLiteral(" You can retry Undo."));
+        setFailure(projectID, undoFailureText(*failure, name));
         setRestoring(std::nullopt);
         co_return;
     }

@@ -6,6 +6,8 @@
 #include "model/ProjectLocation.h"
 #include "model/StoredForm.h"
 #include "platform/Background.h"
+#include "platform/Mounts.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -271,6 +273,17 @@ QString OffloadPage::destinationText() const
     if (!m_model || !m_model->destination())
         return QStringLiteral("Choose a folder");
     return m_chosen ? destinationLabel(*m_model->destination(), *m_chosen) : *m_model->destination();
+}
+
+QUrl OffloadPage::pickerFolder() const
+{
+    if (!m_chosen)
+        return {};
+    const QString root = cleanPath(m_chosen->url);
+    const QString destination
+        = m_model && m_model->destination() ? cleanPath(*m_model->destination()) : QString();
+    const bool below = !destination.isEmpty() && destination != root && isPathWithin(destination, root);
+    return QUrl::fromLocalFile(below ? parentFolder(destination) : root);
 }
 
 bool OffloadPage::showsCreateHint() const

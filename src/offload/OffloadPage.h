@@ -125,6 +125,7 @@ class OffloadPage : public QObject
     Q_PROPERTY(bool hasChosenDrive READ hasChosenDrive NOTIFY changed)
     Q_PROPERTY(QString driveName READ driveName NOTIFY changed)
     Q_PROPERTY(QString destinationText READ destinationText NOTIFY changed)
+    Q_PROPERTY(QUrl pickerFolder READ pickerFolder NOTIFY changed)
     Q_PROPERTY(bool showsCreateHint READ showsCreateHint NOTIFY changed)
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     Q_PROPERTY(QString shortageText READ shortageText NOTIFY changed)
@@ -150,6 +151,9 @@ public:
     bool hasChosenDrive() const { return m_chosen.has_value(); }
     QString driveName() const { return m_chosen ? m_chosen->name : QString(); }
     QString destinationText() const;
+    // Where the folder picker opens on the chosen drive: the folder holding the destination (which
+    // stood there when it was picked), or the drive's root.
+    QUrl pickerFolder() const;
     bool showsCreateHint() const;
     QString summaryText() const;
     QString shortageText() const;

@@ -52,6 +52,8 @@ Item {
         visible: offloadPage.hasDrives
         anchors.fill: parent
         contentWidth: availableWidth
+        // The column's padding is part of what scrolls, so the last section reaches the window.
+        contentHeight: content.implicitHeight + 2 * content.y
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         // Keeps the control that takes the keyboard in sight.
@@ -96,12 +98,36 @@ Item {
                     text: "Drive"
                 }
                 Flickable {
+                    id: cardStrip
+
                     Layout.fillWidth: true
                     Layout.preferredHeight: cards.implicitHeight + 8
                     contentWidth: cards.implicitWidth + 8
                     flickableDirection: Flickable.HorizontalFlick
                     boundsBehavior: Flickable.StopAtBounds
                     clip: true
+
+                    // Brings a card that takes the keyboard or is chosen wholly into the strip.
+                    function reveal(card: Item) {
+                        if (cardStrip.width <= 0)
+                            return;
+                        const left = card.x;
+                        const right = card.x + card.width + 8;
+                        if (left < cardStrip.contentX)
+                            cardStrip.contentX = Math.max(0, left);
+                        else if (right > cardStrip.contentX + cardStrip.width)
+                            cardStrip.contentX = Math.min(right - cardStrip.width,
+                                                          Math.max(0, cardStrip.contentWidth - cardStrip.width));
+                    }
+
+                    // The chosen card stays in view as the strip is laid out or resized.
+                    onWidthChanged: {
+                        for (let index = 0; index < driveCards.count; ++index) {
+                            const card = driveCards.itemAt(index) as DriveCard;
+                            if (card && card.isSelected)
+                                cardStrip.reveal(card);
+                        }
+                    }
 
                     Row {
                         id: cards
@@ -111,12 +137,26 @@ Item {
                         spacing: 12
 
                         Repeater {
+                            id: driveCards
+
                             model: offloadPage.drives
 
                             DriveCard {
                                 id: driveCard
 
                                 enabled: !view.offloadModel.isRunning || isSelected
+                                onActiveFocusChanged: {
+                                    if (activeFocus)
+                                        cardStrip.reveal(driveCard);
+                                }
+                                onIsSelectedChanged: {
+                                    if (isSelected)
+                                        cardStrip.reveal(driveCard);
+                                }
+                                onXChanged: {
+                                    if (isSelected)
+                                        cardStrip.reveal(driveCard);
+                                }
                                 onClicked: {
                                     offloadPage.selectDrive(driveCard.volumeID);
                                     // The click checked it; the model says which drive is chosen.
@@ -403,7 +443,7 @@ Item {
         id: folderPicker
 
         title: "Choose a folder on " + offloadPage.driveName
-        currentFolder: view.offloadModel.destination !== "" ? "file://" + view.offloadModel.destination : ""
+        currentFolder: offloadPage.pickerFolder
         onAccepted: offloadPage.chooseDestination(selectedFolder)
     }
 

@@ -512,7 +512,21 @@ TEST_F(TriageFilingTest, TrashedCardsFlyApartOneAfterAnother)
     EXPECT_EQ(queueNames(), (QStringList {"g.txt"}));
     finishFileWork();
     EXPECT_EQ(model->trashedCount(), 6);
-    EXPECT_EQ(summaries(journal()).count(), 6) << "one line per file";
+    const QList<MoveRecord> lines = journal();
+    ASSERT_EQ(lines.size(), 6) << "one line per file";
+    // Each trash is one action, whose lines share its id, each line naming its own card.
+    QHash<QString, QUuid> actionOf;
+    for (const MoveRecord& line : lines)
+        actionOf.insert(line.summary, line.id);
+    EXPECT_EQ(QSet(actionOf.keyBegin(), actionOf.keyEnd()),
+        (QSet<QString> {"a.pdf → Trash", "b.pdf → Trash", "c.pdf → Trash", "d.png → Trash", "e.png → Trash",
+            "f.txt → Trash"}));
+    EXPECT_EQ(actionOf.value("b.pdf → Trash"), actionOf.value("a.pdf → Trash"));
+    EXPECT_EQ(actionOf.value("c.pdf → Trash"), actionOf.value("a.pdf → Trash"));
+    EXPECT_EQ(actionOf.value("e.png → Trash"), actionOf.value("d.png → Trash"));
+    EXPECT_EQ(actionOf.value("f.txt → Trash"), actionOf.value("d.png → Trash"))
+        << "the batch and the single card";
+    EXPECT_NE(actionOf.value("d.png → Trash"), actionOf.value("a.pdf → Trash"));
 }
 
 TEST_F(TriageFilingTest, ReturnLeavesCardsWithoutASuggestionSelected)
@@ -568,8 +582,20 @@ TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
     EXPECT_EQ(stateChanges.size(), 1) << "one filing, one save";
     ASSERT_EQ(model->history().size(), 3) << "one entry per card";
     EXPECT_TRUE(model->history().first().roleCounts.isEmpty()) << "the project folder has no label";
-    EXPECT_EQ(model->history().first().record.summary, model->history().first().item.title() + " → Beta");
-    EXPECT_EQ(journal().size(), 3);
+    EXPECT_EQ(
+        model->history().first().record.summary, model->history().first().item.title() + " → Beta/Top level");
+    // One action: every line, the announcement's too, under its id; each card undone by itself.
+    const QList<MoveRecord> lines = journal();
+    ASSERT_EQ(lines.size(), 3);
+    for (const MoveRecord& line : lines) {
+        EXPECT_EQ(line.id, announcementLines().first().id);
+        EXPECT_TRUE(line.summary.endsWith(" → Beta/Top level")) << line.summary.toStdString();
+    }
+    EXPECT_EQ(announcementLines().first().summary, "3 files → Beta");
+    QSet<QUuid> entries;
+    for (const HistoryEntry& entry : model->history())
+        entries.insert(entry.record.id);
+    EXPECT_EQ(entries.size(), 3);
 
     // Undo copies the last card back across the volumes.
     const QString last = model->history().last().item.url;
@@ -578,6 +604,13 @@ TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
     EXPECT_TRUE(exists(last));
     EXPECT_FALSE(exists(beta.rootPath + "/" + lastPathComponent(last)));
     EXPECT_EQ(model->filedCounts().value(beta.id), 2);
+    EXPECT_EQ(model->history().size(), 2) << "the other cards stay in Undo";
+
+    // One card says where it went.
+    model->toggleGrid();
+    model->pressDigit(2);
+    EXPECT_EQ(toastText(), lastPathComponent(last) + " → Beta / Top level");
+    finishFileWork();
 }
 
 TEST_F(TriageFilingTest, ReturnFilesSuggestedCardsAndTrashesDuplicates)

@@ -619,7 +619,8 @@ TEST(TriageRoleSummary, NamesTheSubfoldersInTheOrderTheFilesReachThem)
         {{{a, photos}, {b, otherPhotos}, {c, photos}}, "Photos, Photos"},
         {{{a, role("x", "2024 Taxes")}}, "2024 Taxes"},
         {{{a, role("x", "3.")}}, "3."},
-        {{{a, Role::topLevel()}, {b, Role::topLevel()}}, ""},
+        {{{a, Role::topLevel()}, {b, Role::topLevel()}}, "Top level"},
+        {{{a, photos}, {b, Role::topLevel()}, {c, photos}}, "Photos, Top level"},
         {{}, ""},
     };
     for (const auto& c : cases)

@@ -8,10 +8,12 @@
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadEngine.h"
 #include "offload/PendingOffloads.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,9 +22,32 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A folder whose entries the file system won't remove, or that takes removals again: immutable
+// for root, whom permissions don't stop, else without write permission.
+bool lockFolder(const QString& folder, bool locked)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::geteuid() != 0)
+        return ::chmod(path.constData(), locked ? 0555 : 0755) == 0;
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool done = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return done;
+}
 
 class OffloadModelTest : public ::testing::Test
 {
@@ -468,13 +493,15 @@ TEST_F(OffloadModelTest, UndoPutsBackWhatItCanAndNamesWhatItCant)
     ASSERT_TRUE(offload.undoRecords().contains(acme.id));
     const QList<MoveStep> steps = offload.undoRecords().value(acme.id).steps;
 
-    // Unplugged: nothing is put back, and the whole undo can be retried.
+    // Unplugged: nothing is put back or made, here or where the drive was, and the whole undo
+    // can be done once it is back.
     drive.unplug();
     offload.undoOffload(acme.id);
     waitForUndo(offload);
-    EXPECT_TRUE(offload.failures().value(acme.id).endsWith(" You can retry Undo."));
+    EXPECT_EQ(offload.failures().value(acme.id), "Drive isn't connected. Plug it in to put back Acme.");
     EXPECT_EQ(offload.undoRecords().value(acme.id).steps, steps);
     EXPECT_FALSE(QFileInfo::exists(acme.rootPath));
+    EXPECT_TRUE(QDir(drive.mountPoint()).isEmpty());
     ASSERT_TRUE(drive.plugIn());
 
     ASSERT_TRUE(QFile::remove(drive.path("Projects/Acme/brief.pdf")));
@@ -489,4 +516,58 @@ TEST_F(OffloadModelTest, UndoPutsBackWhatItCanAndNamesWhatItCant)
     EXPECT_FALSE(QFileInfo::exists(acme.rootPath + "/Renders/final.png"));
     EXPECT_FALSE(offload.undoRecords().contains(acme.id));
     EXPECT_FALSE(stored(acme.id).offloaded);
+}
+
+// An original the file system refuses to remove stops the offload with the real cause, named by its
+// place in the project; the log ends the offload's lines with the record of what is to recover.
+TEST_F(OffloadModelTest, AnOriginalTheFileSystemWontRemoveIsNamedWithItsCause)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const Project delta = project("Delta");
+    OffloadModel& offload = start({delta});
+    offload.setDestination(drive.path("Projects"));
+    offload.setSelected({delta.id});
+    // The second original's folder is locked as its turn comes, so one original has gone.
+    int freeing = 0;
+    QString refused;
+    bool locked = false;
+    setOffloadEngineHooks({.beforeFreeing = [&](const QString& original) {
+        if (++freeing == 2) {
+            refused = original;
+            locked = lockFolder(parentFolder(original), true);
+        }
+    }});
+    offload.start(volumeOf(drive));
+    waitForRun(offload);
+    const auto unlock = qScopeGuard([&] { lockFolder(parentFolder(refused), false); });
+    if (!locked)
+        GTEST_SKIP() << "this file system can't refuse a removal";
+
+    const QString relative = refused.mid(delta.rootPath.size() + 1);
+    const QString failure = offload.failures().value(delta.id);
+    EXPECT_TRUE(failure.startsWith("Couldn't remove " + relative + ": ")) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(". Remaining originals were kept on this computer."))
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains("changed")) << failure.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(refused));
+    EXPECT_FALSE(stored(delta.id).offloaded);
+
+    ASSERT_TRUE(offload.undoRecords().contains(delta.id));
+    const MoveRecord record = offload.undoRecords().value(delta.id);
+    EXPECT_EQ(record.summary, "Recover interrupted offload of Delta");
+    ASSERT_EQ(record.steps.size(), 1);
+    QList<MoveRecord> lines = journalRecords();
+    lines.removeIf([&](const MoveRecord& line) { return line.id != record.id; });
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.first().steps, record.steps) << "the original that went, as it went";
+    EXPECT_EQ(lines.last().summary, "Recover interrupted offload of Delta");
+    EXPECT_TRUE(lines.last().steps.isEmpty()) << "each step is in the log once";
+
+    ASSERT_TRUE(lockFolder(parentFolder(refused), false));
+    offload.undoOffload(delta.id);
+    waitForUndo(offload);
+    EXPECT_FALSE(offload.undoRecords().contains(delta.id));
+    EXPECT_EQ(readFile(delta.rootPath + "/brief.pdf"), "brief of Delta");
+    EXPECT_EQ(readFile(delta.rootPath + "/Renders/still.png"), QByteArray(100 * 1024, 'r'));
 }

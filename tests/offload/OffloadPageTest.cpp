@@ -1,12 +1,13 @@
+#include "offload/OffloadPage.h"
 #include "LoopDrive.h"
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "model/AppState.h"
 #include "model/StoredForm.h"
 #include "offload/OffloadEngine.h"
 #include "offload/OffloadModel.h"
-#include "offload/OffloadPage.h"
 
 #include <QAccessible>
 #include <QCryptographicHash>
@@ -14,11 +15,14 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 TEST(OffloadPageTexts, StatusBarAndDestination)
 {
@@ -101,7 +105,51 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return !page->isMeasuring(); }));
     }
+
+    // The page alone, in the window it gets beside the sidebar at the smallest main window: shown,
+    // active and settled. A QML warning while it lives fails the test.
+    void showPage()
+    {
+        pageEngine = std::make_unique<QQmlApplicationEngine>();
+        pageEngine->addImportPath(QStringLiteral("qrc:/"));
+        pageWarnings = std::make_unique<QmlWarnings>(*pageEngine);
+        pageEngine->rootContext()->setContextProperty("offloadUnderTest", &OffloadModel::of(*app));
+        pageEngine->loadData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Varnholt
+            ApplicationWindow {
+                width: 1000 - 240; height: 680; visible: true
+                OffloadView { anchors.fill: parent; offloadModel: offloadUnderTest }
+            }
+        )");
+        ASSERT_EQ(pageEngine->rootObjects().size(), 1);
+        pageWindow = qobject_cast<QQuickWindow*>(pageEngine->rootObjects().first());
+        ASSERT_TRUE(pageWindow);
+        pageWindow->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pageWindow, waitBudget(eventWait)));
+        ASSERT_TRUE(waitUntil([&] { return isSettled(pageWindow); }));
+    }
+
+    void TearDown() override
+    {
+        if (pageWarnings)
+            EXPECT_TRUE(pageWarnings->messages().isEmpty())
+                << pageWarnings->messages().join('\n').toStdString();
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> pageEngine;
+    std::unique_ptr<QmlWarnings> pageWarnings;
+    QQuickWindow* pageWindow = nullptr;
 };
+
+// The name a screen reader hears for the control that has the keyboard.
+QString focusedControl(QQuickWindow* window)
+{
+    QQuickItem* item = window->activeFocusItem();
+    QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 QByteArray sha256(const QString& path)
 {
@@ -161,6 +209,15 @@ TEST_F(OffloadPageTest, ChoosesTheFirstDriveAndHoldsOffloadUntilEverySizeIsKnown
     EXPECT_TRUE(offload.selected().isEmpty());
     page->toggleSelection(stored::uuidText(gone.id));
     EXPECT_TRUE(offload.selected().isEmpty());
+
+    // The folder picker opens on the drive, beside the destination it may not have made yet.
+    EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.mountPoint()));
+    QDir().mkpath(drive.path("Archive/2024"));
+    page->chooseDestination(QUrl::fromLocalFile(drive.path("Archive/2024")));
+    ASSERT_TRUE(waitUntil([&] { return offload.destination() == drive.path("Archive/2024"); }));
+    EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.path("Archive")));
+    offload.setDestination(drive.mountPoint());
+    EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.mountPoint()));
 }
 
 TEST_F(OffloadPageTest, OffloadsAndRestoresAProjectThroughThePage)
@@ -312,4 +369,134 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     EXPECT_EQ(focused(), "Offload");
     QTest::qWait(300);
     window->grabWindow().save(artefactFolder() + "/offload-focus.png");
+}
+
+// At the smallest and the default window the page scrolls to its very end: the run bar and the
+// restore section with a failure under its project are reached, and a control that takes the
+// keyboard is shown whole.
+TEST_F(OffloadPageTest, ThePageScrollsToItsLastControlAtTheSmallestAndTheDefaultWindow)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    QList<Project> projects {project("Acme")};
+    for (const char* name : {"Birch", "Cedar", "Dune", "Elm", "Fjord", "Grove", "Heath"})
+        projects.append(project(name));
+    OffloadModel& offload = start(projects);
+    waitForSizes();
+    page->toggleSelection(stored::uuidText(projects[0].id));
+    page->startOffload();
+    ASSERT_TRUE(waitUntil([&] { return offload.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !offload.isRunning(); }));
+    ASSERT_TRUE(page->hasRestores());
+    // Something new where Acme's brief was: its undo fails and says so under its name.
+    writeFile(projects[0].rootPath + "/brief.pdf", "new");
+    page->undoOffload(stored::uuidText(projects[0].id));
+    ASSERT_TRUE(waitUntil([&] { return !offload.restoring(); }));
+    const QString failure = offload.failures().value(projects[0].id);
+    ASSERT_FALSE(failure.isEmpty());
+    ASSERT_FALSE(page->freedText().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    QQuickWindow* window = pageWindow;
+
+    // Whole inside the window, and drawn.
+    const auto shown = [&](QQuickItem* item) {
+        const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return item->isVisible() && place.top() >= 0 && place.bottom() <= window->height();
+    };
+    const auto focusedName = [&] { return focusedControl(window); };
+    QList<QQuickItem*> texts; // the failure under Acme and the run bar's line
+    QList<QQuickItem*> pending {window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        const QString text = item->property("text").toString();
+        if (item->isVisible() && item->inherits("QQuickText")
+            && (text == failure || text == page->freedText()))
+            texts.append(item);
+        pending.append(item->childItems());
+    }
+    ASSERT_EQ(texts.size(), 2);
+
+    const QString last = "Undo Offload Acme";
+    for (int i = 0; i < 40 && focusedName() != last; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), last);
+    // Then the default window, beside the sidebar.
+    for (const QSize size : {QSize(1000 - 240, 680), QSize(1240 - 240, 840)}) {
+        window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window->size() == size && isSettled(window); }));
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), last);
+        ASSERT_TRUE(isSettled(window));
+        window->grabWindow().save(artefactFolder() + QString("/offload-end-%1.png").arg(size.height()));
+        EXPECT_TRUE(shown(window->activeFocusItem())) << size.height() << ": the last control is in sight";
+        // Nothing is left below.
+        for (QQuickItem* text : std::as_const(texts))
+            EXPECT_TRUE(shown(text)) << size.height() << ": "
+                                     << text->property("text").toString().toStdString();
+    }
+}
+
+// More drives than the strip of cards holds: the card chosen, or taking the keyboard, is shown whole.
+TEST_F(OffloadPageTest, AChosenOrFocusedDriveCardComesIntoView)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    std::list<DriveImage> images;
+    QStringList mounted;
+    const auto unmount = qScopeGuard([&] {
+        for (const QString& point : std::as_const(mounted))
+            LoopDrive::run("umount", {"-l", point});
+    });
+    for (const char* label : {"Cargo", "Dock", "Echo"}) {
+        const DriveImage& image = images.emplace_back(label, 16);
+        const QString point = drive.mediaRoot() + "/alice/" + label;
+        QDir().mkpath(point);
+        ASSERT_TRUE(
+            image.failure().isEmpty() && LoopDrive::run("mount", {"-o", "loop", image.path(), point}));
+        mounted.append(point);
+    }
+    start({project("Acme")});
+    ASSERT_EQ(page->driveRows().size(), 4);
+
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    QQuickWindow* window = pageWindow;
+
+    // Whole within the strip that scrolls the cards sideways (the row's flickable).
+    const auto inStrip = [&](const QString& name) {
+        QList<QQuickItem*> pending {window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            if (item->inherits("QQuickRadioDelegate") && item->property("name").toString() == name) {
+                QQuickItem* strip = item->parentItem()->parentItem()->parentItem();
+                const QRectF place = item->mapRectToItem(strip, QRectF(0, 0, item->width(), item->height()));
+                return place.left() >= 0 && place.right() <= strip->width();
+            }
+            pending.append(item->childItems());
+        }
+        return false;
+    };
+    EXPECT_TRUE(inStrip("Backup"));
+    EXPECT_FALSE(inStrip("Echo")) << "the strip holds three cards at most";
+
+    QString echo;
+    for (const DriveCardRow& row : page->driveRows()) {
+        if (row.volume.name == "Echo")
+            echo = row.volume.id;
+    }
+    page->selectDrive(echo);
+    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+    window->grabWindow().save(artefactFolder() + "/offload-drive-chosen.png");
+    EXPECT_TRUE(inStrip("Echo"));
+    EXPECT_FALSE(inStrip("Backup"));
+
+    const auto focusedName = [&] { return focusedControl(window); };
+    // Round the page to it, whichever control has the keyboard now.
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (int i = 0; i < 40 && !focusedName().startsWith("Backup, "); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(focusedName().startsWith("Backup, "));
+    ASSERT_TRUE(waitUntil([&] { return isSettled(window); }));
+    EXPECT_TRUE(inStrip("Backup"));
 }
