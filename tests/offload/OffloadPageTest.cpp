@@ -165,6 +165,9 @@ TEST_F(OffloadPageTest, ChoosesTheFirstDriveAndHoldsOffloadUntilEverySizeIsKnown
     const Project acme = project("Acme");
     const Project empty = project("Empty", {});
     const Project gone = away("Gone");
+    // The measuring waits behind a held job: however fast the machine, no size is known at first.
+    SerialPool pool;
+    pool.hold();
     OffloadModel& offload = start({acme, empty, gone});
 
     EXPECT_EQ(offload.volumeID(), drive.id());
@@ -180,6 +183,7 @@ TEST_F(OffloadPageTest, ChoosesTheFirstDriveAndHoldsOffloadUntilEverySizeIsKnown
     EXPECT_FALSE(page->canOffload());
     EXPECT_TRUE(page->shortageText().isEmpty());
 
+    pool.release();
     waitForSizes();
     EXPECT_GT(offload.sizes().value(acme.id), 0);
     EXPECT_EQ(row(empty).sizeText, "Empty");
