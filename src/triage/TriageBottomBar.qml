@@ -217,7 +217,7 @@ Item {
         property string help
         property color tone: Theme.text
 
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         Accessible.name: text !== "" ? text : help
         contentItem: Row {
             spacing: 6
