@@ -141,6 +141,8 @@ Popup {
                             delegate: AbstractButton {
                                 id: swatch
 
+                                // A screen reader presses as a click does.
+                                Accessible.onPressAction: if (enabled) clicked()
                                 required property int index
                                 required property color modelData
                                 readonly property bool chosen: index === sheet.editor.colorIndex
@@ -190,6 +192,8 @@ Popup {
                             maximumLineCount: 1
                         }
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "chooseFolder"
                             text: "Choose…"
                             onClicked: folderDialog.open()
@@ -204,6 +208,9 @@ Popup {
                         }
                         Switch {
                             id: pinnedSwitch
+                            // A screen reader presses and toggles as a click does.
+                            Accessible.onPressAction: if (enabled) { toggle(); toggled(); clicked(); }
+                            Accessible.onToggleAction: if (enabled) { toggle(); toggled(); clicked(); }
                             objectName: "pinnedSwitch"
                             checked: sheet.editor.isPinned
                             Accessible.name: "Show in slots"
@@ -293,6 +300,8 @@ Popup {
                         rightPadding: 8
 
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "addSubfolder"
                             text: "Add Subfolder"
                             icon.width: 0
@@ -315,6 +324,8 @@ Popup {
                             Layout.fillWidth: true
                         }
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "useExisting"
                             visible: sheet.editor.rootPath !== ""
                             text: "Use existing subfolders"
@@ -322,6 +333,8 @@ Popup {
                         }
                         Button {
                             id: templatesButton
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "templates"
                             text: "Templates"
                             onClicked: templatesMenu.open()
@@ -386,6 +399,8 @@ Popup {
                     }
                     EditorRow {
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             text: "It's back on this computer"
                             onClicked: sheet.editor.markBackOnComputer()
                         }
@@ -410,6 +425,8 @@ Popup {
             spacing: 10
 
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "remove"
                 visible: !sheet.editor.isNew
                 text: "Remove from Varnholt"
@@ -421,6 +438,9 @@ Popup {
             }
             Label {
                 objectName: "problem"
+                // Heard as soon as it shows.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: sheet.editor.problem !== ""
                 text: sheet.editor.problem
@@ -437,12 +457,16 @@ Popup {
             }
             Button {
                 id: cancelButton
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "cancel"
                 text: "Cancel"
                 onClicked: sheet.close()
             }
             Button {
                 id: saveButton
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "save"
                 text: sheet.editor.isNew ? "Create Project" : "Save"
                 highlighted: true

@@ -58,6 +58,8 @@ SettingsPane {
             fillControls: true
 
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 text: "Show Log in File Manager"
                 onClicked: MenuCommands.showMovesLog()
             }
