@@ -27,6 +27,10 @@ Row {
         readonly property color tint: Theme.projectColor(deck ? deck.colorIndex : 0)
 
         objectName: "soundChoice"
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                implicitContentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 implicitContentHeight + topPadding + bottomPadding)
         autoExclusive: false
         checked: selected
         onToggled: checked = Qt.binding(() => button.selected)

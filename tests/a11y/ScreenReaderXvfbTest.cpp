@@ -57,6 +57,18 @@ TEST(ScreenReader, TheSortingScreenNamesItsControlsSlotsTitleAndCount)
     EXPECT_TRUE(readsWell({"Downloads", "3 files", "1 Acme"}));
 }
 
+// The grid, and the project editor over it, name every control; the editor's colours read as one
+// group of radio buttons with the chosen one checked.
+TEST(ScreenReader, TheGridAndTheProjectEditorNameTheirControls)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
+    EXPECT_TRUE(readsWell({"Deck", "Name", "Cancel", "Create Project"},
+        {"--press", "push button:Grid", "--press", "push button:New project"}));
+}
+
 TEST(ScreenReader, TheFirstRunNamesItsControls)
 {
     if (QGuiApplication::platformName() != "xcb")
@@ -66,8 +78,8 @@ TEST(ScreenReader, TheFirstRunNamesItsControls)
 }
 
 // A screen reader goes through the whole first run with the buttons' Press action alone, hears
-// every page named, each folder tile and colour as a toggle with its state, and lands on the
-// sorting screen with the keyboard there.
+// every page named, each folder tile and colour as a toggle with its state, Create Project as
+// disabled while the project has no name, and lands on the sorting screen.
 TEST(ScreenReader, TheFirstRunGoesThroughByPressActionsWithEveryStateReadable)
 {
     if (QGuiApplication::platformName() != "xcb")
@@ -76,7 +88,8 @@ TEST(ScreenReader, TheFirstRunGoesThroughByPressActionsWithEveryStateReadable)
     writeFile(QDir::homePath() + "/Downloads/report.pdf", "report");
     EXPECT_TRUE(readsWell({"Sorting Downloads", "Create your first project"},
         {"--act", "push button:Let’s Tidy Up", "--checked", "check box:Downloads", "--act", "push button:Continue",
-            "--checked", "radio button:Colour 1", "--act", "push button:Skip for Now", "--act",
+            "--checked", "radio button:Colour 1", "--disabled", "push button:Create Project", "--act",
+            "push button:Skip for Now", "--act",
             "push button:Skip Practice"}));
 }
 

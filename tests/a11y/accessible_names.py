@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Starts the program with an accessibility bus and checks what a screen reader finds on its window.
 
-    accessible_names.py SECONDS PROGRAM [--press ROLE:NAME | --act ROLE:NAME | --checked ROLE:NAME ...] [NAME ...]
+    accessible_names.py SECONDS PROGRAM [--press | --act | --checked | --disabled ROLE:NAME ...] [NAME ...]
 
 Each --press, in order, presses the showing control of that role and name once it is there (to
 reach a page), before the NAMEs are looked for; --act does the same through the control's "Press"
-action alone, as a screen reader does, never with the pointer. Each --checked waits, in its place
-among the presses, until the control of that role and name reads as checked.
+action alone, as a screen reader does, never with the pointer. Each --checked (--disabled) waits,
+in its place among the presses, until the control of that role and name reads as checked (as not
+enabled).
 
 Run inside a session bus of its own (dbus-run-session) on an X display. Waits until the window is on
 the accessibility bus and every NAME is among its showing objects, then fails when a showing control
@@ -62,14 +63,17 @@ def showing_tree(app):
     return lines, names, faults
 
 
-def is_checked(app, role, name):
-    """Whether a showing control of that role and name reads as checked."""
+def reads_as(app, role, name, kind):
+    """Whether a showing control of that role and name reads as checked (`kind` "--checked") or as
+    not enabled ("--disabled")."""
     def walk(node):
         try:
             states = node.getState()
             if not states.contains(pyatspi.STATE_SHOWING):
                 return False
-            if node.getRoleName() == role and node.name == name and states.contains(pyatspi.STATE_CHECKED):
+            if node.getRoleName() == role and node.name == name and (
+                    states.contains(pyatspi.STATE_CHECKED) if kind == "--checked"
+                    else not states.contains(pyatspi.STATE_ENABLED)):
                 return True
             return any(walk(node.getChildAtIndex(index)) for index in range(node.childCount))
         except Exception:
@@ -130,7 +134,7 @@ def main():
     patience, program, rest = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
     steps, wanted = [], set()
     while rest:
-        if rest[0] in ("--press", "--act", "--checked") and len(rest) > 1:
+        if rest[0] in ("--press", "--act", "--checked", "--disabled") and len(rest) > 1:
             steps.append((rest[0], *rest[1].split(":", 1)))
             rest = rest[2:]
         else:
@@ -153,8 +157,8 @@ def main():
             lines, names, faults = showing_tree(app)
             if steps:
                 kind, role, name = steps[0]
-                if kind == "--checked":
-                    if is_checked(app, role, name):
+                if kind in ("--checked", "--disabled"):
+                    if reads_as(app, role, name, kind):
                         steps.pop(0)
                     continue
                 if role + ":" + name not in seen:
@@ -178,7 +182,7 @@ def main():
         print("\n".join(lines))
         missing = sorted(wanted - names)
         for kind, role, name in steps:
-            print(f"NOT {'CHECKED' if kind == '--checked' else 'PRESSED'} {role} {name!r}")
+            print(f"NOT {kind[2:].upper() if kind in ('--checked', '--disabled') else 'PRESSED'} {role} {name!r}")
         for name in missing:
             print(f"MISSING {name!r}")
         for fault in faults_on_way + faults:

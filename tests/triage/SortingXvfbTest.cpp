@@ -319,3 +319,21 @@ TEST_F(Sorting, EscapeClosesTheKindPickerAloneAndThenTheEditor)
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitForNames(varnholt, {"!Save", "1 Acme"}));
 }
+
+// A toast is announced by itself: a screen reader hears it come as an alert, without looking.
+TEST_F(Sorting, AToastIsHeardAsAnAlert)
+{
+    writeFile(downloads + "/notes.txt", "notes");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
+    QProcess listener;
+    listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener.start("/usr/bin/python3",
+        {A11Y_SCRIPTS "/wait_for_alert.py", QString::number(waitBudget(eventWait) / 1000), "has no subfolder on X"});
+    ASSERT_TRUE(waitUntil([&] { return listener.canReadLine(); }));
+    ASSERT_EQ(listener.readLine().trimmed(), "listening");
+    xdotool({"key", "1"});
+    ASSERT_TRUE(waitForNames(varnholt, {"D Docs"}));
+    xdotool({"key", "x"});
+    ASSERT_TRUE(listener.waitForFinished(waitBudget(2 * eventWait)));
+    EXPECT_EQ(listener.exitCode(), 0);
+}

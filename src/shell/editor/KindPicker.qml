@@ -60,6 +60,10 @@ Pane {
                     readonly property color tint: modelData.tint
 
                     objectName: "kindToggle" + modelData.kind
+                    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                            implicitContentWidth + leftPadding + rightPadding)
+                    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                             implicitContentHeight + topPadding + bottomPadding)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 118
                     leftPadding: 10

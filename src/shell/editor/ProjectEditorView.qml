@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // The sheet that creates or edits a project. It opens itself while the application model holds a
@@ -138,11 +139,13 @@ Popup {
                         Repeater {
                             model: sheet.editor.palette
 
-                            delegate: AbstractButton {
+                            // A screen reader hears radio buttons, the chosen colour checked.
+                            delegate: T.RadioButton {
                                 id: swatch
 
-                                // A screen reader presses as a click does.
-                                Accessible.onPressAction: if (enabled) clicked()
+                                // A screen reader presses and toggles as a click does.
+                                Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                                Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                                 required property int index
                                 required property color modelData
                                 readonly property bool chosen: index === sheet.editor.colorIndex
@@ -151,9 +154,11 @@ Popup {
                                 implicitWidth: 20
                                 implicitHeight: 20
                                 scale: chosen ? 1.15 : 1.0
-                                Accessible.role: Accessible.RadioButton
+                                autoExclusive: false
+                                // The editor's colour decides; a click only asks for the change.
+                                checked: chosen
+                                onToggled: checked = Qt.binding(() => swatch.chosen)
                                 Accessible.name: "Colour " + (index + 1)
-                                Accessible.checked: chosen
                                 onClicked: sheet.editor.colorIndex = index
 
                                 Behavior on scale {
