@@ -69,6 +69,18 @@ TEST(ScreenReader, TheGridAndTheProjectEditorNameTheirControls)
         {"--press", "push button:Grid", "--press", "push button:New project"}));
 }
 
+// Every tab of the settings window names its controls, and the tab shown reads as checked.
+TEST(ScreenReader, EveryTabOfTheSettingsNamesItsControls)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
+    EXPECT_TRUE(readsWell({"Sound effects", "Trackpad haptics"},
+        {"--key", "ctrl+comma", "--checked", "page tab:General", "--press", "page tab:Sorting", "--checked",
+            "page tab:Sorting", "--press", "page tab:Feel", "--checked", "page tab:Feel"}));
+}
+
 TEST(ScreenReader, TheFirstRunNamesItsControls)
 {
     if (QGuiApplication::platformName() != "xcb")

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Starts the program with an accessibility bus and checks what a screen reader finds on its window.
 
-    accessible_names.py SECONDS PROGRAM [--press | --act | --checked | --disabled ROLE:NAME ...] [NAME ...]
+    accessible_names.py SECONDS PROGRAM [--press | --act | --checked | --disabled ROLE:NAME | --key KEYS ...] [NAME ...]
 
 Each --press, in order, presses the showing control of that role and name once it is there (to
 reach a page), before the NAMEs are looked for; --act does the same through the control's "Press"
 action alone, as a screen reader does, never with the pointer. Each --checked (--disabled) waits,
 in its place among the presses, until the control of that role and name reads as checked (as not
-enabled).
+enabled). Each --key types KEYS (as xdotool names them) on the program's main window.
 
 Run inside a session bus of its own (dbus-run-session) on an X display. Waits until the window is on
 the accessibility bus and every NAME is among its showing objects, then fails when a showing control
@@ -121,6 +121,14 @@ def press_control(app, role, name, by_action=False):
     return walk(app)
 
 
+def type_keys(keys):
+    """Gives the program's main window the keyboard and types `keys` on it; True when done."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Varnholt$"],
+                            capture_output=True, text=True).stdout.split()
+    return bool(window) and subprocess.run(
+        ["xdotool", "windowfocus", "--sync", window[0], "key", keys]).returncode == 0
+
+
 def bus_is_up():
     """Whether the accessibility bus launcher answers on the session bus."""
     reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
@@ -134,7 +142,10 @@ def main():
     patience, program, rest = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
     steps, wanted = [], set()
     while rest:
-        if rest[0] in ("--press", "--act", "--checked", "--disabled") and len(rest) > 1:
+        if rest[0] == "--key" and len(rest) > 1:
+            steps.append((rest[0], "", rest[1]))
+            rest = rest[2:]
+        elif rest[0] in ("--press", "--act", "--checked", "--disabled") and len(rest) > 1:
             steps.append((rest[0], *rest[1].split(":", 1)))
             rest = rest[2:]
         else:
@@ -157,6 +168,11 @@ def main():
             lines, names, faults = showing_tree(app)
             if steps:
                 kind, role, name = steps[0]
+                if kind == "--key":
+                    if type_keys(name):
+                        steps.pop(0)
+                        time.sleep(1.5)  # for what it does to show
+                    continue
                 if kind in ("--checked", "--disabled"):
                     if reads_as(app, role, name, kind):
                         steps.pop(0)
