@@ -196,6 +196,20 @@ inline bool waitForNames(
         && waiting.exitCode() == 0;
 }
 
+// Goes round the program's window with Tab alone (see tab_order.py for the arguments): true when
+// every control on the way and each name asked for was reached, or the one to stop at.
+inline bool tabRound(const QProcess& program, const QStringList& arguments)
+{
+    QProcess round;
+    round.setProcessChannelMode(QProcess::ForwardedChannels);
+    round.start("/usr/bin/python3",
+        QStringList {A11Y_SCRIPTS "/tab_order.py", QString::number(program.processId()),
+            QString::number(waitBudget(eventWait) / 1000)}
+            + arguments);
+    return round.waitForFinished(waitBudget(8 * eventWait)) && round.exitStatus() == QProcess::NormalExit
+        && round.exitCode() == 0;
+}
+
 // Presses the showing control of that role and name as a person would (see press_control.py);
 // false when none came within the budget.
 inline bool pressControl(const QProcess& program, const QString& role, const QString& name)

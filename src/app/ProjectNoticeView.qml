@@ -50,6 +50,8 @@ Control {
         Button {
             id: edit
 
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             anchors.verticalCenter: parent.verticalCenter
             visible: view.banner.canEdit
             flat: true
@@ -61,6 +63,8 @@ Control {
         Button {
             id: undo
 
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             anchors.verticalCenter: parent.verticalCenter
             visible: view.banner.canUndo
             flat: true

@@ -19,6 +19,34 @@ Item {
     // A click in the grid: the triage screen takes keyboard focus so that keys act on the grid.
     signal focusRequested()
 
+    // The arrow keys move the selection from the card last clicked or moved to, to its neighbour
+    // (with Shift, the selection grows to it); with nothing selected, the first selects that card.
+    // True when the key was one.
+    function moveSelection(key, modifiers) {
+        const moves = {
+            [Qt.Key_Left]: () => view.moveCurrentIndexLeft(),
+            [Qt.Key_Right]: () => view.moveCurrentIndexRight(),
+            [Qt.Key_Up]: () => view.moveCurrentIndexUp(),
+            [Qt.Key_Down]: () => view.moveCurrentIndexDown()
+        };
+        if (!(key in moves) || (modifiers & ~(Qt.ShiftModifier | Qt.KeypadModifier)) !== 0)
+            return false;
+        if (view.count === 0)
+            return true;
+        if (view.currentIndex < 0)
+            view.currentIndex = 0;
+        else if (grid.triageModel.selection.length > 0)
+            moves[key]();
+        view.positionViewAtIndex(view.currentIndex, GridView.Contain);
+        const cell = view.itemAtIndex(view.currentIndex);
+        if (cell) {
+            if (!(modifiers & Qt.ShiftModifier))
+                grid.triageModel.clearSelection();
+            grid.triageModel.extendSelection(cell.url, (modifiers & Qt.ShiftModifier) !== 0);
+        }
+        return true;
+    }
+
     readonly property gridColumns layout: CardFaces.gridLayout(width)
     readonly property real cellHeight: sizing.implicitHeight
 
@@ -103,6 +131,7 @@ Item {
 
             function clicked(mouse, clicks) {
                 grid.focusRequested();
+                view.currentIndex = index;
                 if (mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)) {
                     grid.triageModel.extendSelection(url, (mouse.modifiers & Qt.ShiftModifier) !== 0);
                     return;

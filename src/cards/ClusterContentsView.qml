@@ -67,10 +67,12 @@ Item {
                 }
             }
             ToolButton {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 Layout.alignment: Qt.AlignTop
                 text: "Collapse"
                 flat: true
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 contentItem: Row {
                     spacing: 4
                     SymbolImage {
@@ -221,8 +223,10 @@ Item {
                 font.pointSize: Theme.captionPointSize
             }
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 flat: true
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: panel.card.isBatch ? "Split batch" : "Split group"
                 ToolTip.visible: hovered
                 ToolTip.delay: 600

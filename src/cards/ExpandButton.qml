@@ -6,11 +6,13 @@ import Varnholt.Core
 AbstractButton {
     id: button
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property int count: 0
     property real pointSize: Theme.calloutPointSize
 
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
     Accessible.name: "Show " + count + " files"

@@ -77,9 +77,19 @@ Item {
                     compact: face.compact
                     radius: face.pictureRadius
 
-                    Accessible.role: Accessible.Button
+                    id: sheet
+
+                    // A button where it opens the batch: Tab reaches it and Space opens it.
+                    Accessible.role: face.canExpand ? Accessible.Button : Accessible.Graphic
                     Accessible.name: face.card.memberCount + " files"
                     Accessible.onPressAction: if (face.canExpand) face.expandRequested()
+                    activeFocusOnTab: face.canExpand
+                    Keys.onSpacePressed: face.expandRequested()
+
+                    FocusRing {
+                        shown: sheet.activeFocus
+                        cornerRadius: face.pictureRadius
+                    }
 
                     HoverHandler { id: sheetHover }
                     // Its own tooltip, not the shared one, so that a count changed by a rescan

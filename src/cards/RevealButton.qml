@@ -7,12 +7,19 @@ import Varnholt.Core
 AbstractButton {
     id: button
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     implicitWidth: 26
     implicitHeight: 26
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
 
     Accessible.name: "Show in File Manager"
+
+    FocusRing {
+        shown: button.visualFocus
+        cornerRadius: button.width / 2
+    }
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: "Show in File Manager (Ctrl+Alt+R)"

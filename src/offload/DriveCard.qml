@@ -25,6 +25,9 @@ RadioDelegate {
     checked: isSelected
     indicator: null
     Accessible.name: name + ", " + freeText
+    // A screen reader presses and toggles as a click does.
+    Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+    Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
 
     Behavior on scale {
         enabled: !Theme.reduceMotion

@@ -31,6 +31,9 @@ CheckDelegate {
     focusPolicy: Qt.StrongFocus
     text: name
     checked: isSelected
+    // A screen reader presses and toggles as a click does.
+    Accessible.onPressAction: if (enabled) { toggle(); toggled(); clicked(); }
+    Accessible.onToggleAction: if (enabled) { toggle(); toggled(); clicked(); }
     // A click asks the model (a project whose drive is away can't be taken); the mark follows it.
     nextCheckState: function() {
         return row.checkState;

@@ -135,6 +135,9 @@ Item {
                         x: 4
                         y: 4
                         spacing: 12
+                        // The drives are one group of radio buttons to a screen reader.
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: "Drives"
 
                         Repeater {
                             id: driveCards
@@ -190,6 +193,8 @@ Item {
                     maximumLineCount: 1
                 }
                 Button {
+                    // A screen reader presses as a click does.
+                    Accessible.onPressAction: if (enabled) clicked()
                     text: "Change…"
                     enabled: !view.offloadModel.isRunning
                     Accessible.name: "Change destination folder"
@@ -302,6 +307,9 @@ Item {
                 enabled: !view.offloadModel.isRunning
 
                 CheckBox {
+                    // A screen reader presses and toggles as a click does.
+                    Accessible.onPressAction: if (enabled) { toggle(); toggled(); clicked(); }
+                    Accessible.onToggleAction: if (enabled) { toggle(); toggled(); clicked(); }
                     text: "Keep empty project folders on this computer"
                     checked: view.offloadModel.keepSkeleton
                     Accessible.name: text
@@ -312,12 +320,18 @@ Item {
                     textFormat: Text.PlainText
                 }
                 RadioButton {
+                    // A screen reader presses and toggles as a click does.
+                    Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                    Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                     text: "Remove after verifying"
                     checked: view.offloadModel.originals === "remove"
                     Accessible.name: "Originals: " + text
                     onToggled: view.offloadModel.originals = "remove"
                 }
                 RadioButton {
+                    // A screen reader presses and toggles as a click does.
+                    Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                    Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                     text: "Move to Trash"
                     checked: view.offloadModel.originals === "trash"
                     Accessible.name: "Originals: " + text

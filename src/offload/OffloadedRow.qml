@@ -73,6 +73,8 @@ Control {
         Button {
             id: back
 
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             readonly property string help: "Use this after copying the project back from the drive"
 
             flat: true

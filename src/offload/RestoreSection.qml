@@ -64,6 +64,8 @@ ColumnLayout {
                 }
             }
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 text: restoreRow.isRestoring ? "Restoring…" : "Undo Offload"
                 enabled: !section.offloadModel.isRunning && section.offloadModel.restoring === ""
                 Accessible.name: text + " " + restoreRow.name

@@ -6,6 +6,8 @@ import Varnholt.Core
 AbstractButton {
     id: tile
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     implicitWidth: 168
     implicitHeight: 156
     hoverEnabled: true

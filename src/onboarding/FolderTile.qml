@@ -1,12 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // One folder the first run offers to sort: a click switches it on or off; switched on, it says
-// how many files wait in it, or that it can't be read, with a retry.
-AbstractButton {
+// how many files wait in it, or that it can't be read, with a retry. A screen reader hears a
+// check box, checked while the folder is on.
+T.CheckBox {
     id: tile
 
+    // A screen reader presses and toggles as a click does.
+    Accessible.onPressAction: if (enabled) { toggle(); toggled(); clicked(); }
+    Accessible.onToggleAction: if (enabled) { toggle(); toggled(); clicked(); }
     property string name
     property string shownPath
     property string symbol
@@ -33,9 +38,9 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     scale: isOn ? 1.03 : hovered ? 1.01 : 1
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: isOn
+    // The folder's state decides; a click only asks for the change.
+    checked: isOn
+    onToggled: checked = Qt.binding(() => tile.isOn)
     Accessible.name: name
     Accessible.description: status
     ToolTip.visible: hovered && shownPath !== ""
@@ -113,6 +118,8 @@ AbstractButton {
                 AbstractButton {
                     id: retryButton
 
+                    // A screen reader presses as a click does.
+                    Accessible.onPressAction: if (enabled) clicked()
                     objectName: "retryButton"
                     anchors.centerIn: parent
                     visible: tile.isOn && tile.problem !== ""

@@ -1,12 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // A choice of subfolder layout on the project page: a capsule filled with the project's colour
-// while selected.
-AbstractButton {
+// while selected. A screen reader hears a radio button, checked while selected.
+T.RadioButton {
     id: chip
 
+    // A screen reader presses and toggles as a click does.
+    Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+    Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
     property string layoutID
     property string title
     property string symbol
@@ -14,16 +18,21 @@ AbstractButton {
     property color tint: Theme.accent
 
     objectName: "layoutChip"
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     leftPadding: 12
     rightPadding: 12
     topPadding: 6
     bottomPadding: 6
-    Accessible.role: Accessible.RadioButton
+    autoExclusive: false
+    // The page's choice decides; a click only asks for the change.
+    checked: selected
+    onToggled: checked = Qt.binding(() => chip.selected)
     Accessible.name: title
-    Accessible.checkable: true
-    Accessible.checked: selected
 
     background: Rectangle {
         radius: height / 2

@@ -45,6 +45,8 @@ Row {
         AbstractButton {
             id: cap
 
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "legendCap"
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 4

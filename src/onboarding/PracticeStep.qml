@@ -318,6 +318,8 @@ FocusScope {
                 AbstractButton {
                     id: trash
 
+                    // A screen reader presses as a click does.
+                    Accessible.onPressAction: if (enabled) clicked()
                     objectName: "practiceTrash"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 64
@@ -415,6 +417,8 @@ FocusScope {
                 AbstractButton {
                     id: skipButton
 
+                    // A screen reader presses as a click does.
+                    Accessible.onPressAction: if (enabled) clicked()
                     objectName: "skipPracticeButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !page.finished

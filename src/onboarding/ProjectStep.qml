@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // The third page: a first project, its name, colour, folder and subfolders, with the keys that
@@ -69,13 +70,19 @@ FocusScope {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
+                    // The swatches are one group of radio buttons to a screen reader.
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "Colour"
 
                     Repeater {
                         model: 8
 
-                        AbstractButton {
+                        T.RadioButton {
                             id: swatch
 
+                            // A screen reader presses and toggles as a click does.
+                            Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                            Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                             required property int index
                             readonly property bool selected: page.model.colorIndex === index
 
@@ -84,10 +91,10 @@ FocusScope {
                             height: 22
                             focusPolicy: Qt.StrongFocus
                             scale: selected ? 1.2 : 1
-                            Accessible.role: Accessible.RadioButton
+                            autoExclusive: false
+                            checked: selected
+                            onToggled: checked = Qt.binding(() => swatch.selected)
                             Accessible.name: "Colour " + (index + 1)
-                            Accessible.checkable: true
-                            Accessible.checked: selected
                             onClicked: page.model.colorIndex = index
 
                             Behavior on scale {
@@ -144,6 +151,9 @@ FocusScope {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 8
+                    // The layouts are one group of radio buttons to a screen reader.
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "Subfolders"
 
                     LayoutChip {
                         visible: page.model.subfolderCount > 0
@@ -252,6 +262,9 @@ FocusScope {
 
         Text {
             objectName: "projectProblem"
+            // Heard as soon as it shows.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 480)
             visible: text !== ""
@@ -274,6 +287,8 @@ FocusScope {
                 AbstractButton {
                     id: skipButton
 
+                    // A screen reader presses as a click does.
+                    Accessible.onPressAction: if (enabled) clicked()
                     objectName: "skipProjectButton"
                     anchors.verticalCenter: parent.verticalCenter
                     hoverEnabled: true

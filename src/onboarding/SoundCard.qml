@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // How sorting sounds: synthesized notes, the classic sounds, or quiet. Picking one plays a sample.
@@ -10,24 +11,44 @@ Row {
 
     spacing: 10
 
-    component Choice: AdaptiveButton {
+    // A screen reader hears radio buttons, the choice in effect checked.
+    component Choice: T.RadioButton {
         id: button
 
+        // A screen reader presses and toggles as a click does.
+        Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+        Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
         property PracticeDeck deck
         property string choice
         property string title
         property string symbol
         readonly property bool selected: deck !== null && deck.soundChoice === choice
 
+        readonly property color tint: Theme.projectColor(deck ? deck.colorIndex : 0)
+
         objectName: "soundChoice"
-        prominent: selected
-        tint: Theme.projectColor(deck ? deck.colorIndex : 0)
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                implicitContentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 implicitContentHeight + topPadding + bottomPadding)
+        autoExclusive: false
+        checked: selected
+        onToggled: checked = Qt.binding(() => button.selected)
+        leftPadding: 10
+        rightPadding: 10
+        topPadding: 5
+        bottomPadding: 5
+        hoverEnabled: true
         font.pixelSize: Theme.calloutSize
         text: title
-        Accessible.role: Accessible.RadioButton
         Accessible.name: title
-        Accessible.checkable: true
-        Accessible.checked: selected
+
+        // The bordered button, or the prominent one filled with the project's colour while chosen.
+        background: ButtonFace {
+            button: button
+            prominent: button.selected
+            tint: button.tint
+        }
 
         contentItem: Row {
             spacing: 5
@@ -65,6 +86,9 @@ Row {
 
     Row {
         spacing: 6
+        // The choices are one group of radio buttons to a screen reader.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Sounds while you sort"
 
         Choice {
             deck: card.deck

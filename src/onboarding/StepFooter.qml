@@ -25,6 +25,8 @@ Item {
         AbstractButton {
             id: backButton
 
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "backButton"
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus

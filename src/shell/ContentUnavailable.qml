@@ -44,6 +44,8 @@ Item {
             wrapMode: Text.Wrap
         }
         Button {
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             visible: unavailable.actionText !== ""

@@ -29,6 +29,13 @@ Item {
             active: onboardingLayer.visible
             sourceComponent: OnboardingView { }
         }
+
+        // The first run's last page may hold the keyboard until it fades out; then it goes to
+        // the working layout, where the sorting screen asked for it.
+        onVisibleChanged: {
+            if (!visible)
+                workingLoader.forceActiveFocus();
+        }
     }
 
     Item {
@@ -47,8 +54,11 @@ Item {
         }
 
         Loader {
+            id: workingLoader
+
             anchors.fill: parent
             active: workingLayer.visible
+            focus: true
             sourceComponent: splitView
         }
     }

@@ -26,11 +26,15 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             visible: alert.hasPage
             text: "Open Release Page"
             DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
         Button {
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             text: alert.hasPage ? "Not Now" : "OK"
             DialogButtonBox.buttonRole: alert.hasPage ? Dialog.RejectRole : Dialog.AcceptRole
         }

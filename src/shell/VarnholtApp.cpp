@@ -8,6 +8,7 @@
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/QuitSignals.h"
+#include "shell/DisabledControls.h"
 #include "shell/LaunchDecision.h"
 #include "shell/Scenes.h"
 #include "shell/SingleInstance.h"
@@ -66,6 +67,8 @@ int run(int argc, char** argv)
     // A held key acts once, however the display server reports its repeats.
     KeyRepeatFilter keyRepeats;
     application.installEventFilter(&keyRepeats);
+    // A screen reader hears a disabled control as disabled.
+    DisabledControls::install();
 
     // Before the model reads or writes anything in the home folder.
     SingleInstance instance(homeFolder());

@@ -4,8 +4,9 @@ import Varnholt.Core
 
 // The sheet over the screen when a different file of the same name is already where a file was
 // going: both files side by side and three answers. Escape skips, Return replaces; the screen
-// decides whether a key counts, so its key presses go out through `keyPressed`.
-Popup {
+// decides whether a key counts, so its key presses go out through `keyPressed`. Tab goes round
+// the three buttons, and Space presses the one that has the keyboard.
+Dialog {
     id: sheet
 
     // {id, title, incoming: {path, kind, size, date}, existing: {…}}
@@ -22,6 +23,14 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
+
+    readonly property string explanation: "The two files are different. Varnholt never renames files, so choose what happens."
+
+    // A screen reader hears the sheet as a dialog named by its title; the sheet draws the title
+    // itself.
+    title: details.title ?? ""
+    header: null
+    footer: null
 
     background: Rectangle {
         radius: 14
@@ -53,6 +62,8 @@ Popup {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: sheet.details.title ?? ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -63,7 +74,9 @@ Popup {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: "The two files are different. Varnholt never renames files, so choose what happens."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    text: sheet.explanation
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.bodySize
                     color: Theme.secondaryText
@@ -98,7 +111,6 @@ Popup {
                     id: skip
 
                     objectName: "skipForNow"
-                    focusPolicy: Qt.NoFocus
                     text: "Skip for now"
                     onClicked: sheet.chosen("skip")
                 }
@@ -108,13 +120,11 @@ Popup {
 
                     AdaptiveButton {
                         objectName: "intoConflicts"
-                        focusPolicy: Qt.NoFocus
                         text: "Put in _conflicts"
                         onClicked: sheet.chosen("conflictsFolder")
                     }
                     AdaptiveButton {
                         objectName: "replaceExisting"
-                        focusPolicy: Qt.NoFocus
                         prominent: true
                         tint: Theme.destructive
                         text: "Replace existing"
@@ -126,6 +136,8 @@ Popup {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Replace sends the existing file to the Trash. Undo brings it back."
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.captionSize

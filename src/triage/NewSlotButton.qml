@@ -6,6 +6,8 @@ import Varnholt.Core
 AbstractButton {
     id: button
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string title: "New project"
 
     implicitWidth: Math.max(112, Math.min(180, titleText.implicitWidth + 16 + 24))
@@ -19,6 +21,11 @@ AbstractButton {
     }
 
     Accessible.name: title
+
+    FocusRing {
+        shown: button.visualFocus
+        cornerRadius: 16
+    }
     ToolTip.visible: hovered
     ToolTip.text: "Or drag a folder here from File Manager to make it a project"
     ToolTip.delay: 800

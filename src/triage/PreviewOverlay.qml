@@ -88,8 +88,11 @@ Item {
                     spacing: 4
 
                     ToolButton {
-                        focusPolicy: Qt.NoFocus
+                        // A screen reader presses as a click does.
+                        Accessible.onPressAction: if (enabled) clicked()
+                        focusPolicy: Qt.TabFocus
                         enabled: overlay.page > 0
+                        Accessible.name: "Previous file"
                         contentItem: SymbolImage { name: "chevron.left"; size: 14; color: Theme.text }
                         onClicked: overlay.page -= 1
                     }
@@ -100,8 +103,11 @@ Item {
                         color: Theme.secondaryText
                     }
                     ToolButton {
-                        focusPolicy: Qt.NoFocus
+                        // A screen reader presses as a click does.
+                        Accessible.onPressAction: if (enabled) clicked()
+                        focusPolicy: Qt.TabFocus
                         enabled: overlay.page < overlay.files.length - 1
+                        Accessible.name: "Next file"
                         contentItem: SymbolImage { name: "chevron.right"; size: 14; color: Theme.text }
                         onClicked: overlay.page += 1
                     }
@@ -110,10 +116,13 @@ Item {
             ToolButton {
                 id: closeButton
 
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "closePreview"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
+                Accessible.name: "Close preview"
                 contentItem: SymbolImage { name: "xmark"; size: 14; color: Theme.text }
                 onClicked: overlay.triageModel.previewURL = ""
             }

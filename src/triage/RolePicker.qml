@@ -57,7 +57,8 @@ Row {
                     readonly property bool suggested: modelData.id === picker.project.suggestedRoleID
 
                     objectName: "role-" + modelData.key
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: modelData.key.toUpperCase() + " " + modelData.label
                     prominent: suggested
                     tint: picker.color
                     opacity: 0

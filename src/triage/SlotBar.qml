@@ -122,6 +122,17 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: place.number + " " + place.name
                 Accessible.onPressAction: bar.screen.pressSlot(place.projectID)
+                // Tab reaches the slot: Space presses it as its digit does, the menu key (or
+                // Shift+F10) opens its menu.
+                activeFocusOnTab: true
+                Keys.onSpacePressed: bar.screen.pressSlot(place.projectID)
+                Keys.onMenuPressed: menu.popup(place, 0, place.height)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+                        menu.popup(place, 0, place.height);
+                        event.accepted = true;
+                    }
+                }
 
                 SlotView {
                     id: slotView
@@ -141,6 +152,11 @@ Item {
                     breathes: bar.screen.breathingProjectID === place.projectID
                     bump: place.bump
                     frames: bar.frames
+
+                    FocusRing {
+                        shown: place.activeFocus
+                        cornerRadius: 16
+                    }
                 }
 
                 TapHandler {

@@ -45,6 +45,8 @@ Item {
 
         anchors.fill: parent
         opacity: 0
+        // Shown from its first frame on, so a screen reader hears the toast as it comes.
+        visible: opacity > 0
 
         Item {
             id: capsule

@@ -256,7 +256,7 @@ Item {
         // What the key cap takes up, which the bar saves when it drops the caps.
         readonly property real capRoom: keyCap.implicitWidth + 6
 
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         Accessible.name: text !== "" ? text : help
         contentItem: Row {
             spacing: 6

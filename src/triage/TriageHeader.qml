@@ -95,12 +95,19 @@ Item {
     component Tool: ToolButton {
         id: tool
 
+        // A screen reader presses as a click does.
+        Accessible.onPressAction: if (enabled) clicked()
         property string symbol
         property string help
 
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         font.pixelSize: Theme.calloutSize
         Accessible.name: text !== "" ? text : help
+
+        FocusRing {
+            shown: tool.visualFocus
+            cornerRadius: 4
+        }
         ToolTip.visible: hovered && help !== ""
         ToolTip.text: help
         ToolTip.delay: 700

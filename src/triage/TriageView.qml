@@ -17,9 +17,14 @@ FocusScope {
     property string hoveredAnchor
     readonly property alias screen: triageScreen
     readonly property alias frames: frameStore
+    // The grid while it is shown, which takes the arrow keys the key map leaves.
+    property CardGrid grid: null
 
     objectName: "triageView"
     focus: true
+    // What a screen reader says when the screen takes the keyboard.
+    Accessible.role: Accessible.Pane
+    Accessible.name: triageModel ? "Sorting " + triageModel.sourceName : ""
 
     TriageScreen {
         id: triageScreen
@@ -41,6 +46,11 @@ FocusScope {
         event.accepted = triageScreen.claimsKey(event.key, event.modifiers, event.text);
     }
     Keys.onPressed: event => {
+        if (grid !== null && !triageScreen.claimsKey(event.key, event.modifiers, event.text)
+            && grid.moveSelection(event.key, event.modifiers)) {
+            event.accepted = true;
+            return;
+        }
         // A held key acts once.
         if (event.isAutoRepeat)
             event.accepted = triageScreen.claimsKey(event.key, event.modifiers, event.text);
@@ -400,6 +410,11 @@ FocusScope {
 
                     onExpandedIDChanged: triageScreen.expandedID = expandedID
                     onFocusRequested: triageRoot.forceActiveFocus()
+                    Component.onCompleted: triageRoot.grid = cardGrid
+                    Component.onDestruction: {
+                        if (triageRoot.grid === cardGrid)
+                            triageRoot.grid = null;
+                    }
 
                     Binding {
                         target: cardGrid

@@ -36,6 +36,9 @@ Item {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            // Heard as soon as it shows.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             text: unavailable.triageModel.scanError
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -57,14 +60,12 @@ Item {
 
             AdaptiveButton {
                 objectName: "tryAgainButton"
-                focusPolicy: Qt.NoFocus
                 prominent: true
                 enabled: !unavailable.triageModel.isScanning
                 text: unavailable.triageModel.isScanning ? "Checking…" : "Try Again"
                 onClicked: unavailable.triageModel.refresh()
             }
             AdaptiveButton {
-                focusPolicy: Qt.NoFocus
                 text: "Choose Folder…"
                 onClicked: unavailable.chooseFolder()
             }

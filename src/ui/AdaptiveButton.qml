@@ -19,18 +19,15 @@ Button {
     palette.buttonText: prominent ? "white" : Theme.text
     hoverEnabled: true
     opacity: enabled ? 1 : 0.45
+    // A screen reader's Press action clicks, as it does not on its own here.
+    Accessible.onPressAction: {
+        if (enabled)
+            clicked();
+    }
 
-    background: Rectangle {
-        implicitHeight: 28
-        radius: 7
-        color: {
-            const pressed = button.down ? 0.12 : button.hovered ? 0.06 : 0;
-            if (button.prominent)
-                return Qt.darker(button.tint, 1 + pressed * 2);
-            return Theme.blend(Theme.cardFill, Theme.text, 0.03 + pressed);
-        }
-        border.width: button.visualFocus ? 2 : 1
-        border.color: button.visualFocus ? (button.prominent ? Theme.text : Theme.accent)
-                                         : button.prominent ? Qt.darker(button.tint, 1.15) : Theme.separator
+    background: ButtonFace {
+        button: button
+        prominent: button.prominent
+        tint: button.tint
     }
 }

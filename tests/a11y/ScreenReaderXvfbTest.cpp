@@ -15,19 +15,17 @@
 namespace {
 
 // Runs the program on this display with a session and accessibility bus of its own; true when no
-// showing control is unnamed and every one of `names` was found.
-bool readsWell(const QStringList& names, const QStringList& presses = {})
+// showing control is unnamed, no toggle hides its state, and every one of `names` was found, on
+// the screen the `steps` lead to and on each one on the way (see accessible_names.py).
+bool readsWell(const QStringList& names, const QStringList& steps = {})
 {
-    QStringList pressing;
-    for (const QString& press : presses)
-        pressing += QStringList {"--press", press};
     QProcess check;
     check.setProcessChannelMode(QProcess::ForwardedChannels);
     check.start("dbus-run-session",
         QStringList {"--", "/usr/bin/python3", A11Y_SCRIPTS "/accessible_names.py",
             QString::number(waitBudget(2 * eventWait) / 1000),
             qEnvironmentVariable("VARNHOLT_BUILD_DIR", QDir::currentPath()) + "/bin/varnholt"}
-            + pressing + names);
+            + steps + names);
     return check.waitForFinished(waitBudget(4 * eventWait)) && check.exitStatus() == QProcess::NormalExit
         && check.exitCode() == 0;
 }
@@ -59,12 +57,72 @@ TEST(ScreenReader, TheSortingScreenNamesItsControlsSlotsTitleAndCount)
     EXPECT_TRUE(readsWell({"Downloads", "3 files", "1 Acme"}));
 }
 
+// The grid, and the project editor over it, name every control; the editor's colours read as one
+// group of radio buttons with the chosen one checked.
+TEST(ScreenReader, TheGridAndTheProjectEditorNameTheirControls)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
+    EXPECT_TRUE(readsWell({"Deck", "Name", "Cancel", "Create Project"},
+        {"--press", "push button:Grid", "--press", "push button:New project"}));
+}
+
+// Every tab of the settings window names its controls, and the tab shown reads as checked.
+TEST(ScreenReader, EveryTabOfTheSettingsNamesItsControls)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
+    EXPECT_TRUE(readsWell({"Sound effects", "Trackpad haptics"},
+        {"--key", "ctrl+comma", "--checked", "page tab:General", "--press", "page tab:Sorting", "--checked",
+            "page tab:Sorting", "--press", "page tab:Feel", "--checked", "page tab:Feel"}));
+}
+
 TEST(ScreenReader, TheFirstRunNamesItsControls)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
     TestEnvironment environment;
     EXPECT_TRUE(readsWell({"Welcome to Varnholt", "Let’s Tidy Up", "Step 1 of 4"}));
+}
+
+// A screen reader goes through the whole first run with the buttons' Press action alone, hears
+// every page named, each folder tile and colour as a toggle with its state, Create Project as
+// disabled while the project has no name, and lands on the sorting screen.
+TEST(ScreenReader, TheFirstRunGoesThroughByPressActionsWithEveryStateReadable)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    writeFile(QDir::homePath() + "/Downloads/report.pdf", "report");
+    EXPECT_TRUE(readsWell({"Sorting Downloads", "Create your first project"},
+        {"--act", "push button:Let’s Tidy Up", "--checked", "check box:Downloads", "--act", "push button:Continue",
+            "--checked", "radio button:Colour 1", "--disabled", "push button:Create Project", "--act",
+            "push button:Skip for Now", "--act",
+            "push button:Skip Practice"}));
+}
+
+// Tab and Shift+Tab alone go round every control of the sorting screen, the sidebar's rows
+// included, and come back to where they started.
+TEST(ScreenReader, TabAndShiftTabReachEveryControlOfTheSortingScreen)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    prepareSortingScreen(environment);
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isReady());
+    QProcess varnholt;
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    ASSERT_TRUE(startProgram(varnholt));
+    ASSERT_TRUE(waitForNames(varnholt, {"3 files", "1 Acme"}, "Sorting Downloads"));
+    for (const char* direction : {"--forward", "--back"})
+        EXPECT_TRUE(tabRound(varnholt, {direction, "Downloads", "Acme", "New project", "Offload"})) << direction;
+    varnholt.terminate();
+    ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
 }
 
 // With a drive plugged in, the offload page shows a drive card, the destination, a row per project,
@@ -90,7 +148,7 @@ TEST(ScreenReader, TheOffloadPageNamesItsControls)
     EXPECT_TRUE(readsWell({"Drive", "Change destination folder", "Beta", "Back on this computer",
                               "Keep empty project folders on this computer", "Originals: Remove after verifying",
                               "Originals: Move to Trash", "Offload", "Restore to this computer", "Undo Offload Acme"},
-        {"list item:Offload", "check box:Acme", "push button:Offload"}));
+        {"--press", "list item:Offload", "--press", "check box:Acme", "--press", "push button:Offload"}));
 }
 
 // A screen reader follows the program's events up to the end: quitting takes the views apart under

@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """Starts the program with an accessibility bus and checks what a screen reader finds on its window.
 
-    accessible_names.py SECONDS PROGRAM [--press ROLE:NAME ...] [NAME ...]
+    accessible_names.py SECONDS PROGRAM [--press | --act | --checked | --disabled ROLE:NAME | --key KEYS ...] [NAME ...]
 
 Each --press, in order, presses the showing control of that role and name once it is there (to
-reach a page), before the NAMEs are looked for.
+reach a page), before the NAMEs are looked for; --act does the same through the control's "Press"
+action alone, as a screen reader does, never with the pointer. Each --checked (--disabled) waits,
+in its place among the presses, until the control of that role and name reads as checked (as not
+enabled). Each --key types KEYS (as xdotool names them) on the program's main window.
 
 Run inside a session bus of its own (dbus-run-session) on an X display. Waits until the window is on
 the accessibility bus and every NAME is among its showing objects, then fails when a showing control
-has no name or a NAME never appeared. Prints the tree either way.
+has no name, a group of radio buttons has none or more than one checked, or a NAME never appeared.
+The window is read the same way before each press, so every page on the way is checked. Prints the
+tree either way.
 """
 
 import os
@@ -23,28 +28,58 @@ CONTROLS = {"push button", "toggle button", "check box", "radio button", "list i
 
 
 def showing_tree(app):
-    """(lines to print, names of showing objects, unnamed showing controls)."""
-    lines, names, unnamed = [], set(), []
+    """(lines to print, names of showing objects, faults of showing controls: no name, a group of
+    radio buttons that does not have exactly one checked)."""
+    lines, names, faults = [], set(), []
 
     def walk(node, path, depth):
         try:
             name, role = node.name, node.getRoleName()
-            showing = node.getState().contains(pyatspi.STATE_SHOWING)
+            states = node.getState()
+            showing = states.contains(pyatspi.STATE_SHOWING)
         except Exception:
             return
-        lines.append("  " * depth + f"[{role}] {name!r}" + ("" if showing else " (hidden)"))
-        if showing:
-            names.add(name)
-            if role in CONTROLS and not name.strip():
-                unnamed.append(f"{role} at {path}")
+        checked = states.contains(pyatspi.STATE_CHECKED)
+        lines.append("  " * depth + f"[{role}] {name!r}" + (" (checked)" if checked else "")
+                     + ("" if showing else " (hidden)"))
+        if not showing:
+            return
+        names.add(name)
+        if role in CONTROLS and not name.strip():
+            faults.append(f"UNNAMED {role} at {path}")
+        radios = []
         for index in range(node.childCount):
             try:
-                walk(node.getChildAtIndex(index), f"{path}/{index}", depth + 1)
+                child = node.getChildAtIndex(index)
+                walk(child, f"{path}/{index}", depth + 1)
+                if child.getRoleName() == "radio button" and child.getState().contains(pyatspi.STATE_SHOWING):
+                    radios.append(child.getState().contains(pyatspi.STATE_CHECKED))
             except Exception:
                 pass
+        if radios and radios.count(True) != 1:
+            faults.append(f"RADIO GROUP with {radios.count(True)} checked at {path}")
 
     walk(app, "", 0)
-    return lines, names, unnamed
+    return lines, names, faults
+
+
+def reads_as(app, role, name, kind):
+    """Whether a showing control of that role and name reads as checked (`kind` "--checked") or as
+    not enabled ("--disabled")."""
+    def walk(node):
+        try:
+            states = node.getState()
+            if not states.contains(pyatspi.STATE_SHOWING):
+                return False
+            if node.getRoleName() == role and node.name == name and (
+                    states.contains(pyatspi.STATE_CHECKED) if kind == "--checked"
+                    else not states.contains(pyatspi.STATE_ENABLED)):
+                return True
+            return any(walk(node.getChildAtIndex(index)) for index in range(node.childCount))
+        except Exception:
+            return False
+
+    return walk(app)
 
 
 def find_app(pid):
@@ -59,13 +94,13 @@ def find_app(pid):
     return None
 
 
-def press_control(app, role, name):
+def press_control(app, role, name, by_action=False):
     """Clicks the middle of the first showing control with that role and name, as a person would, or
-    presses it through its action when it has no place on screen; True when done. (A disabled
-    control still counts as enabled on this bus: wait for what the click does.)"""
+    presses it through its action when it has no place on screen or `by_action` says so; True when
+    done. (A disabled control still counts as enabled on this bus: wait for what the click does.)"""
     def press(node):
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if box.width > 0 and box.height > 0:
+        if box.width > 0 and box.height > 0 and not by_action:
             return subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
                                    str(box.y + box.height // 2), "click", "1"]).returncode == 0
         action = node.queryAction()
@@ -86,6 +121,14 @@ def press_control(app, role, name):
     return walk(app)
 
 
+def type_keys(keys):
+    """Gives the program's main window the keyboard and types `keys` on it; True when done."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Varnholt$"],
+                            capture_output=True, text=True).stdout.split()
+    return bool(window) and subprocess.run(
+        ["xdotool", "windowfocus", "--sync", window[0], "key", keys]).returncode == 0
+
+
 def bus_is_up():
     """Whether the accessibility bus launcher answers on the session bus."""
     reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
@@ -97,10 +140,13 @@ def bus_is_up():
 def main():
     # The first argument is how many seconds the program may take to show its window.
     patience, program, rest = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
-    presses, wanted = [], set()
+    steps, wanted = [], set()
     while rest:
-        if rest[0] == "--press" and len(rest) > 1:
-            presses.append(tuple(rest[1].split(":", 1)))
+        if rest[0] == "--key" and len(rest) > 1:
+            steps.append((rest[0], "", rest[1]))
+            rest = rest[2:]
+        elif rest[0] in ("--press", "--act", "--checked", "--disabled") and len(rest) > 1:
+            steps.append((rest[0], *rest[1].split(":", 1)))
             rest = rest[2:]
         else:
             wanted.add(rest.pop(0))
@@ -113,36 +159,53 @@ def main():
         while not bus_is_up() and time.monotonic() < deadline:
             time.sleep(0.1)
         app_process = subprocess.Popen([program], env=environment)
-        lines, names, unnamed = [], set(), []
+        lines, names, faults, seen, faults_on_way = [], set(), [], [], []
         while time.monotonic() < deadline:
             time.sleep(0.5)
             app = find_app(app_process.pid)
             if app is None:
                 continue
-            lines, names, unnamed = showing_tree(app)
-            if presses:
-                if press_control(app, *presses[0]):
-                    presses.pop(0)
+            lines, names, faults = showing_tree(app)
+            if steps:
+                kind, role, name = steps[0]
+                if kind == "--key":
+                    if type_keys(name):
+                        steps.pop(0)
+                        time.sleep(1.5)  # for what it does to show
+                    continue
+                if kind in ("--checked", "--disabled"):
+                    if reads_as(app, role, name, kind):
+                        steps.pop(0)
+                    continue
+                if role + ":" + name not in seen:
+                    # A page is judged once, on the read just before its control is pressed; a
+                    # busy bus can answer with part of the tree, so only what two reads agree on
+                    # counts.
+                    seen.append(role + ":" + name)
+                    again = showing_tree(app)[2]
+                    faults_on_way.extend(f"{fault} (before pressing {name!r})" for fault in faults if fault in again)
+                if press_control(app, role, name, by_action=(kind == "--act")):
+                    steps.pop(0)
                     time.sleep(1.5)  # for what it does to show
                 continue
             # Looked at once every expected text is on screen and animations had time to end.
             # A busy bus can answer a read with part of the tree: read again rather than judge it.
             if wanted <= names:
                 time.sleep(1)
-                lines, names, unnamed = showing_tree(app)
+                lines, names, faults = showing_tree(app)
                 if wanted <= names:
                     break
         print("\n".join(lines))
         missing = sorted(wanted - names)
-        for role, name in presses:
-            print(f"NOT PRESSED {role} {name!r}")
+        for kind, role, name in steps:
+            print(f"NOT {kind[2:].upper() if kind in ('--checked', '--disabled') else 'PRESSED'} {role} {name!r}")
         for name in missing:
             print(f"MISSING {name!r}")
-        for control in unnamed:
-            print(f"UNNAMED {control}")
+        for fault in faults_on_way + faults:
+            print(fault)
         if not lines:
             print("the program did not appear on the accessibility bus")
-        return 1 if presses or missing or unnamed or not lines else 0
+        return 1 if steps or missing or faults_on_way or faults or not lines else 0
     finally:
         # Ending takes as long as starting may on a busy machine.
         if app_process:

@@ -4,7 +4,7 @@
     wait_for_names.py PID SECONDS [--focused NAME] [--anywhere] NAME ...
 
 Each NAME is the name of a showing object of the program with that process id, or, with a leading
-"~", a text within one. With --focused, the object that has the keyboard has that name. With
+"~", a text within one, or, with a leading "!", a name no showing object has. With --focused, the object that has the keyboard has that name. With
 --anywhere, objects that are not on screen count as well (an unmapped window shows nothing). Exits
 0 once all of it holds, 1 when SECONDS pass first, printing what was missing.
 """
@@ -40,6 +40,8 @@ def objects(app, anywhere):
 
 
 def found(wanted, names):
+    if wanted.startswith("!"):
+        return wanted[1:] not in names
     if wanted.startswith("~"):
         return any(wanted[1:] in name for name in names)
     return wanted in names

@@ -60,6 +60,8 @@ TEST(FirstRun, FromAnEmptyHomeToSortingDownloadsByKeyboard)
     press("Return", {"Start Sorting"});
     ASSERT_TRUE(waitUntil([] { return AppState::load().onboarded == true; }));
     reached("firstrun-xvfb-sorting", {"Create your first project", "~2 files"}); // the partial download is none
+    // The sorting screen has the keyboard: its keys act at once.
+    EXPECT_TRUE(waitForNames(varnholt, {}, "Sorting Downloads"));
 
     // The first run ended with Downloads as the one source; the practice moved and logged nothing.
     const AppState state = AppState::load();

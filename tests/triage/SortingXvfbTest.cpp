@@ -260,3 +260,80 @@ TEST_F(Sorting, AHeldKeyActsOnce)
     EXPECT_EQ(files(trash), QStringList {"plan.txt"});
     EXPECT_EQ(files(downloads), (QStringList {"hero.png", "notes.txt"}));
 }
+
+// The name-clash sheet is a dialog a screen reader hears by its title, with its explanation; Tab
+// goes round its three answers and no further, and Space answers with the one it is on.
+TEST_F(Sorting, TheClashSheetIsANamedDialogWhoseAnswersTabReaches)
+{
+    writeFile(acmeFolder + "/Docs/brief.pdf", "an older brief");
+    writeFile(downloads + "/brief.pdf", "the new brief");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
+    xdotool({"key", "1"});
+    ASSERT_TRUE(waitForNames(varnholt, {"D Docs"}));
+    xdotool({"key", "d"});
+    const QString title = "brief.pdf is already in Acme / Docs";
+    ASSERT_TRUE(waitForNames(varnholt, {title, "~Varnholt never renames files"}));
+
+    EXPECT_TRUE(tabRound(varnholt, {"--within", title, "Skip for now", "Put in _conflicts", "Replace existing"}));
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", "Put in _conflicts"}));
+    xdotool({"key", "space"});
+    EXPECT_TRUE(waitUntil([&] { return readFile(acmeFolder + "/Docs/_conflicts/brief.pdf") == "the new brief"; }));
+    EXPECT_EQ(readFile(acmeFolder + "/Docs/brief.pdf"), "an older brief");
+}
+
+// In the grid the arrow keys move the selection from card to card, Shift+arrow takes in the next
+// one too, and what is selected is what Delete trashes.
+TEST_F(Sorting, ArrowKeysMoveTheGridsSelection)
+{
+    writeInOrder(downloads, {"c.txt", "b.txt", "a.txt"});
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "3 to sort"));
+    xdotool({"key", "g"});
+    ASSERT_TRUE(waitForNames(varnholt, {"Deck"}));
+    // The grid opens with the first card (a) selected: Right moves to b, Shift+Right takes in c.
+    xdotool({"key", "Right", "shift+Right", "Delete"});
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(trash + "b.txt") && QFile::exists(trash + "c.txt"); }));
+    EXPECT_TRUE(QFile::exists(downloads + "/a.txt"));
+}
+
+// The editor's kind picker takes the keyboard when it opens; Escape closes the picker alone, the
+// keyboard goes back to the pill, and a second Escape closes the editor. The editor itself is
+// reached from the sidebar by keyboard.
+TEST_F(Sorting, EscapeClosesTheKindPickerAloneAndThenTheEditor)
+{
+    writeFile(downloads + "/notes.txt", "notes");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", "Acme"}));
+    xdotool({"key", "Return"});
+    const QString pill = "File types this subfolder is suggested for";
+    ASSERT_TRUE(waitForNames(varnholt, {"Save", pill}));
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", pill}));
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitForNames(varnholt, {"Suggest this subfolder for"}));
+    EXPECT_TRUE(waitForNames(varnholt, {"~"}, "Image"));
+
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitForNames(varnholt, {"!Suggest this subfolder for", "Save"}, pill));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitForNames(varnholt, {"!Save", "1 Acme"}));
+}
+
+// A toast is announced by itself: a screen reader hears it come as an alert, without looking.
+TEST_F(Sorting, AToastIsHeardAsAnAlert)
+{
+    writeFile(downloads + "/notes.txt", "notes");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
+    QProcess listener;
+    listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener.start("/usr/bin/python3",
+        {A11Y_SCRIPTS "/wait_for_alert.py", QString::number(waitBudget(eventWait) / 1000), "has no subfolder on X"});
+    ASSERT_TRUE(waitUntil([&] { return listener.canReadLine(); }));
+    ASSERT_EQ(listener.readLine().trimmed(), "listening");
+    xdotool({"key", "1"});
+    ASSERT_TRUE(waitForNames(varnholt, {"D Docs"}));
+    xdotool({"key", "x"});
+    ASSERT_TRUE(listener.waitForFinished(waitBudget(2 * eventWait)));
+    EXPECT_EQ(listener.exitCode(), 0);
+}

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
 // The thirteen file kinds as toggles: the kinds a subfolder is suggested for.
 Pane {
@@ -14,6 +15,13 @@ Pane {
     property list<kindChoice> kinds
 
     signal toggled(int kind)
+
+    // Gives the keyboard to the first toggle.
+    function takeFocus() {
+        const first = toggles.itemAt(0);
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     implicitWidth: 400
     padding: 14
@@ -37,16 +45,25 @@ Pane {
             rowSpacing: 6
 
             Repeater {
+                id: toggles
+
                 model: picker.kinds
 
-                delegate: AbstractButton {
+                delegate: T.CheckBox {
                     id: toggle
 
+                    // A screen reader presses and toggles as a click does.
+                    Accessible.onPressAction: if (toggle.enabled) { toggle.toggle(); toggle.toggled(); toggle.clicked(); }
+                    Accessible.onToggleAction: if (toggle.enabled) { toggle.toggle(); toggle.toggled(); toggle.clicked(); }
                     required property kindChoice modelData
                     readonly property bool isOn: picker.accepts.indexOf(modelData.kind) >= 0
                     readonly property color tint: modelData.tint
 
                     objectName: "kindToggle" + modelData.kind
+                    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                            implicitContentWidth + leftPadding + rightPadding)
+                    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                             implicitContentHeight + topPadding + bottomPadding)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 118
                     leftPadding: 10
@@ -54,9 +71,9 @@ Pane {
                     topPadding: 6
                     bottomPadding: 6
                     scale: isOn ? 1.0 : 0.97
-                    checkable: false
+                    // The kinds decide; a click only asks for the change.
                     checked: isOn
-                    Accessible.role: Accessible.CheckBox
+                    onToggled: checked = Qt.binding(() => toggle.isOn)
                     Accessible.name: modelData.name
                     onClicked: picker.toggled(modelData.kind)
 
@@ -74,6 +91,11 @@ Pane {
                         border.width: 1
                         border.color: toggle.isOn ? Qt.rgba(toggle.tint.r, toggle.tint.g, toggle.tint.b, 0.6)
                                                 : "transparent"
+
+                        FocusRing {
+                            shown: toggle.visualFocus
+                            cornerRadius: parent.radius
+                        }
                     }
 
                     contentItem: RowLayout {

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // The sheet that creates or edits a project. It opens itself while the application model holds a
@@ -138,9 +139,13 @@ Popup {
                         Repeater {
                             model: sheet.editor.palette
 
-                            delegate: AbstractButton {
+                            // A screen reader hears radio buttons, the chosen colour checked.
+                            delegate: T.RadioButton {
                                 id: swatch
 
+                                // A screen reader presses and toggles as a click does.
+                                Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                                Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                                 required property int index
                                 required property color modelData
                                 readonly property bool chosen: index === sheet.editor.colorIndex
@@ -149,9 +154,11 @@ Popup {
                                 implicitWidth: 20
                                 implicitHeight: 20
                                 scale: chosen ? 1.15 : 1.0
-                                Accessible.role: Accessible.RadioButton
+                                autoExclusive: false
+                                // The editor's colour decides; a click only asks for the change.
+                                checked: chosen
+                                onToggled: checked = Qt.binding(() => swatch.chosen)
                                 Accessible.name: "Colour " + (index + 1)
-                                Accessible.checked: chosen
                                 onClicked: sheet.editor.colorIndex = index
 
                                 Behavior on scale {
@@ -190,6 +197,8 @@ Popup {
                             maximumLineCount: 1
                         }
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "chooseFolder"
                             text: "Choose…"
                             onClicked: folderDialog.open()
@@ -204,6 +213,9 @@ Popup {
                         }
                         Switch {
                             id: pinnedSwitch
+                            // A screen reader presses and toggles as a click does.
+                            Accessible.onPressAction: if (enabled) { toggle(); toggled(); clicked(); }
+                            Accessible.onToggleAction: if (enabled) { toggle(); toggled(); clicked(); }
                             objectName: "pinnedSwitch"
                             checked: sheet.editor.isPinned
                             Accessible.name: "Show in slots"
@@ -293,6 +305,8 @@ Popup {
                         rightPadding: 8
 
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "addSubfolder"
                             text: "Add Subfolder"
                             icon.width: 0
@@ -315,6 +329,8 @@ Popup {
                             Layout.fillWidth: true
                         }
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "useExisting"
                             visible: sheet.editor.rootPath !== ""
                             text: "Use existing subfolders"
@@ -322,6 +338,8 @@ Popup {
                         }
                         Button {
                             id: templatesButton
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: "templates"
                             text: "Templates"
                             onClicked: templatesMenu.open()
@@ -386,6 +404,8 @@ Popup {
                     }
                     EditorRow {
                         Button {
+                            // A screen reader presses as a click does.
+                            Accessible.onPressAction: if (enabled) clicked()
                             text: "It's back on this computer"
                             onClicked: sheet.editor.markBackOnComputer()
                         }
@@ -410,6 +430,8 @@ Popup {
             spacing: 10
 
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "remove"
                 visible: !sheet.editor.isNew
                 text: "Remove from Varnholt"
@@ -421,6 +443,9 @@ Popup {
             }
             Label {
                 objectName: "problem"
+                // Heard as soon as it shows.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: sheet.editor.problem !== ""
                 text: sheet.editor.problem
@@ -437,12 +462,16 @@ Popup {
             }
             Button {
                 id: cancelButton
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "cancel"
                 text: "Cancel"
                 onClicked: sheet.close()
             }
             Button {
                 id: saveButton
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "save"
                 text: sheet.editor.isNew ? "Create Project" : "Save"
                 highlighted: true

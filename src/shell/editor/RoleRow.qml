@@ -146,6 +146,8 @@ Control {
 
         AbstractButton {
             id: pill
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "kindsPill"
             implicitHeight: 26
             leftPadding: 10
@@ -160,6 +162,11 @@ Control {
                 radius: height / 2
                 color: Theme.quaternaryFill
                 opacity: pill.down ? 1 : 0.6
+
+                FocusRing {
+                    shown: pill.visualFocus
+                    cornerRadius: parent.radius
+                }
             }
 
             contentItem: RowLayout {
@@ -213,8 +220,15 @@ Control {
                 y: below ? pill.height + arrowSize : -height - arrowSize
                 margins: 8
                 padding: 0
+                // The picker takes the keyboard while it is open; Escape closes it alone, before the
+                // editor's own Escape sees the key, and the keyboard goes back to the pill.
+                focus: true
                 onAboutToShow: below = pill.mapToItem(null, 0, 0).y < implicitHeight + arrowSize + 8
-                onOpened: placeArrow()
+                onOpened: {
+                    placeArrow();
+                    kindPicker.takeFocus();
+                }
+                onClosed: pill.forceActiveFocus()
                 onWidthChanged: if (opened) placeArrow()
 
                 background: Item {
@@ -247,7 +261,11 @@ Control {
                 }
 
                 contentItem: KindPicker {
+                    id: kindPicker
+
                     objectName: "kindPicker"
+                    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                    Keys.onEscapePressed: picker.close()
                     accepts: row.accepts
                     kinds: row.kinds
                     onToggled: kind => row.kindToggled(kind)
@@ -256,6 +274,8 @@ Control {
         }
 
         ToolButton {
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "removeSubfolder"
             flat: true
             padding: 2

@@ -22,6 +22,7 @@ SettingsPane {
 
             SegmentedPicker {
                 objectName: "stylePicker"
+                title: "Style"
                 options: [{ value: "notes", text: "Notes" }, { value: "classic", text: "Classic" }]
                 value: SettingsKeys.soundStyle
                 onPicked: value => SettingsKeys.soundStyle = value
@@ -42,6 +43,11 @@ SettingsPane {
             }
             Slider {
                 objectName: "volumeSlider"
+                // A screen reader reads the range from these names.
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
+
+                Accessible.name: "Volume"
                 Layout.fillWidth: true
                 from: 0.1
                 to: 1.0

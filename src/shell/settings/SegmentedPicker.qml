@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 
 // A row of joined segments of which one is chosen, for a choice among a few options.
 Rectangle {
@@ -10,6 +11,11 @@ Rectangle {
     // [{ value, text }] in order.
     property var options: []
     property string value
+    // What is chosen, for a screen reader, which hears the segments as one group of radio buttons.
+    property string title
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
 
     signal picked(string value)
 
@@ -27,16 +33,23 @@ Rectangle {
         Repeater {
             model: picker.options
 
-            delegate: AbstractButton {
+            // A screen reader hears radio buttons, the chosen one checked.
+            delegate: T.RadioButton {
                 id: segment
 
+                // A screen reader presses and toggles as a click does.
+                Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                 required property var modelData
 
                 text: segment.modelData.text
-                checked: picker.value === segment.modelData.value
+                readonly property bool chosen: picker.value === segment.modelData.value
+
+                autoExclusive: false
+                checked: chosen
+                onToggled: checked = Qt.binding(() => segment.chosen)
                 implicitWidth: Math.max(76, implicitContentWidth + 24)
                 implicitHeight: implicitContentHeight + 10
-                Accessible.role: Accessible.RadioButton
                 onClicked: {
                     if (picker.value !== segment.modelData.value)
                         picker.picked(segment.modelData.value);

@@ -7,6 +7,9 @@ import QtQuick.Layouts
 Switch {
     id: toggle
 
+    // A screen reader presses and toggles as a click does.
+    Accessible.onPressAction: if (toggle.enabled) { toggle.toggle(); toggle.toggled(); toggle.clicked(); }
+    Accessible.onToggleAction: if (toggle.enabled) { toggle.toggle(); toggle.toggled(); toggle.clicked(); }
     property string caption
     property bool captionIsProblem: false
     // The first row of its section draws no separator above it.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // The settings panes under their tab bar. The tab shown last opens again, also after a relaunch;
@@ -27,18 +28,26 @@ Item {
         Repeater {
             model: settingsView.tabs
 
-            delegate: AbstractButton {
+            // A screen reader hears page tabs, the one shown checked and selected.
+            delegate: T.TabButton {
                 id: tabButton
 
+                // A screen reader presses and toggles as a click does.
+                Accessible.onPressAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
+                Accessible.onToggleAction: if (enabled && !checked) { toggle(); toggled(); clicked(); }
                 required property var modelData
 
                 objectName: "tab-" + modelData.tab
                 text: modelData.label
-                checked: SettingsKeys.tab === modelData.tab
+                readonly property bool shown: SettingsKeys.tab === modelData.tab
+
+                autoExclusive: false
+                checked: shown
+                onToggled: checked = Qt.binding(() => tabButton.shown)
+                Accessible.selected: shown
                 implicitWidth: Math.max(72, title.implicitWidth + 20)
                 implicitHeight: 52
                 focusPolicy: Qt.TabFocus
-                Accessible.role: Accessible.PageTab
                 onClicked: SettingsKeys.tab = modelData.tab
 
                 contentItem: Column {

@@ -36,13 +36,29 @@ SettingsPane {
                      + " minutes of each other travel as one batch. By website keeps each site's files apart. With no subfolder key pressed, each file goes to the subfolder that suits it. Press U to split a batch into cards."
 
             ComboBox {
+                id: batchingPicker
+
                 objectName: "batchingPicker"
+                Accessible.name: "Batch downloads"
                 model: sorting.batchings
                 textRole: "text"
                 valueRole: "value"
                 implicitContentWidthPolicy: ComboBox.WidestText
                 currentIndex: sorting.batchings.findIndex(option => option.value === SettingsKeys.batchDownloads)
                 onActivated: SettingsKeys.batchDownloads = currentValue
+
+                // Plain text, not a field a screen reader would take for an unnamed entry: the
+                // box itself carries the name.
+                contentItem: Text {
+                    leftPadding: 8
+                    rightPadding: batchingPicker.indicator ? batchingPicker.indicator.width + 4 : 8
+                    text: batchingPicker.displayText
+                    font: batchingPicker.font
+                    color: Theme.text
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
             }
         }
     }
@@ -58,6 +74,8 @@ SettingsPane {
             fillControls: true
 
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 text: "Show Log in File Manager"
                 onClicked: MenuCommands.showMovesLog()
             }

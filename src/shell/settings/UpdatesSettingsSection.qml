@@ -21,6 +21,8 @@ SettingsSection {
         fillControls: true
 
         Button {
+            // A screen reader presses as a click does.
+            Accessible.onPressAction: if (enabled) clicked()
             text: "Check Now"
             onClicked: section.updates.checkNow()
         }

@@ -9,6 +9,8 @@ import Varnholt.Core
 ItemDelegate {
     id: row
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     required property int index
     required property string projectID
     required property string name
@@ -37,7 +39,17 @@ ItemDelegate {
     rightPadding: 14
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.NoFocus
+    // Tab reaches the row; Return edits the project, the menu key (or Shift+F10) opens its menu.
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: row.editRequested()
+    Keys.onEnterPressed: row.editRequested()
+    Keys.onMenuPressed: row.menuRequested(Qt.point(row.leftPadding, row.height))
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+            row.menuRequested(Qt.point(row.leftPadding, row.height));
+            event.accepted = true;
+        }
+    }
     // How far the row has come in or gone out, for the list's transitions; they animate this
     // rather than the opacity, which would lose its dimming for good.
     property real presence: 1
@@ -56,6 +68,11 @@ ItemDelegate {
                             : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, row.hovered ? 0.05 : 0)
         border.width: row.dragging ? 1 : 0
         border.color: Theme.hairline
+
+        FocusRing {
+            shown: row.visualFocus
+            cornerRadius: 6
+        }
     }
 
     contentItem: RowLayout {

@@ -8,6 +8,8 @@ import Varnholt.Core
 ItemDelegate {
     id: row
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string symbolName
     property bool selected: false
     property bool secondary: false
@@ -26,11 +28,26 @@ ItemDelegate {
     rightPadding: 16
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.NoFocus
+    // Tab reaches every row; Return or Space picks it, the menu key (or Shift+F10) opens its menu.
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+    Keys.onMenuPressed: row.menuRequested(Qt.point(row.leftPadding, row.height))
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+            row.menuRequested(Qt.point(row.leftPadding, row.height));
+            event.accepted = true;
+        }
+    }
 
     background: Rectangle {
         radius: 6
         color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, row.selected ? 0.1 : row.hovered ? 0.05 : 0)
+
+        FocusRing {
+            shown: row.visualFocus
+            cornerRadius: 6
+        }
     }
 
     contentItem: RowLayout {

@@ -100,9 +100,9 @@ Rectangle {
                     symbolName: sourceRow.symbol
                     selected: sidebar.selection === "source:" + sourceRow.sourceID
                     onClicked: sidebar.select("source:" + sourceRow.sourceID)
-                    onMenuRequested: {
+                    onMenuRequested: position => {
                         sourceMenu.sourceID = sourceRow.sourceID;
-                        sourceMenu.popup();
+                        sourceMenu.popup(sourceRow, position);
                     }
                 }
             }
@@ -138,10 +138,10 @@ Rectangle {
 
                         objectName: "projectRow"
                         onEditRequested: sidebar.editProject(projectRow.projectID)
-                        onMenuRequested: {
+                        onMenuRequested: position => {
                             projectMenu.projectID = projectRow.projectID;
                             projectMenu.isPinned = projectRow.isPinned;
-                            projectMenu.popup();
+                            projectMenu.popup(projectRow, position);
                         }
                         onDraggingChanged: {
                             if (projectRow.dragging)

@@ -7,6 +7,8 @@ import Varnholt.Core
 AbstractButton {
     id: row
 
+    // A screen reader presses as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     required property inboxRow modelData
     property bool live: true
     // Whether a new row moves in from above, fading in, when it is made.

@@ -63,6 +63,8 @@ Pane {
                     Button {
                         id: problemButton
 
+                        // A screen reader presses as a click does.
+                        Accessible.onPressAction: if (enabled) clicked()
                         required property inboxProblem modelData
 
                         Layout.fillWidth: true
@@ -158,6 +160,8 @@ Pane {
             Layout.fillWidth: true
 
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 text: "Open Varnholt"
                 flat: true
                 font.pixelSize: Theme.calloutSize
@@ -168,6 +172,8 @@ Pane {
                 Layout.fillWidth: true
             }
             Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "inboxQuit"
                 text: "Quit"
                 flat: true
