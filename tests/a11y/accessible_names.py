@@ -121,12 +121,26 @@ def press_control(app, role, name, by_action=False):
     return walk(app)
 
 
-def type_keys(keys):
+def main_window(pid):
+    """The program's main window on the display: its title follows the source shown, and the tray's
+    icon is a window of the process too, so it is the widest window of the process."""
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                             capture_output=True, text=True).stdout.split()
+    widest, width = None, 0
+    for window in windows:
+        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                               capture_output=True, text=True).stdout
+        for line in shape.splitlines():
+            if line.startswith("WIDTH=") and int(line[6:]) > width:
+                widest, width = window, int(line[6:])
+    return widest
+
+
+def type_keys(pid, keys):
     """Gives the program's main window the keyboard and types `keys` on it; True when done."""
-    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Varnholt$"],
-                            capture_output=True, text=True).stdout.split()
-    return bool(window) and subprocess.run(
-        ["xdotool", "windowfocus", "--sync", window[0], "key", keys]).returncode == 0
+    window = main_window(pid)
+    return window is not None and subprocess.run(
+        ["xdotool", "windowfocus", "--sync", window, "key", keys]).returncode == 0
 
 
 def bus_is_up():
@@ -169,7 +183,7 @@ def main():
             if steps:
                 kind, role, name = steps[0]
                 if kind == "--key":
-                    if type_keys(name):
+                    if type_keys(app_process.pid, name):
                         steps.pop(0)
                         time.sleep(1.5)  # for what it does to show
                     continue
