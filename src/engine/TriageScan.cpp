@@ -37,7 +37,7 @@ QList<FileItem> TriageModel::applySplits(const FileItem& card) const
 // Keeps the deck as the user has been seeing it: cards keep their order and stay while their files
 // exist, the front card does not grow, cards flying back and files being moved are left alone, and
 // new cards go right behind the front card.
-void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
+void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches, bool fillsDeck)
 {
     const QList<FileItem> old = queue();
     // A card flying back keeps its files. A fresh card that groups one of them with other files
@@ -108,7 +108,7 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
             if (claimed.contains(ownerCard.url))
                 continue;
             claimed.insert(ownerCard.url);
-            if (position == 0 && !resetBatches && ownerCard.isBatch) {
+            if (position == 0 && !resetBatches && !fillsDeck && ownerCard.isBatch) {
                 QSet<QString> newMembers;
                 for (const FileItem& ownerMember : ownerCard.members()) {
                     if (!oldMembers.contains(ownerMember.url))
@@ -132,9 +132,26 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
             arrivals.append(card);
     }
     const qsizetype insertAt = kept.isEmpty() ? 0 : 1;
-    for (qsizetype index = 0; index < arrivals.size(); ++index)
-        kept.insert(insertAt + index, arrivals[index]);
+    if (fillsDeck) {
+        // Behind the card on screen, the whole folder in the order of its listing.
+        QHash<QString, qsizetype> order;
+        order.reserve(fresh.size());
+        for (qsizetype index = 0; index < fresh.size(); ++index)
+            order.insert(fresh[index].url, index);
+        QList<FileItem> rest = kept.mid(insertAt) + arrivals;
+        std::stable_sort(rest.begin(), rest.end(), [&](const FileItem& left, const FileItem& right) {
+            return order.value(left.url, fresh.size()) < order.value(right.url, fresh.size());
+        });
+        kept = kept.mid(0, insertAt) + rest;
+    } else {
+        for (qsizetype index = 0; index < arrivals.size(); ++index)
+            kept.insert(insertAt + index, arrivals[index]);
+    }
     setQueue(kept);
+    if (fillsDeck) {
+        setLoading(false);
+        return;
+    }
 
     if (old.isEmpty() && !kept.isEmpty()) {
         m_sittingStart = m_timing.now();
