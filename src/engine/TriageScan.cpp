@@ -15,6 +15,15 @@ bool anyMemberIn(const FileItem& card, const QSet<QString>& urls)
         members.cbegin(), members.cend(), [&](const FileItem& member) { return urls.contains(member.url); });
 }
 
+// Whether the card or a companion is marked as a copy of one of the files.
+bool marksCopyOf(const FileItem& card, const QSet<QString>& originals)
+{
+    if (card.duplicateOf && originals.contains(*card.duplicateOf))
+        return true;
+    return std::any_of(card.companions.cbegin(), card.companions.cend(),
+        [&](const FileItem& companion) { return marksCopyOf(companion, originals); });
+}
+
 } // namespace
 
 QList<FileItem> TriageModel::applySplits(const FileItem& card) const
@@ -53,7 +62,8 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches, boo
     QList<FileItem> fresh;
     for (const FileItem& scanned : cards) {
         // A listing made before one of its files left still marks that file's copies.
-        const FileItem card = m_movingIDs.isEmpty() ? scanned : withoutMarksFor(scanned, m_movingIDs);
+        // Copied only where a mark goes: the scan's cards are shared, not copied, otherwise.
+        const FileItem card = marksCopyOf(scanned, m_movingIDs) ? withoutMarksFor(scanned, m_movingIDs) : scanned;
         for (const FileItem& shown : applySplits(card)) {
             if (!shown.hasMemberIn(returningFiles)) {
                 fresh.append(shown);
