@@ -208,18 +208,26 @@ Item {
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: deckCard.isFront
-        onTapped: menu.popup()
+        onTapped: {
+            menu.active = true;
+            (menu.item as CardMenu).popup();
+        }
     }
 
-    CardMenu {
+    // Made when first asked for: every filing brings a new card into the deck, and a menu made
+    // with each would cost every key press.
+    Loader {
         id: menu
 
-        entries: ["reveal", "preview"]
-        onChosen: entry => {
-            if (entry === "reveal")
-                deckCard.triageModel.revealCard(deckCard.url);
-            else
-                deckCard.triageModel.openPreview(deckCard.url);
+        active: false
+        sourceComponent: CardMenu {
+            entries: ["reveal", "preview"]
+            onChosen: entry => {
+                if (entry === "reveal")
+                    deckCard.triageModel.revealCard(deckCard.url);
+                else
+                    deckCard.triageModel.openPreview(deckCard.url);
+            }
         }
     }
 

@@ -195,7 +195,9 @@ public:
     QCoro::Task<> rescan(bool resetBatches);
     void scheduleRescan();
     void folderChanged(const DirectoryChanges& changes);
-    void applyScan(const QList<FileItem>& cards, bool resetBatches);
+    // `fillsDeck`: the scan completes a deck first shown from part of the folder's listing; its
+    // cards take the listing's order behind the front card and are no news.
+    void applyScan(const QList<FileItem>& cards, bool resetBatches, bool fillsDeck = false);
     QList<FileItem> applySplits(const FileItem& card) const;
     QList<FileItem> unseenItems() const;
     bool isBusy() const;

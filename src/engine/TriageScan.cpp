@@ -15,6 +15,15 @@ bool anyMemberIn(const FileItem& card, const QSet<QString>& urls)
         members.cbegin(), members.cend(), [&](const FileItem& member) { return urls.contains(member.url); });
 }
 
+// Whether the card or a companion is marked as a copy of one of the files.
+bool marksCopyOf(const FileItem& card, const QSet<QString>& originals)
+{
+    if (card.duplicateOf && originals.contains(*card.duplicateOf))
+        return true;
+    return std::any_of(card.companions.cbegin(), card.companions.cend(),
+        [&](const FileItem& companion) { return marksCopyOf(companion, originals); });
+}
+
 } // namespace
 
 QList<FileItem> TriageModel::applySplits(const FileItem& card) const
@@ -37,7 +46,7 @@ QList<FileItem> TriageModel::applySplits(const FileItem& card) const
 // Keeps the deck as the user has been seeing it: cards keep their order and stay while their files
 // exist, the front card does not grow, cards flying back and files being moved are left alone, and
 // new cards go right behind the front card.
-void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
+void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches, bool fillsDeck)
 {
     const QList<FileItem> old = queue();
     // A card flying back keeps its files. A fresh card that groups one of them with other files
@@ -53,7 +62,8 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
     QList<FileItem> fresh;
     for (const FileItem& scanned : cards) {
         // A listing made before one of its files left still marks that file's copies.
-        const FileItem card = m_movingIDs.isEmpty() ? scanned : withoutMarksFor(scanned, m_movingIDs);
+        // Copied only where a mark goes: the scan's cards are shared, not copied, otherwise.
+        const FileItem card = marksCopyOf(scanned, m_movingIDs) ? withoutMarksFor(scanned, m_movingIDs) : scanned;
         for (const FileItem& shown : applySplits(card)) {
             if (!shown.hasMemberIn(returningFiles)) {
                 fresh.append(shown);
@@ -108,7 +118,7 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
             if (claimed.contains(ownerCard.url))
                 continue;
             claimed.insert(ownerCard.url);
-            if (position == 0 && !resetBatches && ownerCard.isBatch) {
+            if (position == 0 && !resetBatches && !fillsDeck && ownerCard.isBatch) {
                 QSet<QString> newMembers;
                 for (const FileItem& ownerMember : ownerCard.members()) {
                     if (!oldMembers.contains(ownerMember.url))
@@ -132,9 +142,26 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches)
             arrivals.append(card);
     }
     const qsizetype insertAt = kept.isEmpty() ? 0 : 1;
-    for (qsizetype index = 0; index < arrivals.size(); ++index)
-        kept.insert(insertAt + index, arrivals[index]);
+    if (fillsDeck) {
+        // Behind the card on screen, the whole folder in the order of its listing.
+        QHash<QString, qsizetype> order;
+        order.reserve(fresh.size());
+        for (qsizetype index = 0; index < fresh.size(); ++index)
+            order.insert(fresh[index].url, index);
+        QList<FileItem> rest = kept.mid(insertAt) + arrivals;
+        std::stable_sort(rest.begin(), rest.end(), [&](const FileItem& left, const FileItem& right) {
+            return order.value(left.url, fresh.size()) < order.value(right.url, fresh.size());
+        });
+        kept = kept.mid(0, insertAt) + rest;
+    } else {
+        for (qsizetype index = 0; index < arrivals.size(); ++index)
+            kept.insert(insertAt + index, arrivals[index]);
+    }
     setQueue(kept);
+    if (fillsDeck) {
+        setLoading(false);
+        return;
+    }
 
     if (old.isEmpty() && !kept.isEmpty()) {
         m_sittingStart = m_timing.now();

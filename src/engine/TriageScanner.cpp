@@ -14,6 +14,9 @@
 
 namespace {
 
+// How many entries of a folder's listing its first cards are made from.
+constexpr qsizetype firstListingPart = 1000;
+
 struct ScanSettings
 {
     bool groupRelatedFiles = true;
@@ -141,6 +144,21 @@ QCoro::Task<> TriageScanner::runRescan(bool resetBatches, std::optional<quint64>
     };
 
     try {
+        if (m_model.isLoading() && !resetBatches) {
+            // A large folder shows its first cards from the first part of its listing; the rest
+            // fills in behind them.
+            const auto firstPart = [folder, settings] {
+                const QList<FolderEntry> entries = listFolder(folder, nullptr, firstListingPart);
+                return std::pair {entries.size() >= firstListingPart,
+                    SourceScanner::cards(entries, settings.groupRelatedFiles, settings.batching, false)};
+            };
+            const auto first = co_await inBackground(firstPart);
+            if (counts() && first.first && !first.second.items.isEmpty()) {
+                setScanError(std::nullopt);
+                m_model.applyScan(first.second.items, false);
+                m_showsPart = true;
+            }
+        }
         const auto fastPass = [folder, settings] {
             QList<FolderEntry> entries = SourceScanner::list(folder);
             SourceScanner::ScanResult result
@@ -154,7 +172,8 @@ QCoro::Task<> TriageScanner::runRescan(bool resetBatches, std::optional<quint64>
             self->m_needsFullRescan = true; // the scan that follows reads the whole folder too
         if (counts()) {
             setScanError(std::nullopt);
-            m_model.applyScan(fast.items, resetBatches);
+            m_model.applyScan(fast.items, resetBatches, m_showsPart);
+            m_showsPart = false;
             m_listing = std::make_unique<SourceScanner::Listing>(entries);
             m_deckBehindListing = false;
             m_watcher

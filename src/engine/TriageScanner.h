@@ -83,4 +83,5 @@ private:
     bool m_needsFullRescan = false; // the watcher's names can't tell what changed
     bool m_deckBehindListing = false; // a change to the listing is not in the deck yet
     int m_fullScans = 0; // under way
+    bool m_showsPart = false; // the deck holds the first part of the folder's listing only
 };

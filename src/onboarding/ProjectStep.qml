@@ -58,6 +58,9 @@ FocusScope {
                     Accessible.name: "Project name"
                     onTextEdited: page.model.projectName = text
                     onAccepted: page.model.createProject()
+                    cursorDelegate: RestingCursor {
+                        field: nameField
+                    }
 
                     background: GlassSurface {
                         radius: 16

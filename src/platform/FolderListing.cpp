@@ -100,7 +100,7 @@ QString folderEntryPath(const QString& folder, QByteArrayView name)
     return folderPrefix(folder) + pathFromNative(name);
 }
 
-QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies)
+QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies, qsizetype limit)
 {
     if (folder.isEmpty())
         throwListingError(folder, ENOENT);
@@ -119,7 +119,7 @@ QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialC
 
     QList<FolderEntry> entries;
     std::string entryPath(nativePrefix.constData(), size_t(nativePrefix.size()));
-    for (;;) {
+    while (limit < 0 || entries.size() < limit) {
         errno = 0;
         const dirent* entry = ::readdir(directory.get());
         if (!entry) {

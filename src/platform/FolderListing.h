@@ -31,9 +31,10 @@ struct FolderEntry
 
 // Lists `folder` without descending, leaving out hidden names, in the order the file system
 // gives. An entry that vanishes while it is listed is left out. The names of the program's own
-// partial copies (hidden too) go to `partialCopies` when it is given. Throws SystemError when the
-// folder cannot be listed.
-QList<FolderEntry> listFolder(const QString& folder, QList<QByteArray>* partialCopies = nullptr);
+// partial copies (hidden too) go to `partialCopies` when it is given. With a `limit`, stops after
+// that many entries. Throws SystemError when the folder cannot be listed.
+QList<FolderEntry> listFolder(
+    const QString& folder, QList<QByteArray>* partialCopies = nullptr, qsizetype limit = -1);
 
 // The entry of `folder` named by the bytes `name`, as listFolder gives it; none when it is gone,
 // hidden or no entry's name.

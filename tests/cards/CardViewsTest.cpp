@@ -221,6 +221,11 @@ TEST_F(CardViews, TheDeckDrawsThreeCardsOverItsEdges)
     save("deck-open-group");
     model.skip();
     ASSERT_TRUE(waitUntil([&] { return deck->property("expandedID").toString().isEmpty(); }));
+
+    // The front card's menu, made only when asked for, opens under a right click.
+    EXPECT_EQ(visibleText("Show in File Manager"), nullptr);
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centreOf(items("FileCardFace").value(0)));
+    ASSERT_TRUE(waitUntil([&] { return visibleText("Show in File Manager") != nullptr; }));
 }
 
 TEST_F(CardViews, AFewCardsDrawNoEdgesAndLeanTowardsThePendingSlot)

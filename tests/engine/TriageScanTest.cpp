@@ -1,6 +1,7 @@
 #include "CardFixtures.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "engine/SourceScanner.h"
 #include "engine/TriageModel.h"
 #include "platform/FolderListing.h"
 #include "platform/NativePath.h"
@@ -115,6 +116,32 @@ TEST_F(TriageScanTest, StartFillsTheQueueOnceInScanOrder)
     const QUuid generation = model->scanGeneration();
     awaitTask(model->start());
     EXPECT_EQ(model->scanGeneration(), generation) << "a model starts once";
+}
+
+// A large folder shows its first cards from the first part of its listing; the rest joins them
+// behind the front card in the order a whole scan gives, as no news.
+TEST_F(TriageScanTest, ALargeFolderShowsItsFirstCardsBeforeTheRestIsIn)
+{
+    constexpr int files = 2500;
+    for (int index = 0; index < files; ++index)
+        write(QStringLiteral("file %1.txt").arg(index));
+    QList<int> counts;
+    QObject::connect(model.get(), &TriageModel::fileCountChanged, [&] { counts.append(model->fileCount()); });
+    QSignalSpy toasts(model.get(), &TriageModel::toastChanged);
+
+    awaitTask(model->start());
+    ASSERT_GE(counts.size(), 2);
+    EXPECT_LT(counts.first(), files) << "the first cards come before the whole listing";
+    EXPECT_EQ(counts.last(), files);
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(toasts.size(), 0);
+
+    const QStringList whole = describe(SourceScanner::scan(folder(), true, Batching::off, false).items);
+    const QStringList shown = queueNames();
+    QStringList expected = whole;
+    expected.removeOne(shown.first());
+    expected.prepend(shown.first());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(TriageScanTest, ArrivalsAreScannedShortlyAfterTheLastChangeAndGoBehindTheFrontCard)

@@ -1,0 +1,200 @@
+// A sitting in a folder of 50,000 files, as a person has it: the whole program on a real (virtual) X
+// display, its window given keys by the X server (xdotool) at 20 a second, "1" after "1", each filing
+// the front card into Acme. Each case runs in a process of its own (this program started again):
+// 50,000 files with 1,000 keys, and 500 files with 400 keys for the cost of a key on a small deck.
+//
+//   sitting-50k-launch        start to the first card on screen, against `find -printf` over the folder
+//   sitting-50k-memory        resident memory after the 1,000 filings, against that after launch
+//   sitting-50k-cpu-per-key   the program's CPU time per filing at 50,000 cards, against at 500 cards
+//   sitting-50k-keys-kept     the cards filed by the 1,000 keys, against the keys
+#include "BenchSupport.h"
+#include "ProgramSupport.h"
+#include "engine/TriageModel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(VarnholtPlugin)
+Q_IMPORT_QML_PLUGIN(Varnholt_CorePlugin)
+
+namespace {
+
+constexpr int keyInterval = 50; // milliseconds: 20 keys a second
+
+struct Sitting
+{
+    double launch = 0; // ms from start to the first card drawn
+    double find = 0; // ms `find -printf` took over the same folder
+    double launched = 0; // MB resident once the whole deck is in
+    double after = 0; // MB resident once the keys' filings are done
+    double cpuPerKey = 0; // ms of the program's CPU time per key
+    int filed = 0; // files that reached the project
+};
+
+void makeNotes(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    for (int index = 0; index < count; ++index) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/Notes %1.txt").arg(index, 5, 10, QChar(u'0')));
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (descriptor >= 0) {
+            static_cast<void>(::write(descriptor, "notes", 5));
+            ::close(descriptor);
+        }
+    }
+}
+
+// Runs a program to its end while this process's event loop goes on; false when it failed.
+bool runBeside(const QString& program, const QStringList& arguments, int budget)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, budget)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+int filesIn(const QString& folder)
+{
+    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+std::optional<Sitting> runCase(const ProgramHome& home, int cards, int keys)
+{
+    Sitting sitting;
+    home.fill(0, 0);
+    makeNotes(home.downloads(), cards);
+    // Once untimed, so that both find and the program meet the folder's entries cached.
+    const QStringList listing {home.downloads(), QStringLiteral("-printf"), QStringLiteral("%f %s %C@\\n")};
+    static_cast<void>(commandMilliseconds(QStringLiteral("find"), listing));
+    sitting.find = commandMilliseconds(QStringLiteral("find"), listing);
+
+    QElapsedTimer clock;
+    clock.start();
+    RunningProgram program;
+    int framesAtFirstCard = -1;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const TriageModel* model = program.triage();
+            if (framesAtFirstCard < 0 && model && model->fileCount() > 0)
+                framesAtFirstCard = program.frames();
+            return framesAtFirstCard >= 0 && program.frames() > framesAtFirstCard;
+        },
+        120'000);
+    sitting.launch = double(clock.nsecsElapsed()) / 1e6;
+    if (!shown) {
+        std::fprintf(stderr, "no card showed\n");
+        return std::nullopt;
+    }
+    TriageModel* model = program.triage();
+    if (!QTest::qWaitFor([&] { return model->fileCount() == cards && !model->isLoading(); }, 300'000)) {
+        std::fprintf(stderr, "the deck never held every file (%d of %d)\n", model->fileCount(), cards);
+        return std::nullopt;
+    }
+    program.waitForStillness(1000, 10'000);
+    sitting.launched = residentMegabytes();
+
+    QQuickWindow* window = program.mainWindow();
+    window->requestActivate();
+    if (!runBeside(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                       QString::number(window->winId())}, 10'000)
+        || !QTest::qWaitFor([&] { return window->isActive(); }, 10'000)) {
+        std::fprintf(stderr, "the window never took the keyboard\n");
+        return std::nullopt;
+    }
+
+    const double cpu = cpuSeconds();
+    QStringList typing {QStringLiteral("key"), QStringLiteral("--delay"), QString::number(keyInterval)};
+    for (int key = 0; key < keys; ++key)
+        typing.append(QStringLiteral("1"));
+    if (!runBeside(QStringLiteral("xdotool"), typing, keys * keyInterval * 4 + 30'000)) {
+        std::fprintf(stderr, "xdotool failed\n");
+        return std::nullopt;
+    }
+    // Keys may still be queued: the filing is done once nothing has changed for a while.
+    int filed = -1;
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 5'000) {
+        idleFor(250);
+        const int now = filesIn(home.projectFolder());
+        if (now != filed || model->isBusy() || !model->flights().isEmpty()) {
+            filed = now;
+            still.restart();
+        }
+    }
+    sitting.filed = filed;
+    program.waitForStillness(1000, 10'000);
+    sitting.cpuPerKey = (cpuSeconds() - cpu) * 1000 / keys;
+    QTest::qWait(1000);
+    sitting.after = residentMegabytes();
+    return sitting;
+}
+
+// Runs one case in a process of its own.
+std::optional<Sitting> timeCase(int cards, int keys)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--case"), QString::number(cards), QString::number(keys)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 6)
+        return std::nullopt;
+    return Sitting {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble(), figures[3].toDouble(),
+        figures[4].toDouble(), figures[5].toInt()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--case") {
+        ProgramHome home;
+        QApplication application(argc, argv);
+        const std::optional<Sitting> sitting = runCase(home, std::atoi(argv[2]), std::atoi(argv[3]));
+        if (!sitting)
+            return 1;
+        std::printf("%.1f %.1f %.1f %.1f %.3f %d\n", sitting->launch, sitting->find, sitting->launched,
+            sitting->after, sitting->cpuPerKey, sitting->filed);
+        return 0;
+    }
+
+    QCoreApplication application(argc, argv);
+    constexpr int keys = 1000;
+    const std::optional<Sitting> small = timeCase(500, 400);
+    const std::optional<Sitting> large = timeCase(50'000, keys);
+    if (!small || !large)
+        return 1;
+    if (qEnvironmentVariableIsSet("VARNHOLT_BENCH_DETAIL")) {
+        for (const Sitting& each : {*small, *large}) {
+            std::printf("launch %.0f ms (find %.0f ms), %.0f MB after launch, %.0f MB after filing, "
+                        "%.2f ms CPU per key, %d filed\n",
+                each.launch, each.find, each.launched, each.after, each.cpuPerKey, each.filed);
+        }
+    }
+    printBench(QStringLiteral("sitting-50k-launch"), large->launch, large->find, QStringLiteral("ms"));
+    printBench(QStringLiteral("sitting-50k-memory"), large->after, large->launched, QStringLiteral("MB"));
+    printBench(QStringLiteral("sitting-50k-cpu-per-key"), large->cpuPerKey, small->cpuPerKey, QStringLiteral("ms"));
+    printBench(QStringLiteral("sitting-50k-keys-kept"), large->filed, keys, QStringLiteral("files"));
+    return 0;
+}
