@@ -186,6 +186,9 @@ QByteArray encodeRequest(const Request& request)
     case Tag::videoFrames:
         stream << request.count << request.pixels;
         break;
+    case Tag::videoFrame:
+        stream << request.count << request.index << request.pixels;
+        break;
     case Tag::modelMesh:
         break;
     }
@@ -212,6 +215,9 @@ std::optional<Request> decodeRequest(const QByteArray& body)
         break;
     case Tag::videoFrames:
         stream >> request.count >> request.pixels;
+        break;
+    case Tag::videoFrame:
+        stream >> request.count >> request.index >> request.pixels;
         break;
     case Tag::modelMesh:
         break;
