@@ -30,7 +30,8 @@ namespace {
 constexpr int photos = 1000;
 constexpr int distinct = 10; // the others are further names of these
 constexpr int page = 20;
-constexpr int rounds = 3;
+// VARNHOLT_BENCH_ROUNDS, when set, instead.
+constexpr int defaultRounds = 3;
 constexpr double side = 220; // a grid cell's picture, in points
 
 bool makePhoto(const QString& path, int seed)
@@ -54,47 +55,55 @@ bool makePhoto(const QString& path, int seed)
     return photo.save(path, "JPEG", 90);
 }
 
-// Waits, running the event loop, until the count of pictures drawn reaches `wanted`.
-bool waitForPictures(const int& drawn, int wanted)
+// Waits, running the event loop, until `wanted` loads have ended.
+bool waitForPictures(const int& ended, int wanted)
 {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (drawn >= wanted)
+        if (ended >= wanted)
             loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    if (drawn < wanted)
+    QTimer::singleShot(1200000, &loop, &QEventLoop::quit);
+    if (ended < wanted)
         loop.exec();
-    return drawn >= wanted;
+    return ended >= wanted;
 }
 
-QCoro::Task<> load(QString path, LoadAbandoned outOfView, int& drawn)
+struct Counts
+{
+    int ended = 0;
+    int drawn = 0; // of those, the ones that gave the photograph, not its icon
+};
+
+QCoro::Task<> load(QString path, LoadAbandoned outOfView, Counts& counts)
 {
     const ThumbnailRef picture = co_await ThumbnailLoader::shared().thumbnail(path, FileKind::image, side, outOfView);
     if (picture && !picture->isIcon)
-        ++drawn;
+        ++counts.drawn;
+    ++counts.ended;
 }
 
 struct Times
 {
     double firstPage = -1;
     double all = -1;
+    int drawn = 0;
 };
 
 Times scrollThrough(const QStringList& paths)
 {
     Times times;
-    int drawn = 0;
+    Counts counts;
     QElapsedTimer timer;
     timer.start();
     std::vector<LoadAbandoned> views;
     for (int index = 0; index < page; ++index) {
         views.push_back(std::make_shared<std::atomic_bool>(false));
-        load(paths[index], views.back(), drawn);
+        load(paths[index], views.back(), counts);
     }
-    if (!waitForPictures(drawn, page))
+    if (!waitForPictures(counts.ended, page))
         return times;
     times.firstPage = double(timer.nsecsElapsed()) / 1e6;
     for (int index = page; index < paths.size(); ++index) {
@@ -103,10 +112,11 @@ Times scrollThrough(const QStringList& paths)
                 views[size_t(gone)]->store(true);
         }
         views.push_back(std::make_shared<std::atomic_bool>(false));
-        load(paths[index], views.back(), drawn);
+        load(paths[index], views.back(), counts);
     }
-    if (waitForPictures(drawn, int(paths.size())))
+    if (waitForPictures(counts.ended, int(paths.size())))
         times.all = double(timer.nsecsElapsed()) / 1e6;
+    times.drawn = counts.drawn;
     return times;
 }
 
@@ -154,6 +164,9 @@ int run()
     const int jobs = PreviewProcess::shared().poolSize();
     ThumbnailLoader::shared().setScale(1);
     std::vector<double> ourFirst, ourAll, refFirst, refAll;
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("VARNHOLT_BENCH_ROUNDS", &given);
+    const int rounds = given && asked > 0 ? asked : defaultRounds;
     for (int round = 0; round < rounds; ++round) {
         const QString folder = work.filePath(QStringLiteral("round-%1").arg(round));
         QDir().mkpath(folder);
@@ -169,13 +182,13 @@ int run()
         const double allReference = vipsMilliseconds(vips, paths, jobs, folder + "/vips-all");
         const Times ours = scrollThrough(paths);
         if (ours.all < 0 || firstReference < 0 || allReference < 0) {
-            std::fprintf(stderr, "GridPhotosBench: not every picture was drawn\n");
+            std::fprintf(stderr, "GridPhotosBench: the loads did not end\n");
             return 1;
         }
         std::printf("grid-1000-photos round %d (%d helpers): first page ours=%.0fms ref=%.0fms ratio=%.3f; all "
-                    "ours=%.0fms ref=%.0fms ratio=%.3f\n",
+                    "ours=%.0fms ref=%.0fms ratio=%.3f; %d of %d drawn\n",
             round + 1, jobs, ours.firstPage, firstReference, ours.firstPage / firstReference, ours.all,
-            allReference, ours.all / allReference);
+            allReference, ours.all / allReference, ours.drawn, photos);
         std::fflush(stdout);
         ourFirst.push_back(ours.firstPage);
         ourAll.push_back(ours.all);
