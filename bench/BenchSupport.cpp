@@ -32,6 +32,12 @@ double medianMilliseconds(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 double commandMilliseconds(const QString& program, const QStringList& arguments)
 {
     QProcess process;

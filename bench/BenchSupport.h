@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TriageModel;
 
@@ -18,6 +19,8 @@ void printBench(const QString& name, double ours, double reference, const QStrin
 
 // The median wall time of `runs` calls, in milliseconds.
 double medianMilliseconds(int runs, const std::function<void()>& work);
+// The median of the values (the upper one of an even count).
+double medianOf(std::vector<double> values);
 
 // The wall time of running a program to its end, in milliseconds; -1 when it failed.
 double commandMilliseconds(const QString& program, const QStringList& arguments);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
 
@@ -82,6 +83,7 @@ struct PreviewProcess::Job
     int budgets = 1; // how many of the pool's budget the request may take
     bool retried = false; // overran once and was sent again
     Abandoned abandoned;
+    OutOfView outOfView;
     QPromise<std::optional<Answer>> promise;
 
     void finish(std::optional<Answer> answer)
@@ -100,7 +102,22 @@ struct PreviewProcess::Helper
     QByteArray body;
     qint64 received = -1; // bytes of `body` read; -1 while its length is still to come
     bool ready = false; // has said so: it reads requests from now on
+    bool background = false; // runs at a lower priority, for pictures out of view
 };
+
+namespace {
+
+bool isOutOfView(const PreviewProcess::OutOfView& outOfView)
+{
+    return outOfView && outOfView->load();
+}
+
+} // namespace
+
+int PreviewProcess::defaultPoolSize()
+{
+    return std::max(2, QThread::idealThreadCount());
+}
 
 PreviewProcess& PreviewProcess::shared()
 {
@@ -147,50 +164,64 @@ QList<qint64> PreviewProcess::helperIds() const
 }
 
 QCoro::Task<std::optional<QImage>> PreviewProcess::drawnPreview(
-    QString path, double side, double scale, Abandoned abandoned)
+    QString path, double side, double scale, Abandoned abandoned, OutOfView outOfView)
 {
     if (!(side >= 1 && side <= longestSide) || !(scale > 0 && scale <= 8))
         co_return std::nullopt;
     Request request {Tag::drawnPreview, path, side, scale, 0, 0};
     const int largest = int(std::ceil(side * scale)) + 1;
-    const std::optional<Answer> answer = co_await ask(request, largest, abandoned);
+    const std::optional<Answer> answer = co_await ask(request, largest, abandoned, 1, outOfView);
     if (!answer || !answer->found || answer->pictures.isEmpty())
         co_return std::nullopt;
     co_return answer->pictures.first();
 }
 
-QCoro::Task<std::optional<QImage>> PreviewProcess::picture(QString path, int pixels, Abandoned abandoned)
+QCoro::Task<std::optional<QImage>> PreviewProcess::picture(
+    QString path, int pixels, Abandoned abandoned, OutOfView outOfView)
 {
     if (pixels < 1 || pixels > longestSide)
         co_return std::nullopt;
     Request request {Tag::picture, path, 0, 1, pixels, 0};
-    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 1, outOfView);
     if (!answer || !answer->found || answer->pictures.isEmpty())
         co_return std::nullopt;
     co_return answer->pictures.first();
 }
 
 QCoro::Task<std::optional<PreviewProcess::PdfPage>> PreviewProcess::pdfPage(
-    QString path, int pixels, Abandoned abandoned)
+    QString path, int pixels, Abandoned abandoned, OutOfView outOfView)
 {
     if (pixels < 1 || pixels > longestSide)
         co_return std::nullopt;
     Request request {Tag::pdfPage, path, 0, 1, pixels, 0};
-    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 1, outOfView);
     if (!answer || !answer->found || answer->pictures.isEmpty() || answer->number < 1)
         co_return std::nullopt;
     co_return PdfPage {answer->pictures.first(), answer->number};
 }
 
-QCoro::Task<QList<QImage>> PreviewProcess::videoFrames(QString path, int count, int pixels, Abandoned abandoned)
+QCoro::Task<QList<QImage>> PreviewProcess::videoFrames(
+    QString path, int count, int pixels, Abandoned abandoned, OutOfView outOfView)
 {
     if (count < 1 || pixels < 1 || pixels > longestSide)
         co_return {};
     Request request {Tag::videoFrames, path, 0, 1, pixels, std::min(count, mostPictures)};
-    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 2);
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned, 2, outOfView);
     if (!answer || !answer->found)
         co_return {};
     co_return answer->pictures.mid(0, count);
+}
+
+QCoro::Task<std::optional<QImage>> PreviewProcess::videoFrame(
+    QString path, int count, int index, int pixels, Abandoned abandoned)
+{
+    if (count < 1 || count > mostPictures || index < 0 || index >= count || pixels < 1 || pixels > longestSide)
+        co_return std::nullopt;
+    Request request {Tag::videoFrame, path, 0, 1, pixels, count, index};
+    const std::optional<Answer> answer = co_await ask(request, pixels, abandoned);
+    if (!answer || !answer->found || answer->pictures.isEmpty())
+        co_return std::nullopt;
+    co_return answer->pictures.first();
 }
 
 QCoro::Task<std::optional<ModelBuffers>> PreviewProcess::modelMesh(QString path, Abandoned abandoned)
@@ -206,7 +237,7 @@ QCoro::Task<std::optional<ModelBuffers>> PreviewProcess::modelMesh(QString path,
 }
 
 QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
-    Request request, int largestSide, Abandoned abandoned, int budgets)
+    Request request, int largestSide, Abandoned abandoned, int budgets, OutOfView outOfView)
 {
     QPointer<PreviewProcess> self(this);
     const auto findHelper = [] { helperProgram(); };
@@ -219,6 +250,7 @@ QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
     job->largestSide = largestSide;
     job->budgets = budgets;
     job->abandoned = std::move(abandoned);
+    job->outOfView = std::move(outOfView);
     job->promise.start();
     QFuture<std::optional<Answer>> answer = job->promise.future();
     m_queue.push_back(std::move(job));
@@ -228,35 +260,66 @@ QCoro::Task<std::optional<Answer>> PreviewProcess::ask(
 
 void PreviewProcess::dispatch()
 {
+    dropAbandoned();
+    // In view first, then out of view; each priority has helpers of its own.
+    while (dispatchNewest(false) || dispatchNewest(true)) { }
     // A request that overran once goes again only when no other is waiting.
-    while (!m_queue.empty() || !m_retries.empty()) {
-        std::deque<std::shared_ptr<Job>>& jobs = m_queue.empty() ? m_retries : m_queue;
-        const std::shared_ptr<Job> next = jobs.front();
-        if (m_unavailable || (next->abandoned && next->abandoned->load())) {
-            jobs.pop_front();
-            next->finish(std::nullopt);
-            continue;
-        }
-        Helper* helper = idleHelper();
-        if (!helper && int(m_helpers.size()) < poolSize)
-            helper = startHelper();
+    while (m_queue.empty() && !m_retries.empty()) {
+        const std::shared_ptr<Job> next = m_retries.front();
+        Helper* helper = helperFor(isOutOfView(next->outOfView));
         if (!helper)
-            return;
-        jobs.pop_front();
+            break;
+        m_retries.pop_front();
         send(*helper, next);
     }
+    if (m_unavailable)
+        dropAbandoned();
 }
 
-PreviewProcess::Helper* PreviewProcess::idleHelper()
+void PreviewProcess::dropAbandoned()
 {
+    for (std::deque<std::shared_ptr<Job>>* jobs : {&m_queue, &m_retries}) {
+        for (auto job = jobs->begin(); job != jobs->end();) {
+            if (m_unavailable || ((*job)->abandoned && (*job)->abandoned->load())) {
+                const std::shared_ptr<Job> dropped = *job;
+                job = jobs->erase(job);
+                dropped->finish(std::nullopt);
+            } else {
+                ++job;
+            }
+        }
+    }
+}
+
+bool PreviewProcess::dispatchNewest(bool background)
+{
+    const auto newest = std::find_if(m_queue.rbegin(), m_queue.rend(),
+        [background](const std::shared_ptr<Job>& job) { return isOutOfView(job->outOfView) == background; });
+    if (newest == m_queue.rend())
+        return false;
+    Helper* helper = helperFor(background);
+    if (!helper)
+        return false;
+    const std::shared_ptr<Job> next = *newest;
+    m_queue.erase(std::next(newest).base());
+    send(*helper, next);
+    return true;
+}
+
+PreviewProcess::Helper* PreviewProcess::helperFor(bool background)
+{
+    int running = 0;
     for (const auto& helper : m_helpers) {
+        if (helper->background != background)
+            continue;
         if (!helper->job)
             return helper.get();
+        ++running;
     }
-    return nullptr;
+    return running < poolSize() ? startHelper(background) : nullptr;
 }
 
-PreviewProcess::Helper* PreviewProcess::startHelper()
+PreviewProcess::Helper* PreviewProcess::startHelper(bool background)
 {
     const QString& program = helperProgram();
     if (program.isEmpty()) {
@@ -273,6 +336,9 @@ PreviewProcess::Helper* PreviewProcess::startHelper()
     helper->files = FileDescriptor(ends[0]);
     helper->process = new QProcess;
     helper->process->setProgram(program);
+    helper->background = background;
+    if (background)
+        helper->process->setArguments({QStringLiteral("--background")});
     helper->process->setChildProcessModifier([end = helperEnd.get()] {
         // In the child, before it runs the helper: only calls that are safe after fork.
         if (end == fileChannel)

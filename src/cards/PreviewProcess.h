@@ -12,6 +12,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -27,8 +28,10 @@ class QTimer;
 // The program opens each request's file itself (a symbolic link is never followed) and passes the
 // open descriptor; the helper, shut in as it is, opens no file by name.
 //
-// A small pool of helpers is started on the first request and each takes one request at a time;
-// requests wait their turn in order. Each request has a wall-clock budget: a helper that overruns
+// Helpers are started on demand, as many as the machine has cores, and each takes one request at a
+// time. Requests for pictures in view go first, the newest first, to helpers at the program's own
+// priority; those for pictures out of view are still answered (their pictures are kept for when
+// they come back), the newest first, by as many helpers again at a lower priority (nice). Each request has a wall-clock budget: a helper that overruns
 // it is killed and replaced, and a helper that crashes is replaced. A request that crashed its
 // helper gives nothing and its file (by path, size and modification time) is not tried again this
 // run. A request that overran is tried once more when no other request is waiting, since a busy
@@ -42,8 +45,12 @@ class PreviewProcess : public QObject
 public:
     // Set by a caller that no longer wants the answer: a request still waiting is dropped.
     using Abandoned = std::shared_ptr<std::atomic_bool>;
+    // Set while the picture asked for is out of view: the request waits behind those in view and
+    // goes to a helper of lower priority, but it is answered.
+    using OutOfView = std::shared_ptr<const std::atomic_bool>;
 
-    static constexpr int poolSize = 2;
+    // Helpers of each priority at most, one per core (at least two) unless set.
+    static int defaultPoolSize();
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' builds run several times slower.
     static constexpr std::chrono::milliseconds defaultBudget {24000};
@@ -61,19 +68,25 @@ public:
 
     // The drawn preview of a file whose name gives it a preview kind (previewKind::forPath), `side`
     // points wide at `scale` pixels per point.
-    QCoro::Task<std::optional<QImage>> drawnPreview(QString path, double side, double scale, Abandoned abandoned = {});
+    QCoro::Task<std::optional<QImage>> drawnPreview(
+        QString path, double side, double scale, Abandoned abandoned = {}, OutOfView outOfView = {});
     // The file's own picture as an image decoder reads it, no more than `pixels` on its longer side.
-    QCoro::Task<std::optional<QImage>> picture(QString path, int pixels, Abandoned abandoned = {});
+    QCoro::Task<std::optional<QImage>> picture(
+        QString path, int pixels, Abandoned abandoned = {}, OutOfView outOfView = {});
     // A PDF's first page on white paper, no more than `pixels` on its longer side, and its page count.
     struct PdfPage
     {
         QImage image;
         int pageCount = 0;
     };
-    QCoro::Task<std::optional<PdfPage>> pdfPage(QString path, int pixels, Abandoned abandoned = {});
+    QCoro::Task<std::optional<PdfPage>> pdfPage(
+        QString path, int pixels, Abandoned abandoned = {}, OutOfView outOfView = {});
     // Up to `count` still frames spread over a video, each at most `pixels` on its longer side;
     // the request has twice the budget of the others.
-    QCoro::Task<QList<QImage>> videoFrames(QString path, int count, int pixels, Abandoned abandoned = {});
+    QCoro::Task<QList<QImage>> videoFrames(
+        QString path, int count, int pixels, Abandoned abandoned = {}, OutOfView outOfView = {});
+    // The one of those `count` frames at `index`, sought directly.
+    QCoro::Task<std::optional<QImage>> videoFrame(QString path, int count, int index, int pixels, Abandoned abandoned = {});
 
     // A 3D model read into buffers, centred on the origin and scaled into the unit sphere; none for
     // a file that is no model the helper reads, or has too many triangles.
@@ -82,6 +95,8 @@ public:
     // The wall-clock time one request may take, counted from when its helper is ready; a helper
     // has twice as long to become ready.
     void setBudget(std::chrono::milliseconds budget) { m_budget = budget; }
+    int poolSize() const { return m_poolSize; }
+    void setPoolSize(int size) { m_poolSize = std::max(size, 1); }
     // The process ids of the running helpers, for tests.
     QList<qint64> helperIds() const;
     // Stops every helper; requests in flight give nothing (their files are not blamed).
@@ -93,11 +108,16 @@ private:
 
     // Sends the request and gives the helper's answer; none when the file is not a regular file
     // (a link is not followed), was refused before, or the helper failed on it.
-    QCoro::Task<std::optional<previewProtocol::Answer>> ask(
-        previewProtocol::Request request, int largestSide, Abandoned abandoned, int budgets = 1);
+    QCoro::Task<std::optional<previewProtocol::Answer>> ask(previewProtocol::Request request, int largestSide,
+        Abandoned abandoned, int budgets = 1, OutOfView outOfView = {});
     void dispatch();
-    Helper* idleHelper();
-    Helper* startHelper();
+    // Drops the waiting requests that nobody wants any more (all of them once helpers can't start).
+    void dropAbandoned();
+    // Sends the newest waiting request of the priority to an idle helper of that priority, or to
+    // one started for it; false when there is none or no helper for it.
+    bool dispatchNewest(bool background);
+    Helper* helperFor(bool background);
+    Helper* startHelper(bool background);
     // Opens the request's file off the main thread, then passes it and the request to the helper.
     QCoro::Task<> send(Helper& helper, std::shared_ptr<Job> job);
     Helper* helperWith(const std::shared_ptr<Job>& job) const;
@@ -120,6 +140,7 @@ private:
     // Those of files that overran once.
     QSet<QString> m_overran;
     std::chrono::milliseconds m_budget = defaultBudget;
+    int m_poolSize = defaultPoolSize();
     bool m_unavailable = false; // the helper program cannot be started, or dies before answering
     int m_failedStarts = 0; // helpers in a row that ended before they were ready
 };

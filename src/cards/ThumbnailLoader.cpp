@@ -31,7 +31,6 @@ struct ShelvedIcon
 
 struct Loaded
 {
-    bool abandoned = false;
     std::optional<Thumbnail> picture;
     ShelvedIcon icon; // set when the file's picture is its type's icon
     bool iconIsThePicture = false; // an icon kind: the icon is what the file looks like
@@ -85,13 +84,9 @@ ShelvedIcon iconThumbnail(const QString& path, FileKind kind, int pixels, Thumbn
 // Off the main thread, what needs no parser: the icon of an icon kind, else a fresh picture in the
 // desktop's thumbnail cache. `decodes` is set when the file itself should be decoded next.
 Loaded loadWithoutDecoding(const QString& path, FileKind kind, int pixels, bool decodable,
-    const LoadAbandoned& abandoned, ThumbnailLoader::IconShelf& shelf, std::optional<QImage>& smaller)
+    ThumbnailLoader::IconShelf& shelf, std::optional<QImage>& smaller)
 {
     Loaded loaded;
-    if (abandoned && abandoned->load()) {
-        loaded.abandoned = true;
-        return loaded;
-    }
     if (ThumbnailLoader::isIconKind(kind)) {
         loaded.icon = iconThumbnail(path, kind, pixels, shelf);
         loaded.iconIsThePicture = true;
@@ -245,19 +240,16 @@ ThumbnailRef ThumbnailLoader::cachedThumbnail(const QString& path, double side) 
 }
 
 QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
-    QString path, FileKind kind, double side, LoadAbandoned abandoned)
+    QString path, FileKind kind, double side, LoadAbandoned outOfView)
 {
     const QString key = cacheKey(path, side);
     if (ThumbnailRef found = cachedAt(key))
         co_return found;
-    const auto isAbandoned = [&abandoned] { return abandoned && abandoned->load(); };
     // Fonts, colour tables, swatches, audio and models: drawn by the preview helper from the
     // file's contents; when that gives nothing the file goes the way of its kind.
     if (previewKind::forPath(path)) {
         const std::optional<QImage> art
-            = co_await PreviewProcess::shared().drawnPreview(path, side, m_scale, abandoned);
-        if (isAbandoned())
-            co_return ThumbnailRef();
+            = co_await PreviewProcess::shared().drawnPreview(path, side, m_scale, {}, outOfView);
         if (art) {
             Thumbnail drawn;
             drawn.image = *art;
@@ -273,8 +265,8 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     const bool decodable
         = pdf || video || kind == FileKind::image || kind == FileKind::design || kind == FileKind::vector;
     std::optional<QImage> smaller;
-    const auto first = [path, kind, pixels, decodable, abandoned, shelf = &m_icons, cached = &smaller] {
-        return loadWithoutDecoding(path, kind, pixels, decodable, abandoned, *shelf, *cached);
+    const auto first = [path, kind, pixels, decodable, shelf = &m_icons, cached = &smaller] {
+        return loadWithoutDecoding(path, kind, pixels, decodable, *shelf, *cached);
     };
     Loaded loaded = co_await QtConcurrent::run(&m_pool, first);
     if (loaded.decodes) {
@@ -282,25 +274,22 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
         // parsers of whatever lands in a folder as much as the others.
         std::optional<QImage> decoded;
         if (pdf) {
-            if (const auto page = co_await PreviewProcess::shared().pdfPage(path, pixels, abandoned))
+            if (const auto page = co_await PreviewProcess::shared().pdfPage(path, pixels, {}, outOfView))
                 decoded = page->image;
         } else if (video) {
             // One frame from the middle of the video stands for it.
-            const QList<QImage> frames = co_await PreviewProcess::shared().videoFrames(path, 1, pixels, abandoned);
+            const QList<QImage> frames
+                = co_await PreviewProcess::shared().videoFrames(path, 1, pixels, {}, outOfView);
             if (!frames.isEmpty())
                 decoded = frames.first();
         } else {
-            decoded = co_await PreviewProcess::shared().picture(path, pixels, abandoned);
+            decoded = co_await PreviewProcess::shared().picture(path, pixels, {}, outOfView);
         }
-        if (isAbandoned())
-            co_return ThumbnailRef();
         const auto then = [path, kind, pixels, decoded, smaller, shelf = &m_icons] {
             return settle(path, kind, pixels, decoded, smaller, *shelf);
         };
         loaded = co_await QtConcurrent::run(&m_pool, then);
     }
-    if (loaded.abandoned)
-        co_return ThumbnailRef();
     if (loaded.picture) {
         auto made = std::make_shared<const Thumbnail>(std::move(*loaded.picture));
         m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));

@@ -26,7 +26,8 @@ struct Thumbnail
 
 using ThumbnailRef = std::shared_ptr<const Thumbnail>;
 
-// Set by a view that no longer wants the picture it asked for, so queued work is skipped.
+// Set by a view that no longer shows the picture it asked for: its load goes on behind those of
+// pictures in view, at a lower priority, so that the picture is cached when it is shown again.
 using LoadAbandoned = std::shared_ptr<std::atomic_bool>;
 
 // The one loader of file pictures. Pictures come first from the preview helper's drawing of files
@@ -61,8 +62,8 @@ public:
 
     // At once: the picture cached for the side, else for the first cached side of fallbackSides().
     ThumbnailRef cachedThumbnail(const QString& path, double side) const;
-    // The picture, loaded when not cached; never null unless the caller abandoned the request.
-    QCoro::Task<ThumbnailRef> thumbnail(QString path, FileKind kind, double side, LoadAbandoned abandoned = {});
+    // The picture, loaded when not cached; never null.
+    QCoro::Task<ThumbnailRef> thumbnail(QString path, FileKind kind, double side, LoadAbandoned outOfView = {});
 
     // Device pixels per point of the pictures made.
     double scale() const { return m_scale; }

@@ -1,5 +1,6 @@
 #include "cards/VideoFrameStore.h"
 
+#include "cards/LiveFaces.h"
 #include "cards/PreviewProcess.h"
 
 #include "platform/Background.h"
@@ -21,11 +22,21 @@ QCoro::Task<QList<QImage>> framesFromHelper(QString path)
         std::move(path), VideoFrameStore::framesPerVideo, VideoFrameStore::framePixels);
 }
 
+QCoro::Task<std::optional<QImage>> frameFromHelper(QString path, int index)
+{
+    return PreviewProcess::shared().videoFrame(
+        std::move(path), VideoFrameStore::framesPerVideo, index, VideoFrameStore::framePixels);
+}
+
 } // namespace
 
 VideoFrameStore& VideoFrameStore::shared()
 {
-    static VideoFrameStore* store = new VideoFrameStore(framesFromHelper);
+    static VideoFrameStore* store = [] {
+        auto* made = new VideoFrameStore(framesFromHelper);
+        made->setFrameAt(frameFromHelper);
+        return made;
+    }();
     return *store;
 }
 
@@ -66,7 +77,7 @@ QList<QImage> VideoFrameStore::cached(const QString& path) const
     return frames ? *frames : QList<QImage> {};
 }
 
-void VideoFrameStore::request(const QString& path, QObject* requester, Receiver receive)
+void VideoFrameStore::request(const QString& path, QObject* requester, Receiver receive, double position)
 {
     if (const QList<QImage>* frames = m_cache.object(path)) {
         receive(*frames);
@@ -74,13 +85,13 @@ void VideoFrameStore::request(const QString& path, QObject* requester, Receiver 
     }
     const auto pending = m_pending.find(path);
     if (pending != m_pending.end()) {
-        pending->waiters.append(Waiter {requester, std::move(receive)});
+        pending->waiters.append(Waiter {requester, std::move(receive), position});
         // Asked for again while waiting: it moves to the front, where the pointer is now.
         if (m_queue.removeOne(path))
             m_queue.append(path);
         return;
     }
-    m_pending.insert(path, Pending {{Waiter {requester, std::move(receive)}}, std::nullopt});
+    m_pending.insert(path, Pending {{Waiter {requester, std::move(receive), position}}, std::nullopt});
     identify(path);
 }
 
@@ -119,6 +130,25 @@ void VideoFrameStore::startWaiting()
 QCoro::Task<> VideoFrameStore::extract(QString path)
 {
     QPointer<VideoFrameStore> self(this);
+    // The frame under the pointer of the latest requester first: one seek, and it is on screen.
+    double position = -1;
+    for (const Waiter& waiter : std::as_const(m_pending[path].waiters)) {
+        if (waiter.requester && waiter.position >= 0)
+            position = waiter.position;
+    }
+    if (m_frameAt && position >= 0) {
+        const FrameAt frameAt = m_frameAt;
+        const std::optional<QImage> first = co_await frameAt(path, LiveFaces::frameIndex(framesPerVideo, position));
+        if (!self)
+            co_return;
+        if (first && !first->isNull() && m_pending.contains(path)) {
+            const QList<Waiter> waiters = m_pending[path].waiters;
+            for (const Waiter& waiter : waiters) {
+                if (waiter.requester)
+                    waiter.receive({*first});
+            }
+        }
+    }
     const Extraction extraction = m_extraction;
     const QList<QImage> frames = co_await extraction(path);
     if (!self)

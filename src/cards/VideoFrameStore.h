@@ -29,7 +29,8 @@ size_t qHash(const VideoIdentity& video, size_t seed = 0) noexcept;
 // bounded in bytes. A video that gave no frames is remembered as it was on disk, so showing it
 // again does not start its extraction again until the file changes. At most a few extractions
 // run at once; the others wait, newest first, and a waiting one whose views are all gone is
-// dropped without being run. Main thread only.
+// dropped without being run. A video first asked for at a scrub position gets the one frame there
+// read first, with a single seek, and handed out before the others are read. Main thread only.
 class VideoFrameStore : public QObject
 {
     Q_OBJECT
@@ -40,7 +41,10 @@ public:
     // Reads what identifies the file at the path; blocks, runs on the thread pool. None when the
     // file cannot be read.
     using Identify = std::function<std::optional<VideoIdentity>(const QString& path)>;
-    // Receives the frames, possibly none.
+    // Reads the one frame of framesPerVideo at the index; runs elsewhere too.
+    using FrameAt = std::function<QCoro::Task<std::optional<QImage>>(QString path, int index)>;
+    // Receives the frames, possibly none; before them, when the request gave a position and was
+    // the one to start the extraction, the frame at that position alone.
     using Receiver = std::function<void(const QList<QImage>& frames)>;
 
     // What is read of each video: a dozen frames spread over it, at most 720 pixels on a side.
@@ -59,12 +63,15 @@ public:
 
     // The frames of the video at the path, to `receive`, for as long as `requester` lives: at once
     // when cached, else when its extraction ends. A request whose requester is gone before its
-    // extraction starts costs nothing more.
-    void request(const QString& path, QObject* requester, Receiver receive);
+    // extraction starts costs nothing more. `position` is where the requester scrubs (0…1), below
+    // 0 for nowhere.
+    void request(const QString& path, QObject* requester, Receiver receive, double position = -1);
     // The frames cached for the path, without waiting; empty when none are.
     QList<QImage> cached(const QString& path) const;
 
     void setExtraction(Extraction extraction) { m_extraction = std::move(extraction); }
+    // How the frame at a scrub position is read first; without one, only the whole set is read.
+    void setFrameAt(FrameAt frameAt) { m_frameAt = std::move(frameAt); }
     qsizetype cachedBytes() const { return m_cache.totalCost(); }
     int running() const { return m_running; }
     int waiting() const { return int(m_queue.size()); }
@@ -77,6 +84,7 @@ private:
     {
         QPointer<QObject> requester;
         Receiver receive;
+        double position = -1;
     };
     struct Pending
     {
@@ -90,6 +98,7 @@ private:
     void finish(const QString& path, const QList<QImage>& frames);
 
     Extraction m_extraction;
+    FrameAt m_frameAt;
     Identify m_identify;
     int m_parallel;
     int m_running = 0;

@@ -31,10 +31,13 @@ void VideoFrameView::setPosition(qreal position)
     if (m_position >= 0 && !m_asked && !m_path.isEmpty()) {
         m_asked = true;
         const QString asked = m_path;
-        VideoFrameStore::shared().request(m_path, this, [this, asked](const QList<QImage>& frames) {
-            if (asked == m_path)
-                setFrames(frames);
-        });
+        VideoFrameStore::shared().request(
+            m_path, this,
+            [this, asked](const QList<QImage>& frames) {
+                if (asked == m_path)
+                    setFrames(frames);
+            },
+            m_position);
     }
     if (changed)
         emit positionChanged();

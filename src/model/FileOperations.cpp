@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -189,22 +190,28 @@ void takePlaceOf(
     removeReplaced(aside.path(), aside);
 }
 
-// Copies a regular file while hashing what it reads, so the original is read once; the copy is
-// then read back from the device.
-CopyCheck copyVerifiedFile(const QString& source, const struct stat& before, const ItemIdentity& identity,
-    PartialCopy& copy, const std::function<void()>& whileCopying)
+// Copies a regular file while hashing what it reads, so the original is read once; returns the
+// digest. Unless `durable`, the copy is left for the caller to put on the device.
+QByteArray copyRegularFile(const QString& source, const ItemIdentity& identity, PartialCopy& copy,
+    const std::function<void()>& whileCopying, bool durable)
 {
-    const QString& partial = copy.path();
     Sha256 hash;
     copyItem(
-        source, partial,
+        source, copy.path(),
         [&](const char* data, size_t size) {
             if (whileCopying)
                 whileCopying();
             hash.add(data, size);
         },
-        [&](int descriptor) { copy.lock(descriptor); }, identity);
-    const QByteArray sourceDigest = hash.finish();
+        [&](int descriptor) { copy.lock(descriptor); }, identity, durable);
+    return hash.finish();
+}
+
+// The copy, on the device, read back from there: it must hold what was read of the source, and
+// the source must not have changed since.
+CopyCheck verifyFileCopy(const QString& source, const struct stat& before, const QString& partial,
+    const QByteArray& sourceDigest)
+{
     if (hooks.beforeVerifying)
         hooks.beforeVerifying(partial);
     const auto now = itemAttributes(source);
@@ -239,9 +246,9 @@ QList<MoveStep> moveToTrashNow(const QString& item, const StepRecorder& recorder
     return {step};
 }
 
-// copyVerified of the item `expected` (when given): a copy is only ever made of the item that was
-// looked at, however fast another one takes its name.
-std::optional<CopyCheck> copyChecked(const QString& source, const QString& target, const CopyOptions& options,
+// The checks before a copy is made of `source`, the item `expected` (when given): returns the
+// source's attributes.
+struct stat startCopy(const QString& source, const QString& target, const CopyOptions& options,
     const std::optional<ItemIdentity>& expected)
 {
     const ItemIdentity identity = identityAt(source, "copy %1");
@@ -257,37 +264,58 @@ std::optional<CopyCheck> copyChecked(const QString& source, const QString& targe
     refuseOwnPlace(before, target);
     if (!options.replacing && itemExists(target))
         throw FileOpsError::conflict(target);
+    return before;
+}
 
+// The verified partial takes the target's name.
+void placeCopy(const QString& source, const QString& target, const struct stat& before,
+    const std::optional<CopyCheck>& made, const CopyOptions& options, PartialCopy& copy)
+{
+    const QString& partial = copy.path();
+    if (options.expected && made != options.expected)
+        throw FileOpsError::copyChanged(source);
+    if (S_ISREG(before.st_mode))
+        settleMark(partial, *made, options.markAsOwn);
+    if (hooks.beforeRenaming)
+        hooks.beforeRenaming(target);
+    if (options.replacing) {
+        takePlaceOf(partial, target, *options.replacing, copy);
+        return;
+    }
+    const int error = renameWithoutReplacing(partial, target);
+    if (error == EEXIST)
+        throw FileOpsError::conflict(target);
+    if (error != 0)
+        throw SystemError::fromErrno(QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
+    copy.renamed();
+}
+
+ItemIdentity identityOf(const struct stat& info)
+{
+    return {info.st_mode & S_IFMT, info.st_dev, info.st_ino};
+}
+
+// copyVerified of the item `expected` (when given): a copy is only ever made of the item that was
+// looked at, however fast another one takes its name.
+std::optional<CopyCheck> copyChecked(const QString& source, const QString& target, const CopyOptions& options,
+    const std::optional<ItemIdentity>& expected)
+{
+    const struct stat before = startCopy(source, target, options, expected);
+    const ItemIdentity identity = identityOf(before);
     const QString folder = parentFolder(target);
     PartialCopy copy(folder);
     const QString& partial = copy.path();
     std::optional<CopyCheck> made;
     try {
-        if (type == S_IFREG) {
-            made = copyVerifiedFile(source, before, identity, copy, options.whileCopying);
+        if (S_ISREG(before.st_mode)) {
+            const QByteArray digest = copyRegularFile(source, identity, copy, options.whileCopying, true);
+            made = verifyFileCopy(source, before, partial, digest);
         } else {
             copyVerifiedItem(source, identity, copy);
-            if (type == S_IFLNK)
+            if (S_ISLNK(before.st_mode))
                 made = CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(partial)};
         }
-        if (options.expected && made != options.expected)
-            throw FileOpsError::copyChanged(source);
-        if (type == S_IFREG)
-            settleMark(partial, *made, options.markAsOwn);
-        if (hooks.beforeRenaming)
-            hooks.beforeRenaming(target);
-        if (options.replacing) {
-            takePlaceOf(partial, target, *options.replacing, copy);
-        } else {
-            const int error = renameWithoutReplacing(partial, target);
-            if (error == EEXIST)
-                throw FileOpsError::conflict(target);
-            if (error != 0) {
-                throw SystemError::fromErrno(
-                    QStringLiteral("copy %1").arg(displayText(lastPathComponent(source))), error);
-            }
-            copy.renamed();
-        }
+        placeCopy(source, target, before, made, options, copy);
         // The new name must be on the device before the original may go.
         syncFolder(folder);
     } catch (const ItemReplaced&) {
@@ -597,6 +625,58 @@ std::optional<CopyCheck> copyAndVerify(
     const QString& source, const QString& target, const std::function<void()>& whileCopying)
 {
     return copyVerified(source, target, {.whileCopying = whileCopying});
+}
+
+StagedCopy::StagedCopy(const QString& source, const QString& target, const CopyOptions& options)
+    : m_source(cleanPath(source))
+    , m_target(cleanPath(target))
+    , m_options(options)
+{
+    m_before = startCopy(m_source, m_target, m_options, std::nullopt);
+    if (!S_ISREG(m_before.st_mode))
+        throw UnsupportedItem(m_source);
+    m_copy = std::make_unique<PartialCopy>(parentFolder(m_target));
+    try {
+        m_digest = copyRegularFile(m_source, identityOf(m_before), *m_copy, m_options.whileCopying, false);
+    } catch (const ItemReplaced&) {
+        discard(m_copy->path());
+        m_copy.reset();
+        throw FileOpsError::replaced(m_source);
+    } catch (...) {
+        discard(m_copy->path());
+        m_copy.reset();
+        throw;
+    }
+}
+
+StagedCopy::~StagedCopy()
+{
+    if (m_copy && !m_finished)
+        discard(m_copy->path());
+}
+
+CopyCheck StagedCopy::finish()
+{
+    const QString& partial = m_copy->path();
+    try {
+        // Written back by now, so its pages in memory are clean and go: what is read next comes
+        // from the device.
+        const QByteArray path = nativePath(partial);
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            throw SystemError::fromErrno(
+                QStringLiteral("copy %1").arg(displayText(lastPathComponent(m_source))), errno);
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(descriptor);
+        const CopyCheck made = verifyFileCopy(m_source, m_before, partial, m_digest);
+        placeCopy(m_source, m_target, m_before, made, m_options, *m_copy);
+        m_finished = true;
+        return made;
+    } catch (...) {
+        discard(partial);
+        m_finished = true;
+        throw;
+    }
 }
 
 std::optional<CopyCheck> checkOf(const QString& path)

@@ -9,8 +9,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+
+class PartialCopy;
 
 // The only code that moves, copies, trashes or restores the user's files. Items keep their names,
 // nothing is ever replaced (a clash is FileOpsError::conflict), and every operation returns the
@@ -114,6 +117,32 @@ std::optional<CopyCheck> copyVerified(
 // The same with only a `whileCopying`.
 std::optional<CopyCheck> copyAndVerify(
     const QString& source, const QString& target, const std::function<void()>& whileCopying = {});
+// A verified copy of a regular file in two halves, so that many files share one sync of their
+// drive: made, the copy is written under its partial name and left for the caller to put on the
+// device (syncfs of the drive); `finish` then reads it back from the device, compares it with
+// what was read of the source, and gives it the target's name, which is on the device once the
+// drive is synced again. Throws as copyVerified does, UnsupportedItem for anything but a regular
+// file; a copy never finished leaves no partial behind.
+class StagedCopy
+{
+public:
+    StagedCopy(const QString& source, const QString& target, const CopyOptions& options);
+    ~StagedCopy();
+    StagedCopy(const StagedCopy&) = delete;
+    StagedCopy& operator=(const StagedCopy&) = delete;
+
+    CopyCheck finish();
+
+private:
+    QString m_source;
+    QString m_target;
+    CopyOptions m_options;
+    struct stat m_before {};
+    QByteArray m_digest;
+    std::unique_ptr<PartialCopy> m_copy;
+    bool m_finished = false;
+};
+
 // What the file or link at `path` is now; a file is read whole. None for any other kind of item.
 // Throws SystemError.
 std::optional<CopyCheck> checkOf(const QString& path);

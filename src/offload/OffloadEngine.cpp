@@ -32,6 +32,15 @@ namespace offloadEngine {
 OffloadEngineHooks engineHooks;
 
 constexpr int copyWorkers = 4;
+// Files smaller than this are copied in batches of each worker: written, the drive synced once
+// (syncfs) for the whole batch, then each read back from the device and given its name. A batch
+// holds two descriptors per file until then.
+constexpr qint64 batchedFileSize = qint64(8) << 20;
+constexpr int batchFiles = 32;
+constexpr qint64 batchBytes = qint64(64) << 20;
+// Freed originals are written to the moves log a batch at a time, one line and one sync each: the
+// first alone, then twice as many each time up to this.
+constexpr int freedPerLine = 256;
 constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
 constexpr int namesShown = 5;
 // While originals are freed, other programs are looked for among their writers again this often.
@@ -98,6 +107,15 @@ struct VerifiedCopy
     struct stat original {};
     struct stat copied {};
     CopyCheck check;
+};
+
+// A small file's copy written and waiting for its batch's sync.
+struct StagedFile
+{
+    qsizetype index = 0;
+    QString destination;
+    struct stat original {};
+    std::unique_ptr<StagedCopy> copy;
 };
 
 // The drive as the run found it mounted: the mount point and the device behind it.
@@ -185,7 +203,8 @@ private:
     void makeFolder(const QString& folder) const;
     void requireOnDrive(const QString& folder, const QString& within) const;
     void copyStage();
-    void copyFile(qsizetype index);
+    void copyFile(qsizetype index, std::vector<StagedFile>& batch);
+    void finishBatch(std::vector<StagedFile>& batch);
     void linkStage();
     void linkName(qsizetype index);
     VerifiedCopy linkedCopy(const VerifiedCopy& first, const QString& source, const QString& destination,
@@ -203,6 +222,9 @@ private:
     void freeOriginals();
     void acceptNewLinkCount(qsizetype freed);
     void removeFolders();
+    void freed(const MoveStep& step);
+    void recordFreed();
+    [[noreturn]] void failFreeing(const Failure& failure);
     QSet<QString> listing() const;
 
     const OffloadRequest& m_request;
@@ -216,6 +238,9 @@ private:
     QList<std::optional<VerifiedCopy>> m_copies;
     QList<MoveStep> m_steps;
     qint64 m_freed = 0;
+    // Steps done and not yet in the moves log, and how many the next line takes.
+    QList<MoveStep> m_unrecorded;
+    int m_lineSize = 1;
     // Originals other programs held open for writing when last looked, and when that was.
     QSet<FileIdentity> m_writers;
     std::chrono::steady_clock::time_point m_writersSeen;
@@ -450,7 +475,7 @@ bool ProjectOffload::reuseExisting(const QString& source, const QString& copy, V
     return true;
 }
 
-void ProjectOffload::copyFile(qsizetype index)
+void ProjectOffload::copyFile(qsizetype index, std::vector<StagedFile>& batch)
 {
     const ProjectFile& file = m_files[index];
     checkStop();
@@ -490,6 +515,10 @@ void ProjectOffload::copyFile(qsizetype index)
         .markAsOwn = true,
         .replacing = ownOlder,
     };
+    if (S_ISREG(original->st_mode) && original->st_size < batchedFileSize) {
+        batch.push_back({index, destination, *original, std::make_unique<StagedCopy>(source, destination, options)});
+        return;
+    }
     const std::optional<CopyCheck> made = copyVerified(source, destination, options);
     const std::optional<struct stat> copied = itemAttributes(destination);
     if (!copied || !made)
@@ -499,28 +528,56 @@ void ProjectOffload::copyFile(qsizetype index)
     m_copied += file.size;
 }
 
+// The batch's copies put on the device with one sync of the drive, then each read back from there,
+// compared, and given its name.
+void ProjectOffload::finishBatch(std::vector<StagedFile>& batch)
+{
+    if (batch.empty())
+        return;
+    syncDrive(m_drive, m_request.destination);
+    qint64 bytes = 0;
+    for (StagedFile& staged : batch) {
+        const CopyCheck made = staged.copy->finish();
+        const std::optional<struct stat> copied = itemAttributes(staged.destination);
+        if (!copied)
+            throw FileOpsError::verificationFailed(inside(m_project, m_files[staged.index].relative));
+        m_copies[staged.index] = VerifiedCopy {staged.destination, staged.original, *copied, made};
+        bytes += m_files[staged.index].size;
+    }
+    batch.clear();
+    const std::lock_guard guard(m_lock);
+    m_copied += bytes;
+}
+
 void ProjectOffload::copyStage()
 {
     m_copies.fill(std::nullopt, m_files.size());
     std::atomic<qsizetype> next {0};
     const auto work = [&] {
-        for (;;) {
-            if (m_abandon.load())
-                return;
-            const qsizetype index = next++;
-            if (index >= m_files.size())
-                return;
-            if (m_files[index].sameAs)
-                continue; // linked once its first name is copied
-            try {
-                copyFile(index);
-            } catch (const Failure& failure) {
-                const std::lock_guard guard(m_lock);
-                if (!m_failure)
-                    m_failure = failure.clone();
-                m_abandon = true;
-                return;
+        // Dropped unfinished when the run stops or fails: the partials go with it.
+        std::vector<StagedFile> batch;
+        try {
+            for (;;) {
+                if (m_abandon.load())
+                    return;
+                const qsizetype index = next++;
+                if (index >= m_files.size())
+                    break;
+                if (m_files[index].sameAs)
+                    continue; // linked once its first name is copied
+                copyFile(index, batch);
+                qint64 staged = 0;
+                for (const StagedFile& file : batch)
+                    staged += m_files[file.index].size;
+                if (qsizetype(batch.size()) >= batchFiles || staged >= batchBytes)
+                    finishBatch(batch);
             }
+            finishBatch(batch);
+        } catch (const Failure& failure) {
+            const std::lock_guard guard(m_lock);
+            if (!m_failure)
+                m_failure = failure.clone();
+            m_abandon = true;
         }
     };
     const int helpers = int(std::min<qsizetype>(copyWorkers, m_files.size())) - 1;
@@ -804,21 +861,52 @@ void ProjectOffload::freeOriginals()
                 step = MoveStep::offloaded(source, verified.copy, verified.check);
                 m_freed += m_files[index].size;
             }
-            if (engineHooks.afterFreeing)
-                engineHooks.afterFreeing(source);
-            // Kept before its line is written: a failing moves log stops the run, and the step
-            // comes back with the steps done.
-            m_steps.append(step);
-            if (m_request.record)
-                m_request.record(step, false);
+            freed(step);
             if (verified.original.st_nlink > 1)
                 acceptNewLinkCount(index);
-        } catch (const FileOperationFailure&) {
-            throw;
         } catch (const Failure& failure) {
-            throw FileOperationFailure(failure.clone(), m_steps);
+            failFreeing(failure);
         }
     }
+}
+
+// Freeing stops at `failure`: what was freed goes into the moves log first, and the failure comes
+// with every step done (the log's own failure when it can't take them).
+void ProjectOffload::failFreeing(const Failure& failure)
+{
+    try {
+        recordFreed();
+    } catch (const Failure& unrecorded) {
+        throw FileOperationFailure(unrecorded.clone(), m_steps);
+    }
+    if (const auto* partway = dynamic_cast<const FileOperationFailure*>(&failure))
+        throw *partway;
+    throw FileOperationFailure(failure.clone(), m_steps);
+}
+
+// An original or emptied folder is gone. Its step is kept at once, so that a failure from here on
+// comes back with it, and goes into the moves log with the others of its batch.
+void ProjectOffload::freed(const MoveStep& step)
+{
+    if (engineHooks.afterFreeing)
+        engineHooks.afterFreeing(step.first);
+    m_steps.append(step);
+    m_unrecorded.append(step);
+    if (m_unrecorded.size() >= m_lineSize)
+        recordFreed();
+}
+
+// The steps not yet in the moves log go there in one line. A failing log stops the run; a run
+// killed before the line is written leaves the note of what freeing would do (see `intend`), from
+// which the next start logs them.
+void ProjectOffload::recordFreed()
+{
+    if (m_unrecorded.isEmpty())
+        return;
+    const QList<MoveStep> steps = std::exchange(m_unrecorded, {});
+    m_lineSize = std::min(m_lineSize * 2, freedPerLine);
+    if (m_request.record)
+        m_request.record(steps);
 }
 
 // Freeing one name of a file with several (unlinked, or renamed into the Trash) changes the change
@@ -843,31 +931,28 @@ void ProjectOffload::removeFolders()
     if (m_request.keepSkeleton) {
         QSet<QString> remaining;
         try {
+            recordFreed();
             remaining = listing();
         } catch (const Failure& failure) {
-            throw FileOperationFailure(failure.clone(), m_steps);
+            failFreeing(failure);
         }
         if (remaining != QSet<QString>(m_folders.cbegin(), m_folders.cend()))
             throw FileOperationFailure(std::make_shared<FileOpsError>(FileOpsError::sourceChanged(m_project)), m_steps);
         return;
     }
-    for (const QString& folder : folderRemovalOrder()) {
-        if (::rmdir(nativePath(folder).constData()) != 0) {
-            const int code = errno;
-            const QString shownAs
-                = folder == m_project ? lastPathComponent(m_project) : folder.mid(m_project.size() + 1);
-            throw FileOperationFailure(removalRefused(folder, shownAs, code, true), m_steps);
+    try {
+        for (const QString& folder : folderRemovalOrder()) {
+            if (::rmdir(nativePath(folder).constData()) != 0) {
+                const int code = errno;
+                const QString shownAs
+                    = folder == m_project ? lastPathComponent(m_project) : folder.mid(m_project.size() + 1);
+                removalRefused(folder, shownAs, code, true)->raise();
+            }
+            freed(MoveStep::removedDirectory(folder));
         }
-        if (engineHooks.afterFreeing)
-            engineHooks.afterFreeing(folder);
-        const MoveStep step = MoveStep::removedDirectory(folder);
-        m_steps.append(step);
-        try {
-            if (m_request.record)
-                m_request.record(step, false);
-        } catch (const Failure& failure) {
-            throw FileOperationFailure(failure.clone(), m_steps);
-        }
+        recordFreed();
+    } catch (const Failure& failure) {
+        failFreeing(failure);
     }
 }
 

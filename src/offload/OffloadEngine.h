@@ -25,8 +25,10 @@
 // contents, symbolic links as links; each further name of a hard-linked file linked to its first
 // name's copy (a copy of its own on a drive that can't link); the project listed again; every
 // original and copy checked unchanged, and none held open for writing by another program; what
-// freeing will do handed to `intend`; then each original removed or trashed, each step handed to
-// `record` before the next; then the emptied folders.
+// freeing will do handed to `intend`; then each original removed or trashed, and the emptied
+// folders, their steps handed to `record` in batches.
+// Small files are copied in batches: written, the drive synced once for the batch, then each read
+// back from the device and compared before it takes its name.
 // A different item already at a file's place stays, and the file's copy goes into "_conflicts",
 // unless it is an older copy that an offload made and marked there, unchanged since: that one is
 // replaced by the new copy once the new copy is verified, in one swap.
@@ -55,8 +57,10 @@ struct OffloadRequest
     std::function<void(const OffloadProgress&)> report = {};
     // Set to stop the run; read until freeing begins.
     std::shared_ptr<const std::atomic_bool> stop = {};
-    // Told of each step that freed an original or removed a folder, before the next one starts.
-    StepRecorder record = {};
+    // Told of the steps that freed originals or removed folders, a batch at a time in order: the
+    // first step alone, then more at once. What it throws ends the run (the steps come back with
+    // the failure); a run killed before a batch is told leaves that to `intend`'s note.
+    std::function<void(const QList<MoveStep>& steps)> record = {};
     // Told everything freeing will do, once every copy is verified and before the first original
     // goes, so that a run killed part-way can be completed later. What it throws ends the run with
     // nothing freed.

@@ -15,8 +15,12 @@
 #include "platform/NativePath.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace offloadModel {
@@ -33,6 +37,55 @@ StepRecorder journalSteps(const QUuid& actionID, const QString& summary)
         writeToJournal({actionID, QDateTime::currentDateTimeUtc(),
             undone ? QStringLiteral("Undo: ") + summary : summary, {step}});
     };
+}
+
+// The engine reports each file it copies or frees; the page is told a few times a second at most,
+// the newest report each time, so that a project of many small files costs the main thread nothing
+// per file.
+struct ProgressRelay
+{
+    std::mutex lock;
+    std::optional<OffloadProgress> waiting; // taken by the next delivery, already on its way
+    std::chrono::steady_clock::time_point lastDelivered;
+};
+
+constexpr std::chrono::milliseconds progressInterval {250};
+
+// On the engine's thread: the report waits for the delivery on its way, or starts one.
+void relayProgress(const std::shared_ptr<ProgressRelay>& relay, const OffloadProgress& report,
+    QPointer<QObject> receiver, std::function<void(const OffloadProgress&)> deliver)
+{
+    std::chrono::milliseconds delay {0};
+    {
+        const std::lock_guard guard(relay->lock);
+        const bool onItsWay = relay->waiting.has_value();
+        relay->waiting = report;
+        if (onItsWay)
+            return;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - relay->lastDelivered);
+        delay = std::clamp(progressInterval - since, std::chrono::milliseconds {0}, progressInterval);
+    }
+    QObject* context = receiver.data();
+    if (!context)
+        return;
+    QMetaObject::invokeMethod(
+        context,
+        [relay, receiver, deliver = std::move(deliver), delay] {
+            if (!receiver)
+                return;
+            QTimer::singleShot(delay, receiver.data(), [relay, deliver] {
+                std::optional<OffloadProgress> newest;
+                {
+                    const std::lock_guard guard(relay->lock);
+                    newest = std::exchange(relay->waiting, std::nullopt);
+                    relay->lastDelivered = std::chrono::steady_clock::now();
+                }
+                if (newest)
+                    deliver(*newest);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // The moves log's size now: a note of an offload reads the log from there.
@@ -332,20 +385,19 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
             .keepSkeleton = m_keepSkeleton,
             .originals = m_originals,
             .report =
-                [self, runID, projectID = project.id](const OffloadProgress& report) {
+                [self, runID, projectID = project.id, relay = std::make_shared<ProgressRelay>()](
+                    const OffloadProgress& report) {
                     // Handed to the main thread; a report arriving after its project is done is dropped there.
-                    if (OffloadModel* model = self.data()) {
-                        QMetaObject::invokeMethod(
-                            model,
-                            [self, runID, projectID, report] {
-                                if (self)
-                                    self->reportProgress(runID, projectID, report);
-                            },
-                            Qt::QueuedConnection);
-                    }
+                    relayProgress(relay, report, self.data(), [self, runID, projectID](const OffloadProgress& newest) {
+                        if (self)
+                            self->reportProgress(runID, projectID, newest);
+                    });
                 },
             .stop = stop,
-            .record = journalSteps(actionID, summary),
+            .record =
+                [actionID, summary](const QList<MoveStep>& steps) {
+                    writeToJournal({actionID, QDateTime::currentDateTimeUtc(), summary, steps});
+                },
             .intend =
                 [actionID, summary, projectID = project.id, drive, noted](const FreeingPlan& plan) {
                     const OffloadNote note {

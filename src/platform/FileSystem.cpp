@@ -220,6 +220,7 @@ struct CopyReport
     ChunkReader onChunk;
     CreationReader onCreated;
     std::optional<ItemIdentity> expected; // the item the copy must be made of
+    bool durable = true; // a regular file is synced before the copy returns
 };
 
 // The item `name` of `folder` (or, with an empty name, the open descriptor `folder`) must be the
@@ -289,7 +290,7 @@ void copyRegularFile(int fromFolder, const QByteArray& fromName, int toFolder, c
         fail("copy %1", path, errno);
 
     copyMetadata(from, to, info, path);
-    if (::fsync(to) != 0)
+    if (report.durable && ::fsync(to) != 0)
         fail("copy %1", path, errno);
     // Dropping the cached pages makes a later read come from the device, not from memory.
     ::posix_fadvise(to, 0, 0, POSIX_FADV_DONTNEED);
@@ -829,7 +830,7 @@ bool removeStalePartial(const QString& path)
 }
 
 void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk,
-    const CreationReader& onCreated, const std::optional<ItemIdentity>& expected)
+    const CreationReader& onCreated, const std::optional<ItemIdentity>& expected, bool durable)
 {
     const QByteArray from = withoutTrailingSlashes(encoded(source));
     const QByteArray to = withoutTrailingSlashes(encoded(target));
@@ -840,5 +841,5 @@ void copyItem(const QString& source, const QString& target, const ChunkReader& o
     const Descriptor toParent(::open(parentOf(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toParent.isValid())
         fail("copy %1", from, errno);
-    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, {onChunk, onCreated, expected});
+    copyEntry(fromParent, baseName(from), toParent, baseName(to), from, {onChunk, onCreated, expected, durable});
 }

@@ -97,9 +97,12 @@ using CreationReader = std::function<void(int descriptor)>;
 // Every file is synced and its cached pages dropped, and every folder synced, so that reading the
 // copy afterwards reads what is on the device. `onChunk` sees the contents of a regular file source.
 // Any other kind of item (named pipe, socket, device) throws UnsupportedItem before it is opened.
-// With `expected`, the source as opened must be that item, or ItemReplaced is thrown.
+// With `expected`, the source as opened must be that item, or ItemReplaced is thrown. Without
+// `durable`, a regular file is left for the caller to sync (many at once, with syncfs) before the
+// copy is read back.
 void copyItem(const QString& source, const QString& target, const ChunkReader& onChunk = {},
-    const CreationReader& onCreated = {}, const std::optional<ItemIdentity>& expected = {});
+    const CreationReader& onCreated = {}, const std::optional<ItemIdentity>& expected = {},
+    bool durable = true);
 
 // Whether a file name is exactly one the program gives its partial copies:
 // "." + an upper-case UUID + ".varnholt-partial".

@@ -200,6 +200,9 @@ QByteArray encodeRequest(const Request& request)
     case Tag::videoFrames:
         stream << request.count << request.pixels;
         break;
+    case Tag::videoFrame:
+        stream << request.count << request.index << request.pixels;
+        break;
     case Tag::modelMesh:
         break;
     }
@@ -226,6 +229,9 @@ std::optional<Request> decodeRequest(const QByteArray& body)
         break;
     case Tag::videoFrames:
         stream >> request.count >> request.pixels;
+        break;
+    case Tag::videoFrame:
+        stream >> request.count >> request.index >> request.pixels;
         break;
     case Tag::modelMesh:
         break;

@@ -64,6 +64,8 @@ enum class Tag : quint8 {
     pdfPage = 3, // pixels on the longer side (qint32); the number is the page count
     videoFrames = 4, // count (qint32), pixels on the longer side of each (qint32)
     modelMesh = 5, // no fields; the answer's data is the staged model (encodeModel)
+    // The one frame of videoFrames' `count` at `index` (qint32 each), pixels as there (qint32).
+    videoFrame = 6,
 };
 
 // The longest request and answer either side accepts; a longer length means a broken peer.
@@ -138,6 +140,7 @@ struct Request
     double scale = 1;
     qint32 pixels = 0;
     qint32 count = 0;
+    qint32 index = 0;
 };
 
 QByteArray encodeRequest(const Request& request);

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/prctl.h>
@@ -60,7 +61,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard)
     ::setrlimit(resource, &limit);
 }
 
-void limitThisProcess()
+void limitThisProcess(bool background)
 {
     // Only standard input, output, error and the file channel stay open, whatever the program had
     // open when it started this one.
@@ -77,8 +78,9 @@ void limitThisProcess()
     // AddressSanitizer maps terabytes of shadow memory, so its builds go without this limit.
     setLimit(RLIMIT_DATA, dataLimit, dataLimit);
 #endif
-    // Pictures come second to the program itself.
-    ::setpriority(PRIO_PROCESS, 0, 10);
+    // Pictures out of view come second to everything else.
+    if (background)
+        ::setpriority(PRIO_PROCESS, 0, 10);
 }
 
 // Reads or writes all `size` bytes, going on after interrupted and partial calls; false at the
@@ -160,6 +162,11 @@ Answer answerTo(const Request& request, FileDescriptor descriptor)
             = previews::extractVideoFrames(file, std::clamp(request.count, 0, mostPictures), request.pixels);
         answer.found = !answer.pictures.isEmpty();
         break;
+    case Tag::videoFrame:
+        if (request.count >= 1 && request.count <= mostPictures && request.index >= 0 && request.index < request.count)
+            answer.pictures = previews::extractVideoFrames(file, request.count, request.pixels, request.index);
+        answer.found = !answer.pictures.isEmpty();
+        break;
     case Tag::modelMesh:
         if (const std::optional<previews::ModelMesh> mesh = previews::readModelFile(file)) {
             answer.data = encodeModel(previews::stagedBuffers(*mesh));
@@ -181,7 +188,7 @@ long cpuSecondsUsed()
 
 int main(int argc, char** argv)
 {
-    limitThisProcess();
+    limitThisProcess(argc > 1 && std::strcmp(argv[1], "--background") == 0);
     // Without its file channel the helper could read nothing.
     if (!isSocket(fileChannel))
         return 1;

@@ -31,8 +31,9 @@ std::optional<QImage> renderAudioFile(const InputFile& file, QSize points, doubl
 std::optional<QImage> renderModelFile(const InputFile& file, QSize points, double scale);
 
 // Up to `count` still frames spread over a video, each at most `maxPixels` on its longer side;
-// fewer or none when frames cannot be read.
-QList<QImage> extractVideoFrames(const InputFile& file, int count, int maxPixels);
+// fewer or none when frames cannot be read. With `only`, just the frame of that index, sought
+// once.
+QList<QImage> extractVideoFrames(const InputFile& file, int count, int maxPixels, std::optional<int> only = {});
 
 // The file's own picture as an image decoder reads it, turned upright and no more than `pixels` on
 // its longer side; nothing when it cannot be decoded or has too many pixels to decode at all.

@@ -92,7 +92,7 @@ QList<double> frameTimes(int count, double duration)
     return times;
 }
 
-QList<QImage> extractVideoFrames(const InputFile& file, int count, int maxPixels)
+QList<QImage> extractVideoFrames(const InputFile& file, int count, int maxPixels, std::optional<int> only)
 {
     QElapsedTimer clock;
     clock.start();
@@ -109,7 +109,9 @@ QList<QImage> extractVideoFrames(const InputFile& file, int count, int maxPixels
     if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > largestSide
         || parameters->height > largestSide)
         return {};
-    const QList<double> times = frameTimes(count, durationSeconds(input->format(), stream));
+    QList<double> times = frameTimes(count, durationSeconds(input->format(), stream));
+    if (only)
+        times = *only >= 0 && *only < times.size() ? QList<double> {times[*only]} : QList<double> {};
     if (times.isEmpty())
         return {};
     const Decoder decoder = openDecoder(stream);

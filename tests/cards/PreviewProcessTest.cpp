@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -228,6 +229,29 @@ TEST(PreviewProcess, TheHelperRunsShutIn)
     EXPECT_FALSE(QFileInfo::exists(helper + "/root/tmp"));
 }
 
+// A picture asked for out of view is still drawn, by a helper of its own that yields to the program
+// and to the helpers drawing what is in view.
+TEST(PreviewProcess, PicturesOutOfViewAreDrawnByHelpersThatYield)
+{
+    TestEnvironment environment;
+    PreviewProcess helpers;
+    const QString photo = writePicture(environment.root() + "/photo.png");
+    const auto outOfView = std::make_shared<std::atomic_bool>(true);
+    EXPECT_TRUE(awaitTask(helpers.picture(photo, 100, {}, outOfView)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const qint64 yielding = helpers.helperIds().first();
+    EXPECT_TRUE(awaitTask(helpers.picture(photo, 100)));
+    ASSERT_EQ(helpers.helperIds().size(), 2);
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    for (const qint64 id : helpers.helperIds()) {
+        const int priority = ::getpriority(PRIO_PROCESS, id_t(id));
+        if (id == yielding)
+            EXPECT_GE(priority, std::max(own, 10));
+        else
+            EXPECT_EQ(priority, own);
+    }
+}
+
 // A 3D model's still picture is read and drawn in the helper; a fifo or garbage named like a model
 // gives nothing at once.
 TEST(PreviewProcess, DrawsAModelsPicture)
@@ -296,6 +320,9 @@ TEST(PreviewProcess, DrawsSoundsVideosAndColourFilesShutIn)
     const QList<QImage> frames = awaitTask(helpers.videoFrames(root + "/Clip.mp4", 3, 100));
     ASSERT_EQ(frames.size(), 3);
     EXPECT_EQ(frames.first().size(), QSize(64, 48));
+    const std::optional<QImage> last = awaitTask(helpers.videoFrame(root + "/Clip.mp4", 3, 2, 100));
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->pixelColor(32, 24).red(), frames[2].pixelColor(32, 24).red(), 2);
 }
 
 // A helper killed in the middle of a picture gives nothing for it, and the next request gets a
@@ -352,6 +379,7 @@ TEST(PreviewProcess, AStalledHelperIsKilledAfterItsBudget)
 
     // Warm: both helpers are running before the stalled request is sent, so that neither try
     // waits for one to start.
+    helpers.setPoolSize(2);
     warmTwo(helpers, photo);
     const QList<qint64> before = helpers.helperIds();
     ASSERT_EQ(before.size(), 2);
@@ -392,6 +420,7 @@ TEST(PreviewProcess, AFileThatOverranOnceIsDrawnWhenNothingElseWaits)
     const QString slow = writePicture(root + "/slow-stall.png");
     const QString stuck = writePicture(root + "/stuck-stall.png");
     const QString photo = writePicture(root + "/photo.png");
+    helpers.setPoolSize(2);
     warmTwo(helpers, photo);
     const QList<qint64> warm = helpers.helperIds();
     ASSERT_EQ(warm.size(), 2);

@@ -59,6 +59,40 @@ struct Fixture
 
 } // namespace
 
+// A video first asked for at a scrub position gets the one frame there, read with a seek of its
+// own and handed out alone, before the whole set is read; asked again, it has the whole set at once.
+TEST(VideoFrameStore, TheFrameUnderThePointerComesFirst)
+{
+    Fixture fixture;
+    QList<int> sought;
+    fixture.store.setFrameAt([&sought](QString, int index) -> QCoro::Task<std::optional<QImage>> {
+        sought.append(index);
+        QImage frame(100, 100, QImage::Format_ARGB32);
+        frame.fill(QColor(index, 0, 0));
+        co_return frame;
+    });
+    const QString path = fixture.video("clip.mp4");
+    QObject view;
+    QList<QList<QImage>> received;
+    fixture.store.request(
+        path, &view, [&received](const QList<QImage>& frames) { received.append(frames); }, 0.5);
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(sought, QList<int> {6});
+    ASSERT_EQ(received[0].size(), 1);
+    EXPECT_EQ(received[0][0].pixelColor(0, 0).red(), 6);
+    ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == 1; }));
+    emit fixture.gate.opened();
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received[1].size(), 3);
+
+    QObject later;
+    int laterReceived = -1;
+    fixture.store.request(
+        path, &later, [&laterReceived](const QList<QImage>& frames) { laterReceived = int(frames.size()); }, 0.9);
+    EXPECT_EQ(laterReceived, 3);
+    EXPECT_EQ(sought.size(), 1);
+}
+
 TEST(VideoFrameStore, OneExtractionPerVideoForEveryCaller)
 {
     Fixture fixture;

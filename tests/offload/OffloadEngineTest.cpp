@@ -103,7 +103,7 @@ protected:
                     reports.append(progress);
                 },
             .stop = stop,
-            .record = [this](const MoveStep& step, bool) { recorded.append(step); },
+            .record = [this](const QList<MoveStep>& steps) { recorded.append(steps); },
         };
     }
 
@@ -134,8 +134,8 @@ TEST_F(OffloadEngineTest, MovesAProjectOntoTheDriveVerifiedAndUndoBringsItBack)
     EXPECT_EQ(readFile(copy + "/Assets/Deep/.notes"), "hidden");
     EXPECT_FALSE(itemExists(project)) << "every original and folder was freed";
 
-    // Files first, then the folders deepest first, the project's own folder last; each step was
-    // recorded as it happened.
+    // Files first, then the folders deepest first, the project's own folder last; every step was
+    // recorded, in order.
     ASSERT_EQ(result.steps.size(), 4 + 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(result.steps[i].kind, MoveStep::Kind::offloaded);
@@ -336,6 +336,44 @@ TEST_F(OffloadEngineTest, StopsInsideAFileAndTheNextRunSkipsWhatWasCopied)
         EXPECT_EQ(itemAttributes(drive.path("Projects/Film/a-small.txt"))->st_ino, inode);
     }
     EXPECT_FALSE(itemExists(project));
+}
+
+// Small files are copied in batches that share one sync of the drive, and each copy is still read
+// back and compared before its name is given: one that doesn't match stops the run with nothing
+// freed and no partial copy left behind, and the next run keeps the copies that did verify and
+// frees every original, each step recorded once, in order.
+TEST_F(OffloadEngineTest, BatchesOfSmallFilesAreEachVerifiedBeforeAnyOriginalGoes)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const QString project = local("Stills");
+    const auto contents = [](int i) { return QByteArray(1024 + i * 97, char('a' + i % 26)); };
+    constexpr int files = 150;
+    for (int i = 0; i < files; ++i)
+        writeFile(project + QString("/%1/still-%2.jpg").arg(i % 3).arg(i), contents(i));
+    const QStringList before = treeOf(project);
+    const QString copy = drive.path("Projects/Stills");
+
+    setFileOperationHooks({.beforeVerifying = [&](const QString& partial) {
+        if (QFileInfo(partial).size() == contents(77).size())
+            writeFile(partial, QByteArray(contents(77).size(), '!'));
+    }});
+    const auto failed = thrownBy<FileOpsError>([&] { offloadProjectNow(request(project)); });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), FileOpsError::Kind::verificationFailed);
+    EXPECT_EQ(treeOf(project), before);
+    EXPECT_TRUE(recorded.isEmpty());
+    for (const QString& item : treeOf(copy))
+        EXPECT_FALSE(item.endsWith(".varnholt-partial")) << item.toStdString();
+    EXPECT_FALSE(itemExists(copy + "/2/still-77.jpg"));
+
+    setFileOperationHooks({});
+    const OffloadResult result = offloadProjectNow(request(project));
+    EXPECT_FALSE(itemExists(project));
+    EXPECT_EQ(result.fileCount, files);
+    EXPECT_EQ(treeOf(copy), before);
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(readFile(copy + QString("/%1/still-%2.jpg").arg(i % 3).arg(i)), contents(i)) << i;
+    EXPECT_EQ(recorded, result.steps);
 }
 
 // A change to the project after its files were copied stops the run before anything is freed.

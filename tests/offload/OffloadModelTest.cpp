@@ -11,6 +11,7 @@
 #include "platform/NativePath.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
@@ -215,6 +216,30 @@ TEST_F(OffloadModelTest, RunsAnOffloadAndItsUndoEndToEnd)
     EXPECT_EQ(offload.freedBytes(), 0);
     EXPECT_TRUE(offload.undoRecords().contains(beta.id));
     EXPECT_EQ(journalRecords().last().summary, "Undo: " + record.summary);
+}
+
+// The engine reports every file it copies and frees; the page hears of it a few times a second,
+// not once per file, so a project of many small files keeps the main thread free.
+TEST_F(OffloadModelTest, ProgressReachesThePageAFewTimesASecondNotPerFile)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const Project stills = project("Stills");
+    constexpr int files = 600;
+    for (int i = 0; i < files; ++i)
+        writeFile(stills.rootPath + QString("/Frames/%1.dpx").arg(i), QByteArray(2048, char(i)));
+    OffloadModel& offload = start({stills});
+    offload.setDestination(drive.path("Projects"));
+    offload.setSelected({stills.id});
+    QSignalSpy changes(&offload, &OffloadModel::progressChanged);
+    QElapsedTimer running;
+    running.start();
+    offload.start(volumeOf(drive));
+    waitForRun(offload);
+    EXPECT_TRUE(offload.finished().contains(stills.id));
+    // One change as the run starts and one or two as it ends, the others at most four a second.
+    const qint64 quarters = running.elapsed() / 250 + 1;
+    EXPECT_LE(changes.count(), quarters + 4) << running.elapsed() << " ms";
 }
 
 TEST_F(OffloadModelTest, EachProjectFailsWithItsOwnMessageAndTheRunGoesOn)

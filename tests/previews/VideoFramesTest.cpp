@@ -56,6 +56,14 @@ TEST(ExtractVideoFrames, TakesTheFrameShownAtEachTime)
         EXPECT_NEAR(frames[i].pixelColor(32, 24).red(), expected, 4) << "frame " << i << " at " << times[i];
     }
 
+    // One of them alone, the same frame.
+    for (const int only : {0, 6, 11}) {
+        const QList<QImage> one = extractVideoFrames(InputFile(path), 12, 720, only);
+        ASSERT_EQ(one.size(), 1) << only;
+        EXPECT_NEAR(one.front().pixelColor(32, 24).red(), frames[only].pixelColor(32, 24).red(), 2) << only;
+    }
+    EXPECT_TRUE(extractVideoFrames(InputFile(path), 12, 720, 12).isEmpty());
+
     // Never more than asked for on the longer side, the shape kept.
     const QList<QImage> small = extractVideoFrames(InputFile(path), 3, 32);
     ASSERT_EQ(small.size(), 3);
