@@ -106,6 +106,11 @@ TEST(FirstRun, MakesTheProjectFolderInTheChooser)
     const bool home = waitForNames(varnholt, {"Use This Folder", "Downloads"}, "Folder path");
     EXPECT_TRUE(saveScreen("firstrun-xvfb-chooser"));
     ASSERT_TRUE(home);
+    // The program's own chooser is a dialog named by its title, every control in it is named, and
+    // Tab reaches each one.
+    const QString title = "Choose your project’s folder, or make one with New Folder.";
+    EXPECT_TRUE(readsWellNow(varnholt, {title, "Enclosing Folder", "Folders", "New Folder", "Cancel"}));
+    EXPECT_TRUE(tabRound(varnholt, {"--within", title, "Enclosing Folder", "Folder path", "Folders", "New Folder", "Use This Folder"}));
     ASSERT_TRUE(pressControl(varnholt, "push button", "New Folder"));
     press("B", {}, "Name of the new folder");
     xdotool({"type", "rand"});
