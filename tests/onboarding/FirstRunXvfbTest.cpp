@@ -120,6 +120,7 @@ TEST(FirstRun, MakesTheProjectFolderInTheChooser)
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitForNames(varnholt, {"Downloads", "!" + homeName}));
     ASSERT_TRUE(pressControl(varnholt, "push button", "New Folder"));
+    EXPECT_TRUE(readsWellNow(varnholt, {"Name of the new folder", "Create"}));
     press("B", {}, "Name of the new folder");
     xdotool({"type", "rand"});
     press("Return", {"Create"});
