@@ -196,6 +196,13 @@ inline bool waitForNames(
         && waiting.exitCode() == 0;
 }
 
+// Waits, as waitForNames does, until each of `names` shows, with no showing control or dialog of the
+// program unnamed and no group of radio buttons without one checked: its open windows read well.
+inline bool readsWellNow(const QProcess& program, const QStringList& names)
+{
+    return waitForNames(program, QStringList {"--named"} + names);
+}
+
 // Goes round the program's window with Tab alone (see tab_order.py for the arguments): true when
 // every control on the way and each name asked for was reached, or the one to stop at.
 inline bool tabRound(const QProcess& program, const QStringList& arguments)

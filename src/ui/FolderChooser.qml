@@ -171,7 +171,12 @@ Item {
 
                 Button {
                     text: "Enclosing Folder"
-                    enabled: maker.pathText(folders.parentFolder) !== ""
+                    // Follows the folder shown: the list does not announce a new parentFolder when
+                    // it goes into another folder, which left the button disabled everywhere.
+                    enabled: {
+                        const path = maker.pathText(sheet.folder);
+                        return path !== "" && path !== "/";
+                    }
                     onClicked: sheet.folder = folders.parentFolder
                 }
                 TextField {

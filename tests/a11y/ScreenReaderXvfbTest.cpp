@@ -57,16 +57,40 @@ TEST(ScreenReader, TheSortingScreenNamesItsControlsSlotsTitleAndCount)
     EXPECT_TRUE(readsWell({"Downloads", "3 files", "1 Acme"}));
 }
 
-// The grid, and the project editor over it, name every control; the editor's colours read as one
-// group of radio buttons with the chosen one checked.
+// The grid, and the project editor over it, name every control; the editor is a dialog named by its
+// title, and its colours read as one group of radio buttons with the chosen one checked.
 TEST(ScreenReader, TheGridAndTheProjectEditorNameTheirControls)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
     TestEnvironment environment;
     prepareSortingScreen(environment);
-    EXPECT_TRUE(readsWell({"Deck", "Name", "Cancel", "Create Project"},
+    EXPECT_TRUE(readsWell({"New Project", "Deck", "Name", "Cancel", "Create Project"},
         {"--press", "push button:Grid", "--press", "push button:New project"}));
+}
+
+// The clash sheet, over a file whose name is taken in the subfolder, reads as a dialog named by its
+// title, with its explanation, and no control in it unnamed.
+TEST(ScreenReader, TheClashSheetNamesItsControlsTitleAndExplanation)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    TestEnvironment environment;
+    const QString downloads = environment.root() + "/Downloads";
+    const QString acmeFolder = environment.root() + "/Projects/Acme";
+    writeFile(downloads + "/brief.pdf", "the new brief");
+    writeFile(acmeFolder + "/Docs/brief.pdf", "an older brief");
+    AppState state;
+    state.onboarded = true;
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"}};
+    state.projects = {{QUuid::createUuid(), "Acme", acmeFolder, 0,
+        {{QUuid::createUuid(), "d", "Docs", {FileKind::document}}}, true, {}, {}}};
+    state.save();
+
+    EXPECT_TRUE(readsWell({"brief.pdf is already in Acme / Docs",
+                              "The two files are different. Varnholt never renames files, so choose what happens.",
+                              "Skip for now", "Put in _conflicts", "Replace existing"},
+        {"--shown", "1 to sort", "--key", "1", "--shown", "D Docs", "--key", "d"}));
 }
 
 // Every tab of the settings window names its controls, and the tab shown reads as checked.

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Starts the program with an accessibility bus and checks what a screen reader finds on its window.
 
-    accessible_names.py SECONDS PROGRAM [--press | --act | --checked | --disabled ROLE:NAME | --key KEYS ...] [NAME ...]
+    accessible_names.py SECONDS PROGRAM [--press | --act | --checked | --disabled ROLE:NAME | --key KEYS
+                                         | --shown NAME ...] [NAME ...]
 
 Each --press, in order, presses the showing control of that role and name once it is there (to
 reach a page), before the NAMEs are looked for; --act does the same through the control's "Press"
 action alone, as a screen reader does, never with the pointer. Each --checked (--disabled) waits,
 in its place among the presses, until the control of that role and name reads as checked (as not
-enabled). Each --key types KEYS (as xdotool names them) on the program's main window.
+enabled). Each --key types KEYS (as xdotool names them) on the program's main window; each --shown
+waits until a showing object has that NAME (before keys that need it).
 
 Run inside a session bus of its own (dbus-run-session) on an X display. Waits until the window is on
 the accessibility bus and every NAME is among its showing objects, then fails when a showing control
@@ -28,8 +30,8 @@ CONTROLS = {"push button", "toggle button", "check box", "radio button", "list i
 
 
 def showing_tree(app):
-    """(lines to print, names of showing objects, faults of showing controls: no name, a group of
-    radio buttons that does not have exactly one checked)."""
+    """(lines to print, names of showing objects, faults of showing controls and dialogs: no name,
+    a group of radio buttons that does not have exactly one checked)."""
     lines, names, faults = [], set(), []
 
     def walk(node, path, depth):
@@ -45,7 +47,7 @@ def showing_tree(app):
         if not showing:
             return
         names.add(name)
-        if role in CONTROLS and not name.strip():
+        if (role in CONTROLS or role == "dialog") and not name.strip():
             faults.append(f"UNNAMED {role} at {path}")
         radios = []
         for index in range(node.childCount):
@@ -156,7 +158,7 @@ def main():
     patience, program, rest = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
     steps, wanted = [], set()
     while rest:
-        if rest[0] == "--key" and len(rest) > 1:
+        if rest[0] in ("--key", "--shown") and len(rest) > 1:
             steps.append((rest[0], "", rest[1]))
             rest = rest[2:]
         elif rest[0] in ("--press", "--act", "--checked", "--disabled") and len(rest) > 1:
@@ -187,6 +189,10 @@ def main():
                         steps.pop(0)
                         time.sleep(1.5)  # for what it does to show
                     continue
+                if kind == "--shown":
+                    if name in names:
+                        steps.pop(0)
+                    continue
                 if kind in ("--checked", "--disabled"):
                     if reads_as(app, role, name, kind):
                         steps.pop(0)
@@ -212,7 +218,7 @@ def main():
         print("\n".join(lines))
         missing = sorted(wanted - names)
         for kind, role, name in steps:
-            print(f"NOT {kind[2:].upper() if kind in ('--checked', '--disabled') else 'PRESSED'} {role} {name!r}")
+            print(f"NOT {kind[2:].upper() if kind in ('--checked', '--disabled', '--shown') else 'PRESSED'} {role} {name!r}")
         for name in missing:
             print(f"MISSING {name!r}")
         for fault in faults_on_way + faults:

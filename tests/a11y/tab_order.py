@@ -7,7 +7,8 @@ Presses Tab (Shift+Tab with --back) on the focused window and, after each press,
 keyboard has moved to another object of the program with that process id, until it comes back to
 where it was after the first press. Exits 0 when every showing, enabled control of the window (of
 the showing object named as --within says, with it) was reached on the way and each NAME among
-them, 1 otherwise, printing the order and what was left out. A press after which the keyboard does
+them, 1 otherwise (a list is one stop, as on any desktop: the arrow keys go through its rows, so a
+row counts as reached when its list was), printing the order and what was left out. A press after which the keyboard does
 not move within SECONDS is a trap. With --stop, it stops as soon as the control of that name has
 the keyboard, and exits 0 then.
 """
@@ -21,12 +22,15 @@ import pyatspi
 from accessible_names import CONTROLS, find_app
 
 
-def walk(app, within=None):
-    """(showing enabled controls, inside the object named `within` when given; the focused
-    object), each as (role, name, path)."""
-    controls, focused = [], []
+LISTS = {"list", "list box", "tree", "table"}
 
-    def visit(node, path, inside):
+
+def walk(app, within=None):
+    """(showing enabled controls, inside the object named `within` when given, each with the list
+    it is a row of or None; the focused object), each as (role, name, path)."""
+    controls, focused = {}, []
+
+    def visit(node, path, inside, in_list=None):
         try:
             states = node.getState()
             if node is not app and not states.contains(pyatspi.STATE_SHOWING):
@@ -34,11 +38,12 @@ def walk(app, within=None):
             key = (node.getRoleName(), node.name, path)
             inside = inside or node.name == within
             if key[0] in CONTROLS and states.contains(pyatspi.STATE_ENABLED) and inside:
-                controls.append(key)
+                controls[key] = in_list
             if states.contains(pyatspi.STATE_FOCUSED):
                 focused.append(key)
             for index in range(node.childCount):
-                visit(node.getChildAtIndex(index), f"{path}/{index}", inside)
+                visit(node.getChildAtIndex(index), f"{path}/{index}", inside,
+                      key if key[0] in LISTS else in_list)
         except Exception:
             return
 
@@ -95,7 +100,8 @@ def main():
     if stop is not None:
         print("NOT REACHED", stop)
         return 1
-    missing = [control for control in controls if control not in reached]
+    missing = [control for control, in_list in controls.items()
+               if control not in reached and in_list not in reached]
     missing += [name for name in wanted if name not in {control[1] for control in reached}]
     for control in missing:
         print("NOT REACHED", control)

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Waits until a running program shows what a person would read, as a screen reader finds it.
 
-    wait_for_names.py PID SECONDS [--focused NAME] [--anywhere] NAME ...
+    wait_for_names.py PID SECONDS [--focused NAME] [--anywhere] [--named] NAME ...
 
 Each NAME is the name of a showing object of the program with that process id, or, with a leading
 "~", a text within one, or, with a leading "!", a name no showing object has. With --focused, the object that has the keyboard has that name. With
 --anywhere, objects that are not on screen count as well (an unmapped window shows nothing). Exits
-0 once all of it holds, 1 when SECONDS pass first, printing what was missing.
+With --named, no showing control or dialog of the program may be unnamed and every group of radio
+buttons has one checked, as accessible_names.py judges a window. Exits 0 once all of it holds, 1 when
+SECONDS pass first, printing what was missing.
 """
 
 import sys
@@ -14,7 +16,7 @@ import time
 
 import pyatspi
 
-from accessible_names import find_app
+from accessible_names import find_app, showing_tree
 
 
 def objects(app, anywhere):
@@ -49,7 +51,7 @@ def found(wanted, names):
 
 def main():
     pid, patience, rest = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
-    focus, anywhere, wanted = None, False, []
+    focus, anywhere, named, wanted = None, False, False, []
     while rest:
         if rest[0] == "--focused" and len(rest) > 1:
             focus = rest[1]
@@ -57,10 +59,14 @@ def main():
         elif rest[0] == "--anywhere":
             anywhere = True
             rest = rest[1:]
+        elif rest[0] == "--named":
+            named = True
+            rest = rest[1:]
         else:
             wanted.append(rest.pop(0))
     deadline = time.monotonic() + patience
     missing = wanted + ([f"focus on {focus!r}"] if focus else [])
+    lines = []
     while True:
         app = find_app(pid)
         if app is not None:
@@ -68,12 +74,17 @@ def main():
             missing = [name for name in wanted if not found(name, names)]
             if focus is not None and focus not in focused:
                 missing.append(f"focus on {focus!r} (it is on {focused!r})")
+            if named and not missing:
+                lines, _, faults = showing_tree(app)
+                missing = faults
             if not missing:
                 return 0
         if time.monotonic() > deadline:
             break
         time.sleep(0.1)
-    print("never shown: " + ", ".join(repr(name) for name in missing))
+    if lines:
+        print("\n".join(lines))
+    print("never shown, or at fault: " + ", ".join(repr(name) for name in missing))
     return 1
 
 

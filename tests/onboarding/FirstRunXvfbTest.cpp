@@ -106,7 +106,21 @@ TEST(FirstRun, MakesTheProjectFolderInTheChooser)
     const bool home = waitForNames(varnholt, {"Use This Folder", "Downloads"}, "Folder path");
     EXPECT_TRUE(saveScreen("firstrun-xvfb-chooser"));
     ASSERT_TRUE(home);
+    // The program's own chooser is a dialog named by its title, every control in it is named, and
+    // Tab reaches each one.
+    const QString title = "Choose your project’s folder, or make one with New Folder.";
+    EXPECT_TRUE(readsWellNow(varnholt, {title, "Enclosing Folder", "Folders", "New Folder", "Cancel"}));
+    EXPECT_TRUE(tabRound(varnholt, {"--within", title, "Enclosing Folder", "Folder path", "Folders", "New Folder", "Use This Folder"}));
+    // Enclosing Folder goes up to the folder that holds the home folder; its row, chosen, then
+    // reached with Tab, goes back into it with Return.
+    const QString homeName = QFileInfo(QDir::homePath()).fileName();
+    ASSERT_TRUE(pressControl(varnholt, "push button", "Enclosing Folder"));
+    ASSERT_TRUE(pressControl(varnholt, "list item", homeName));
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", homeName}));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitForNames(varnholt, {"Downloads", "!" + homeName}));
     ASSERT_TRUE(pressControl(varnholt, "push button", "New Folder"));
+    EXPECT_TRUE(readsWellNow(varnholt, {"Name of the new folder", "Create"}));
     press("B", {}, "Name of the new folder");
     xdotool({"type", "rand"});
     press("Return", {"Create"});

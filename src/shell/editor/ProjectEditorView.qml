@@ -10,7 +10,7 @@ import Varnholt.Core
 // project draft, and closing it (Cancel, Escape, a successful save, removal) clears the draft.
 // It is not modal to the whole window: the menu bar stays live while it is open, and the window's
 // content beneath dims and keeps the pointer away (RootView).
-Popup {
+Dialog {
     id: sheet
     objectName: "projectEditor"
 
@@ -33,6 +33,11 @@ Popup {
     // Escape is a shortcut of the sheet's own: a popup that closes on Escape takes the window's
     // shortcuts, the menus' included.
     closePolicy: Popup.NoAutoClose
+
+    // A screen reader hears the sheet as a dialog named by its title; the sheet draws no title.
+    title: editor.isNew ? "New Project" : "Edit Project"
+    header: null
+    footer: null
 
     Component.onCompleted: if (editor.hasDraft) open()
     onOpened: nameField.forceActiveFocus()

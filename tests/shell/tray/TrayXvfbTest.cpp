@@ -143,10 +143,11 @@ TEST(TrayXvfb, AFileThatArrivesAfterTheWindowWasClosedWaitsInTheTray)
         << "the tray never changed";
     EXPECT_EQ(lastSeen(), seen.toString(Qt::ISODate));
 
-    // The panel under the icon lists the file as new.
+    // The panel under the icon lists the file as new, and a screen reader finds each of its rows
+    // and buttons named.
     const QRect corner = trayHostCorner();
     xdotool({"mousemove", QString::number(corner.right() - 11), "12", "click", "1"});
-    EXPECT_TRUE(waitForNames(varnholt, {"1 new", "invoice.pdf"}));
+    EXPECT_TRUE(readsWellNow(varnholt, {"1 new", "invoice.pdf", "Sort Downloads", "Open Varnholt", "Quit"}));
     saveScreen("tray-after-window-closed");
     EXPECT_EQ(lastSeen(), seen.toString(Qt::ISODate));
 
