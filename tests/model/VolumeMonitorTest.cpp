@@ -228,15 +228,15 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
     VolumeMonitor monitor(std::make_shared<const Mounts>(places));
     int changes = 0;
     monitor.setOnChange([&] { ++changes; });
-    const auto waitForChange = [&] {
-        const int before = changes;
-        return waitUntil([&] { return changes > before; });
+    // Other tests may mount and unmount drives meanwhile, each a change: wait for the image's own.
+    const auto waitForImage = [&](bool mounted) {
+        return waitUntil([&] { return monitor.mounted().byUuid.contains(image.uuid) == mounted; });
     };
 
     const QString first = root + "/media/alice/" + image.label;
     if (const QString problem = mount(imagePath, first); !problem.isEmpty())
         GTEST_SKIP() << "couldn't mount a " << image.fileSystem << " image here: " << qPrintable(problem);
-    ASSERT_TRUE(waitForChange()) << "no mount event";
+    ASSERT_TRUE(waitForImage(true)) << "no mount event";
 
     const auto listed = std::find_if(monitor.volumes().cbegin(), monitor.volumes().cend(),
         [&](const Volume& volume) { return volume.id == image.uuid; });
@@ -258,7 +258,7 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
     EXPECT_NO_THROW(requireDrive(first + "/Clients/Acme/Links", project.drive));
 
     ASSERT_EQ(unmount(first), "");
-    ASSERT_TRUE(waitForChange()) << "no unmount event";
+    ASSERT_TRUE(waitForImage(false)) << "no unmount event";
     EXPECT_TRUE(std::none_of(monitor.volumes().cbegin(), monitor.volumes().cend(),
         [&](const Volume& volume) { return volume.id == image.uuid; }));
     EXPECT_FALSE(monitor.mounted().byUuid.contains(image.uuid));
@@ -272,7 +272,7 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
 
     const QString second = root + "/media/alice/" + image.label + " 1";
     ASSERT_EQ(mount(imagePath, second), "");
-    ASSERT_TRUE(waitForChange()) << "no mount event";
+    ASSERT_TRUE(waitForImage(true)) << "no mount event";
     EXPECT_EQ(
         projectLocation(project, monitor.mounted()), ProjectLocation::available(second + "/Clients/Acme"));
     EXPECT_EQ(refreshingDrive(project, monitor.mounted()).rootPath, second + "/Clients/Acme");
