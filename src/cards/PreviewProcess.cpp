@@ -3,6 +3,7 @@
 #include "platform/Background.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace previewProtocol;
@@ -23,6 +25,23 @@ namespace {
 
 // Files remembered as crashing or stalling a helper; past this many a list starts again.
 constexpr qsizetype mostRefused = 4096;
+
+// A helper for pictures out of view runs niced, so on a busy machine it may wait long for the
+// processor: its budget counts the processor time it got, up to this many budgets of waiting.
+constexpr int mostBackgroundWaits = 8;
+// The least time before a budget that still has processor time left is looked at again.
+constexpr std::chrono::milliseconds leastRecheck {100};
+
+// The processor time a process has used, in nanoseconds; -1 when it can't be read.
+qint64 processorTime(qint64 processId)
+{
+    clockid_t clock {};
+    timespec used {};
+    if (processId <= 0 || ::clock_getcpuclockid(pid_t(processId), &clock) != 0
+        || ::clock_gettime(clock, &used) != 0)
+        return -1;
+    return qint64(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
 
 void remember(QSet<QString>& files, const QString& identity)
 {
@@ -103,6 +122,8 @@ struct PreviewProcess::Helper
     qint64 received = -1; // bytes of `body` read; -1 while its length is still to come
     bool ready = false; // has said so: it reads requests from now on
     bool background = false; // runs at a lower priority, for pictures out of view
+    QElapsedTimer requestClock; // since its request's budget started
+    qint64 processorAtRequest = -1; // its processor time then, in nanoseconds
 };
 
 namespace {
@@ -351,8 +372,11 @@ PreviewProcess::Helper* PreviewProcess::startHelper(bool background)
     helper->budget->setSingleShot(true);
     // A helper that overruns a request's budget may be stuck on its file; one that is not ready in
     // time, or ends before it is, failed to start and no file is to blame.
-    connect(helper->budget, &QTimer::timeout, this,
-        [this, started] { retire(*started, started->ready ? Blame::overrun : Blame::none); });
+    connect(helper->budget, &QTimer::timeout, this, [this, started] {
+        if (started->ready && extendsBudget(*started))
+            return;
+        retire(*started, started->ready ? Blame::overrun : Blame::none);
+    });
     connect(helper->process, &QProcess::readyReadStandardOutput, this, [this, started] { readAnswers(*started); });
     connect(helper->process, &QProcess::finished, this,
         [this, started] { retire(*started, started->ready ? Blame::crash : Blame::none); });
@@ -404,8 +428,31 @@ QCoro::Task<> PreviewProcess::send(Helper& helper, std::shared_ptr<Job> job)
     }
     job->sent = true;
     if (owner->ready)
-        owner->budget->start(job->budgets * m_budget);
+        startBudget(*owner);
     owner->process->write(job->message);
+}
+
+void PreviewProcess::startBudget(Helper& helper)
+{
+    helper.requestClock.start();
+    helper.processorAtRequest = helper.background ? processorTime(helper.process->processId()) : -1;
+    helper.budget->start(helper.job->budgets * m_budget);
+}
+
+bool PreviewProcess::extendsBudget(Helper& helper)
+{
+    if (!helper.background || !helper.job || helper.processorAtRequest < 0)
+        return false;
+    const qint64 now = processorTime(helper.process->processId());
+    if (now < 0)
+        return false;
+    using std::chrono::milliseconds;
+    const milliseconds allowed = helper.job->budgets * m_budget;
+    const milliseconds used {(now - helper.processorAtRequest) / 1'000'000};
+    if (used >= allowed || helper.requestClock.elapsed() >= mostBackgroundWaits * allowed.count())
+        return false;
+    helper.budget->start(std::max(allowed - used, leastRecheck));
+    return true;
 }
 
 void PreviewProcess::readAnswers(Helper& helper)
@@ -423,7 +470,7 @@ void PreviewProcess::readAnswers(Helper& helper)
                 m_failedStarts = 0;
                 helper.budget->stop();
                 if (helper.job && helper.job->sent)
-                    helper.budget->start(helper.job->budgets * m_budget);
+                    startBudget(helper);
                 continue;
             }
             if (length > largestAnswer || !helper.job || !helper.job->sent || !helper.ready) {

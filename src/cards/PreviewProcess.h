@@ -92,8 +92,9 @@ public:
     // a file that is no model the helper reads, or has too many triangles.
     QCoro::Task<std::optional<previewProtocol::ModelBuffers>> modelMesh(QString path, Abandoned abandoned = {});
 
-    // The wall-clock time one request may take, counted from when its helper is ready; a helper
-    // has twice as long to become ready.
+    // The time one request may take, counted from when its helper is ready; a helper has twice as
+    // long to become ready. A helper for pictures out of view, which yields the processor to
+    // others, has this much of its own processor time, within a longer wait.
     void setBudget(std::chrono::milliseconds budget) { m_budget = budget; }
     int poolSize() const { return m_poolSize; }
     void setPoolSize(int size) { m_poolSize = std::max(size, 1); }
@@ -121,6 +122,10 @@ private:
     // Opens the request's file off the main thread, then passes it and the request to the helper.
     QCoro::Task<> send(Helper& helper, std::shared_ptr<Job> job);
     Helper* helperWith(const std::shared_ptr<Job>& job) const;
+    void startBudget(Helper& helper);
+    // True when a helper out of view ran out of time without using its budget of processor time,
+    // and has been given the rest.
+    bool extendsBudget(Helper& helper);
     void readAnswers(Helper& helper);
     // What ended a helper while it had a request, as far as the request's file is concerned.
     enum class Blame {

@@ -450,7 +450,10 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
                 QStringLiteral("Recover interrupted offload of ") + project.name, {}};
             recordUndo(partway->remainingSteps(), project, recovery, destination);
             // The log says the offload stopped part-way: its steps are the lines above with its id.
-            appendToJournal(recovery);
+            const auto note = [recovery] { appendToJournal(recovery); };
+            co_await inBackground(note);
+            if (!self)
+                co_return;
         }
         // Every step it took is in the moves log already, and the project is not marked offloaded.
         if (noted->load())
@@ -520,8 +523,11 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
     UndoLeftovers leftovers;
     try {
         // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
-        const auto work = [steps = record.steps, drives, journal = journalSteps(record.id, record.summary)] {
-            return undoOffloadSteps(steps, drives, journal);
+        const auto work = [steps = record.steps, drives, journal = journalSteps(record.id, record.summary),
+                              summary = record.summary] {
+            UndoLeftovers left = undoOffloadSteps(steps, drives, journal);
+            appendToJournal(MoveRecord::make(QStringLiteral("Undo: ") + summary, {}));
+            return left;
         };
         leftovers = co_await inBackground(work);
     } catch (const Failure& error) {
@@ -545,7 +551,6 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
         setRestoring(std::nullopt);
         co_return;
     }
-    appendToJournal(MoveRecord::make(QStringLiteral("Undo: ") + record.summary, {}));
     m_undoRecords.remove(projectID);
     m_undoDrives.remove(projectID);
     dropNotes(projectID);

@@ -252,6 +252,42 @@ TEST(PreviewProcess, PicturesOutOfViewAreDrawnByHelpersThatYield)
     }
 }
 
+// A helper out of view that gets no processor (here: stopped) is not blamed when the wall clock
+// passes its budget: it draws the picture once it runs again. One that stalls for good is still
+// ended, after a longer wait.
+TEST(PreviewProcess, AHelperOutOfViewIsTimedByTheProcessorItGets)
+{
+    TestEnvironment environment;
+    const StallingHelpers stalling;
+    PreviewProcess helpers;
+    helpers.setPoolSize(1);
+    helpers.setBudget(testPreviewBudget());
+    const QString photo = writePicture(environment.root() + "/photo.png");
+    const auto outOfView = std::make_shared<std::atomic_bool>(true);
+    ASSERT_TRUE(awaitTask(helpers.picture(photo, 100, {}, outOfView)));
+    ASSERT_EQ(helpers.helperIds().size(), 1);
+    const qint64 waiting = helpers.helperIds().first();
+
+    const auto budget = 500ms;
+    helpers.setBudget(budget);
+    ::kill(pid_t(waiting), SIGSTOP);
+    QStringList ended;
+    std::optional<QImage> drawn;
+    follow(helpers.picture(photo, 120, {}, outOfView), drawn, ended, QStringLiteral("photo"));
+    // Past its budget several times over, and neither ended nor replaced.
+    QTest::qWait(int(4 * budget.count()));
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_EQ(helpers.helperIds(), QList<qint64> {waiting});
+    ::kill(pid_t(waiting), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->width(), 120);
+
+    const QString stalled = writePicture(environment.root() + "/stall.png");
+    EXPECT_FALSE(awaitTask(helpers.picture(stalled, 200, {}, outOfView)));
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(waiting); }));
+}
+
 // A 3D model's still picture is read and drawn in the helper; a fifo or garbage named like a model
 // gives nothing at once.
 TEST(PreviewProcess, DrawsAModelsPicture)
