@@ -21,8 +21,10 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(VarnholtPlugin)
@@ -89,16 +91,40 @@ std::optional<Sitting> runCase(const ProgramHome& home, int cards, int keys)
     QElapsedTimer clock;
     clock.start();
     RunningProgram program;
-    int framesAtFirstCard = -1;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            const TriageModel* model = program.triage();
-            if (framesAtFirstCard < 0 && model && model->fileCount() > 0)
-                framesAtFirstCard = program.frames();
-            return framesAtFirstCard >= 0 && program.frames() > framesAtFirstCard;
+    // The first card is on screen when the first frame made after it came is swapped. Both are
+    // noted on the render thread: the main thread may take its time to hear of a frame.
+    const auto cardsIn = std::make_shared<std::atomic<bool>>(false);
+    const auto shownAt = std::make_shared<std::atomic<qint64>>(-1);
+    TriageModel* first = program.triage();
+    if (!first) {
+        std::fprintf(stderr, "no source to sort\n");
+        return std::nullopt;
+    }
+    const auto noteCards = [first, cardsIn] {
+        if (first->fileCount() > 0)
+            *cardsIn = true;
+    };
+    QObject::connect(first, &TriageModel::fileCountChanged, first, noteCards);
+    noteCards();
+    QQuickWindow* shownIn = program.mainWindow();
+    const auto frameWithCards = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(
+        shownIn, &QQuickWindow::beforeSynchronizing, shownIn,
+        [cardsIn, frameWithCards] {
+            if (*cardsIn)
+                *frameWithCards = true;
         },
-        120'000);
-    sitting.launch = double(clock.nsecsElapsed()) / 1e6;
+        Qt::DirectConnection);
+    QObject::connect(
+        shownIn, &QQuickWindow::frameSwapped, shownIn,
+        [frameWithCards, shownAt, clock] {
+            qint64 none = -1;
+            if (*frameWithCards)
+                shownAt->compare_exchange_strong(none, clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+    const bool shown = QTest::qWaitFor([&] { return *shownAt >= 0; }, 120'000);
+    sitting.launch = double(shownAt->load()) / 1e6;
     if (!shown) {
         std::fprintf(stderr, "no card showed\n");
         return std::nullopt;

@@ -54,9 +54,10 @@ public:
                 qsizetype end = index + 1;
                 while (end < items.size() && !present.contains(keyOf(items[end])))
                     ++end;
+                // The run goes in at once: the rows after it move once, not once per new row.
                 beginInsertRows({}, int(index), int(end - 1));
-                for (qsizetype added = index; added < end; ++added)
-                    m_items.insert(added, items[added]);
+                m_items.insert(index, end - index, T());
+                std::copy(items.cbegin() + index, items.cbegin() + end, m_items.begin() + index);
                 endInsertRows();
                 index = end - 1;
                 continue;

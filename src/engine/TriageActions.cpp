@@ -37,6 +37,7 @@ void TriageModel::trashCards(const std::optional<QRectF>& dragFrame, bool asDupl
 
     double delay = 0;
     qsizetype files = 0;
+    QList<Flight> started;
     for (const FileItem& card : cards) {
         const FlightAnchor start = m_isGrid ? FlightAnchor::cell(card.url) : FlightAnchor::deck();
         beginMoving(card);
@@ -44,12 +45,13 @@ void TriageModel::trashCards(const std::optional<QRectF>& dragFrame, bool asDupl
         const QList<FileItem> pieces = card.isBatch ? card.companions : card.members();
         const double step = card.companions.isEmpty() ? 0.04 : 0.09;
         for (const FileItem& piece : pieces) {
-            launch({QUuid::createUuid(), piece, start, FlightAnchor::trash(), false, delay, dragFrame,
+            started.append({QUuid::createUuid(), piece, start, FlightAnchor::trash(), false, delay, dragFrame,
                 std::nullopt, false, duplicateMerge(piece)});
             delay += step;
         }
         files += card.members().size();
     }
+    launch(started);
     const QString text = files == 1 ? cards.first().displayName() + QStringLiteral(" → Trash")
                                     : QStringLiteral("%1 files → Trash").arg(files);
     setToast(Toast::make(text, QStringLiteral("trash"), false));

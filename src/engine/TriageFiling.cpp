@@ -232,6 +232,7 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
 
     const FlightAnchor target = FlightAnchor::slot(project.id);
     double delay = 0;
+    QList<Flight> started;
     for (const FileItem& card : std::as_const(cards)) {
         const FlightAnchor start = m_isGrid ? FlightAnchor::cell(card.url) : FlightAnchor::deck();
         filing.positions.append(m_deck.indexOf(card.url).value_or(0));
@@ -240,13 +241,14 @@ void TriageModel::file(const QList<FileItem>& offered, const Project& project,
         const QList<FileItem> pieces = card.isBatch ? card.companions : QList<FileItem> {card};
         for (const FileItem& piece : pieces) {
             const QUuid flightID = QUuid::createUuid();
-            launch({flightID, piece, start, target, false, delay, dragFrame, std::nullopt, leaning,
+            started.append({flightID, piece, start, target, false, delay, dragFrame, std::nullopt, leaning,
                 std::nullopt});
             flown.append({flightID, piece});
             delay += card.isBatch ? 0.07 : 0.04;
         }
         filing.flights.append(flown);
     }
+    launch(started);
     const Toast confirmation = filingToast(cards, roleSummary(cards.last(), roles), project, role);
     setToast(confirmation);
     filing.confirmation = confirmation;

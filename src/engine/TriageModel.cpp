@@ -464,9 +464,18 @@ void TriageModel::replaceCard(FileItem card, QList<FileItem> replacement)
 
 void TriageModel::launch(const Flight& flight)
 {
-    QList<Flight> flights = m_flights->items();
-    flights.append(flight);
-    setFlights(flights);
+    launch(QList<Flight> {flight});
+}
+
+void TriageModel::launch(const QList<Flight>& started)
+{
+    if (started.isEmpty())
+        return;
+    setFlights(m_flights->items() + started);
+    // Landing takes each flight out of the list; those of this action are at its end.
+    for (qsizetype earlier = flights().size() - started.size();
+         earlier > 0 && flights().size() > std::max(flightsAtOnce, started.size()); --earlier)
+        land(flights().first().id);
 }
 
 void TriageModel::land(const QString& flightID)

@@ -95,6 +95,8 @@ public:
 
     // Actions closer together than this make a streak.
     static constexpr qint64 streakWindowMs = 1400;
+    // How many cards may be in the air when another action starts; its own may add to them.
+    static constexpr qsizetype flightsAtOnce = 12;
 
     TriageModel(const Source& source, AppModel* app, QObject* parent = nullptr);
     ~TriageModel() override;
@@ -226,6 +228,10 @@ public:
     void unmarkCopiesOf(const QList<FileItem>& leaving);
     void replaceCard(FileItem card, QList<FileItem> replacement);
     void launch(const Flight& flight);
+    // Starts the flights of one action. Keys that come faster than cards land would otherwise pile
+    // up flights, each drawn on every frame, so the frames come slower still: the oldest beyond
+    // `flightsAtOnce` land at once, as if their arcs were over. An action's own flights all fly.
+    void launch(const QList<Flight>& started);
     // The flight layer's report that a flight's animation ended: the landing is counted, the
     // anchor bumps, the feedback plays and the sitting may end.
     void land(const QUuid& flightID);

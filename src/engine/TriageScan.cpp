@@ -4,6 +4,9 @@
 
 #include "app/AppModel.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool anyMemberIn(const FileItem& card, const QSet<QString>& urls)
@@ -148,14 +151,20 @@ void TriageModel::applyScan(const QList<FileItem>& cards, bool resetBatches, boo
         order.reserve(fresh.size());
         for (qsizetype index = 0; index < fresh.size(); ++index)
             order.insert(fresh[index].url, index);
-        QList<FileItem> rest = kept.mid(insertAt) + arrivals;
-        std::stable_sort(rest.begin(), rest.end(), [&](const FileItem& left, const FileItem& right) {
-            return order.value(left.url, fresh.size()) < order.value(right.url, fresh.size());
-        });
-        kept = kept.mid(0, insertAt) + rest;
-    } else {
-        for (qsizetype index = 0; index < arrivals.size(); ++index)
-            kept.insert(insertAt + index, arrivals[index]);
+        const QList<FileItem> rest = kept.mid(insertAt) + arrivals;
+        // Each card's place is looked up once, not at every comparison; cards of equal place keep
+        // their order.
+        std::vector<std::pair<qsizetype, qsizetype>> places; // place in the listing, index in `rest`
+        places.reserve(size_t(rest.size()));
+        for (qsizetype index = 0; index < rest.size(); ++index)
+            places.emplace_back(order.value(rest[index].url, fresh.size()), index);
+        std::sort(places.begin(), places.end());
+        kept.resize(insertAt);
+        kept.reserve(insertAt + rest.size());
+        for (const auto& place : places)
+            kept.append(rest[place.second]);
+    } else if (!arrivals.isEmpty()) {
+        kept = kept.mid(0, insertAt) + arrivals + kept.mid(insertAt);
     }
     setQueue(kept);
     if (fillsDeck) {

@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -375,6 +376,51 @@ TEST_F(TriageFilingTest, ABatchOfFiftyMovesInOnePassAndSavesOnce)
     EXPECT_EQ(saved.batchesHandled, 1);
     EXPECT_EQ(saved.hints, app->state().hints);
     EXPECT_EQ(saved.hints.byToken.value("scan").value(stored::uuidText(acme.id)), 50);
+}
+
+// Keys that come faster than the window lands cards keep only a few in the air: the oldest lands
+// at once, through the same landing as any other, so every card is counted once. One action's own
+// cards (a selection of the grid) all fly.
+TEST_F(TriageFilingTest, KeysFasterThanLandingsKeepOnlyAFewCardsInTheAir)
+{
+    constexpr int singles = 30;
+    constexpr int selected = TriageModel::flightsAtOnce + 3;
+    for (int index = 0; index < singles + selected; ++index)
+        writeFile(inSource(QStringLiteral("note %1.txt").arg(index)), "n");
+    start();
+    const FlightAnchor slot = FlightAnchor::slot(beta.id);
+    QSet<QUuid> launched;
+    const auto inTheAir = [&] {
+        for (const Flight& flight : model->flights())
+            launched.insert(flight.id);
+        return model->flights().size();
+    };
+
+    // Nothing lands by itself here: no flight layer draws the cards.
+    for (int key = 1; key <= singles; ++key) {
+        model->pressDigit(2); // Beta has no subfolders: the front card goes at once
+        ASSERT_EQ(inTheAir(), std::min<qsizetype>(key, TriageModel::flightsAtOnce)) << "key " << key;
+        ASSERT_EQ(tallyAt(slot), launched.size() - model->flights().size())
+            << "every card out of the air landed once, no card in it did";
+    }
+    EXPECT_EQ(launched.size(), singles);
+
+    model->toggleGrid();
+    model->selectAll();
+    ASSERT_EQ(model->selection().size(), selected);
+    model->pressDigit(2);
+    EXPECT_EQ(inTheAir(), selected) << "the earlier cards landed, this action's all fly";
+    EXPECT_EQ(tallyAt(slot), singles);
+
+    const QUuid first = model->flights().first().id;
+    landAll();
+    model->land(first); // a second report changes nothing
+    EXPECT_EQ(tallyAt(slot), singles + selected);
+    EXPECT_EQ(feedback.played().filter(QRegularExpression("^note ")).size(), singles + selected)
+        << "one landing sound per card";
+    finishFileWork();
+    EXPECT_EQ(QDir(beta.rootPath).entryList(QDir::Files).size(), singles + selected);
+    EXPECT_EQ(model->filedCounts().value(beta.id), singles + selected);
 }
 
 TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
