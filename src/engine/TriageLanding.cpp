@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "motion/Feedback.h"
 #include "platform/Failure.h"
+#include "platform/FreeMemory.h"
 
 void TriageModel::land(const QUuid& flightID)
 {
@@ -19,6 +20,9 @@ void TriageModel::land(const QUuid& flightID)
     setFlights(flights);
     if (!landed)
         return;
+    // The last card down: what the flights drew with can go back to the system.
+    if (flights.isEmpty())
+        FreeMemory::releaseSoon();
     if (landed->isReturn) {
         QSet<QString> returning = m_returningIDs;
         returning.remove(landed->item.url);
