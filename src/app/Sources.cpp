@@ -5,8 +5,7 @@
 #include "engine/TriageModel.h"
 #include "model/StoredForm.h"
 #include "platform/NativePath.h"
-
-#include <qcoro/qcorosignal.h>
+#include "platform/Until.h"
 
 Sources::Sources(AppModel& app)
     : m_app(app)
@@ -97,8 +96,7 @@ QCoro::Task<> Sources::retireSortingModel(QUuid sourceID)
     QPointer model = found->second;
     m_triageModels.erase(found);
     // Its file tasks still record their undo steps and landings in it: it goes once they end.
-    while (model && model->isBusy())
-        co_await qCoro(model.get(), &TriageModel::isBusyChanged);
+    co_await until(model.get(), &TriageModel::isBusyChanged, [model] { return !model || !model->isBusy(); });
     if (model)
         model->deleteLater();
 }
@@ -114,8 +112,7 @@ void Sources::rescanAll()
 QCoro::Task<> Sources::untilSortingIdle()
 {
     RunningFileTasks& running = RunningFileTasks::shared();
-    while (running.count() > 0)
-        co_await qCoro(&running, &RunningFileTasks::countChanged);
+    co_await until(&running, &RunningFileTasks::countChanged, [&running] { return running.count() == 0; });
 }
 
 QDateTime Sources::lastSeen(const QUuid& sourceID) const

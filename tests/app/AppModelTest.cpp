@@ -375,10 +375,13 @@ TEST_F(AppModelTest, SuggestionsComeFromHintsOfSlotProjects)
     EXPECT_EQ(app.projects().suggestion(incoming), std::nullopt);
 }
 
+// Two tasks that end together end the wait once; nothing reaches the wait once it is over (the
+// sanitizer build sees a use of its freed state).
 TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
 {
     AppModel app(stateWith({}));
-    auto task = std::make_unique<RunningFileTasks::Scope>();
+    auto first = std::make_unique<RunningFileTasks::Scope>();
+    auto second = std::make_unique<RunningFileTasks::Scope>();
     bool idle = false;
     // The coroutine lambda must outlive its run: its captures live in the lambda object.
     const auto wait = [&]() -> QCoro::Task<> {
@@ -388,8 +391,11 @@ TEST_F(AppModelTest, QuittingWaitsForRunningFileTasks)
     auto waiting = wait();
     QCoreApplication::processEvents();
     EXPECT_FALSE(idle);
-    task.reset();
+    first.reset();
+    second.reset();
     ASSERT_TRUE(waitUntil([&] { return idle; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 // A save the disk can't take leaves the file as it was and is told once for a run of failing saves;
