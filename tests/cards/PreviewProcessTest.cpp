@@ -268,7 +268,8 @@ TEST(PreviewProcess, AHelperOutOfViewIsTimedByTheProcessorItGets)
     ASSERT_EQ(helpers.helperIds().size(), 1);
     const qint64 waiting = helpers.helperIds().first();
 
-    const auto budget = 500ms;
+    // Long enough, on a busy machine, for the niced helper to draw once it runs again.
+    const std::chrono::milliseconds budget {waitBudget(500)};
     helpers.setBudget(budget);
     ::kill(pid_t(waiting), SIGSTOP);
     QStringList ended;
