@@ -1,9 +1,10 @@
 #pragma once
 
+#include "TestSupport.h"
+#include "platform/GraphicsWarmUp.h"
+
 #include <QList>
 #include <QString>
-#include "TestSupport.h"
-
 #include <QTemporaryDir>
 
 #include <functional>
@@ -54,6 +55,7 @@ public:
     int frames() const { return *m_frames; }
 
 private:
+    GraphicsWarmUp m_graphics;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<Scenes> m_scenes;

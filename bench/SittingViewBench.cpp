@@ -2,6 +2,9 @@
 // display, its window given keys by the X server (xdotool) at 20 a second, "1" after "1", each filing
 // the front card into Acme. Each case runs in a process of its own (this program started again):
 // 50,000 files with 1,000 keys, and 500 files with 400 keys for the cost of a key on a small deck.
+// As on a person's machine, the program has been started before: a first, untimed start fills the
+// caches that outlive a run (the graphics driver's compiled shaders, above all), which every case
+// then shares, as `find` meets the folder's entries cached.
 //
 //   sitting-50k-launch        start to the first card on screen, against `find -printf` over the folder
 //   sitting-50k-memory        resident memory after the 1,000 filings, against that after launch
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -33,6 +37,8 @@ Q_IMPORT_QML_PLUGIN(Varnholt_CorePlugin)
 namespace {
 
 constexpr int keyInterval = 50; // milliseconds: 20 keys a second
+// Where the cases keep what a start caches for the next one.
+constexpr const char* sharedCache = "VARNHOLT_BENCH_CACHE";
 
 struct Sitting
 {
@@ -196,6 +202,9 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--case") {
         ProgramHome home;
+        // The caches of the starts before this one.
+        if (const QByteArray cache = qgetenv(sharedCache); !cache.isEmpty())
+            qputenv("XDG_CACHE_HOME", cache);
         QApplication application(argc, argv);
         const std::optional<Sitting> sitting = runCase(home, std::atoi(argv[2]), std::atoi(argv[3]));
         if (!sitting)
@@ -206,6 +215,12 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication application(argc, argv);
+    const QTemporaryDir cache;
+    qputenv(sharedCache, QFile::encodeName(cache.path()));
+    if (!timeCase(50, 1)) {
+        std::fprintf(stderr, "the first start failed\n");
+        return 1;
+    }
     constexpr int keys = 1000;
     const std::optional<Sitting> small = timeCase(500, 400);
     const std::optional<Sitting> large = timeCase(50'000, keys);

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "motion/Feedback.h"
 #include "offload/OffloadModel.h"
+#include "platform/GraphicsWarmUp.h"
 #include "platform/KeyRepeats.h"
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
@@ -78,6 +79,9 @@ int run(int argc, char** argv)
         reportUnusableHome(homeFolder(), *instance.homeProblem());
         return 1;
     }
+
+    // While the model and the views are made.
+    const GraphicsWarmUp graphics;
 
     AppModel model(std::nullopt);
     // What an offload killed part-way left unfinished is completed, in the background.
