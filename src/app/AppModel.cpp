@@ -19,7 +19,6 @@
 
 #include <QJSEngine>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 

@@ -1,14 +1,13 @@
 #include "platform/GraphicsWarmUp.h"
 
-#include <QGuiApplication>
+#include "platform/Display.h"
+
 #include <QOpenGLContext>
 #include <QQuickWindow>
 
 GraphicsWarmUp::GraphicsWarmUp()
 {
-    const QString platform = QGuiApplication::platformName();
-    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL
-        || platform == QLatin1StringView("offscreen") || platform == QLatin1StringView("minimal"))
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL || !drawsOnADisplay())
         return;
     // The context is only made, never made current: loading the driver is the point. The driver
     // stays loaded for the connection to the display, whichever thread made the context.

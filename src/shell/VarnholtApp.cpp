@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "motion/Feedback.h"
 #include "offload/OffloadModel.h"
+#include "platform/Display.h"
 #include "platform/GraphicsWarmUp.h"
 #include "platform/KeyRepeats.h"
 #include "platform/NativePath.h"
@@ -39,8 +40,7 @@ void reportUnusableHome(const QString& folder, const QString& reason)
         + QStringLiteral(": ") + reason + u'\n')
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1StringView("offscreen") || platform == QLatin1StringView("minimal"))
+    if (!drawsOnADisplay())
         return;
     QMessageBox::critical(nullptr, QStringLiteral("Varnholt"),
         QStringLiteral("Varnholt can’t use its folder %1: %2.").arg(displayText(folder), reason));
