@@ -59,7 +59,7 @@ RunningProgram::RunningProgram()
     m_model = std::make_unique<AppModel>(std::nullopt);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_scenes = std::make_unique<Scenes>(*m_engine, Preferences::shared(), [] { return false; });
-    if (!m_scenes->load())
+    if (!m_scenes->load([this] { m_graphics.finish(); }))
         qFatal("the main window did not load");
     m_scenes->launch(false);
     for (QWindow* window : QGuiApplication::topLevelWindows()) {

@@ -2,6 +2,7 @@
 
 #include "platform/Display.h"
 
+#include <QImageReader>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 
@@ -9,10 +10,16 @@ GraphicsWarmUp::GraphicsWarmUp()
 {
     if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL || !drawsOnADisplay())
         return;
-    // The context is only made, never made current: loading the driver is the point. The driver
-    // stays loaded for the connection to the display, whichever thread made the context.
     m_thread = std::jthread([] {
-        QOpenGLContext context;
-        static_cast<void>(context.create());
+        // Qt answers once per process, with a context of its own made for the question; the
+        // driver stays loaded for the connection to the display.
+        static_cast<void>(QOpenGLContext::supportsThreadedOpenGL());
+        static_cast<void>(QImageReader::supportedImageFormats());
     });
+}
+
+void GraphicsWarmUp::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }

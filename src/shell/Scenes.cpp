@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -69,15 +70,22 @@ Scenes* Scenes::create(QQmlEngine*, QJSEngine*)
     return currentScenes;
 }
 
-bool Scenes::load()
+bool Scenes::load(const std::function<void()>& beforeWindows)
 {
-    m_engine.load(QUrl(QStringLiteral("qrc:/Varnholt/Main.qml")));
-    for (QObject* root : m_engine.rootObjects()) {
-        auto* window = qobject_cast<QQuickWindow*>(root);
-        if (window && window->objectName() == QLatin1StringView("main"))
-            m_main = window;
+    // Read with every view it uses, then made.
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Varnholt/Main.qml")));
+    if (!component.isReady()) {
+        for (const QQmlError& error : component.errors())
+            qWarning().noquote() << error.toString();
+        return false;
     }
-    return m_main != nullptr;
+    if (beforeWindows)
+        beforeWindows();
+    std::unique_ptr<QObject> root(component.create());
+    if (!qobject_cast<QQuickWindow*>(root.get()) || root->objectName() != QLatin1StringView("main"))
+        return false;
+    m_main.reset(static_cast<QQuickWindow*>(root.release()));
+    return true;
 }
 
 bool Scenes::showInMenuBar() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -38,15 +37,16 @@ public:
     static Scenes* create(QQmlEngine*, QJSEngine*);
     static Scenes* current();
 
-    // Loads the main window, hidden; false when it failed to load.
-    bool load();
+    // Loads the main window, hidden; false when it failed to load. `beforeWindows` runs once the
+    // views are read and before the first window is made.
+    bool load(const std::function<void()>& beforeWindows = {});
     // The launch: a login launch with "showInMenuBar" on stays in the tray, when there is one; any
     // other launch shows the main window unless something showed it already.
     void launch(bool autostart);
     // How long a login launch waits for the desktop's tray before it shows the window instead.
     void setTrayWait(std::chrono::milliseconds wait) { m_trayWait = wait; }
 
-    QQuickWindow* mainWindow() const { return m_main; }
+    QQuickWindow* mainWindow() const { return m_main.get(); }
     QQuickWindow* settingsWindow() const { return m_settings.get(); }
     Tray* tray() const { return m_tray.get(); }
 
@@ -71,7 +71,7 @@ private:
     QQmlApplicationEngine& m_engine;
     Preferences& m_preferences;
     std::function<bool()> m_trayAvailable;
-    QPointer<QQuickWindow> m_main;
+    std::unique_ptr<QQuickWindow> m_main;
     std::unique_ptr<QQuickWindow> m_settings;
     std::unique_ptr<Tray> m_tray;
     std::chrono::milliseconds m_trayWait {10'000};

@@ -80,15 +80,15 @@ int run(int argc, char** argv)
         return 1;
     }
 
-    // While the model and the views are made.
-    const GraphicsWarmUp graphics;
+    // While the model is made and the views are read.
+    GraphicsWarmUp graphics;
 
     AppModel model(std::nullopt);
     // What an offload killed part-way left unfinished is completed, in the background.
     OffloadModel::of(model).completeInterruptedOffloads();
     QQmlApplicationEngine engine;
     Scenes scenes(engine, Preferences::shared(), &QSystemTrayIcon::isSystemTrayAvailable);
-    if (!scenes.load())
+    if (!scenes.load([&graphics] { graphics.finish(); }))
         return 1;
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, &Scenes::raiseMainWindow);
     // The login item starts the program at login; a session manager restarting it as well would

@@ -25,12 +25,15 @@ protected:
     bool trayAvailable = true;
     QQmlApplicationEngine engine;
     std::unique_ptr<Scenes> scenes;
+    // Windows that existed when the views had been read, beyond those before the load.
+    qsizetype windowsWhenRead = -1;
 
     void SetUp() override
     {
         preferences.registerDefaults({{"showInMenuBar", true}});
         scenes = std::make_unique<Scenes>(engine, preferences, [this] { return trayAvailable; });
-        ASSERT_TRUE(scenes->load());
+        const qsizetype before = QGuiApplication::allWindows().size();
+        ASSERT_TRUE(scenes->load([&] { windowsWhenRead = QGuiApplication::allWindows().size() - before; }));
     }
 
     static AppState onboarded()
@@ -44,6 +47,15 @@ protected:
 };
 
 } // namespace
+
+// What runs before the first window (the wait for the graphics driver's check) finds the views
+// read and no window made yet.
+TEST_F(ScenesTest, TheViewsAreReadBeforeAnyWindowIsMade)
+{
+    EXPECT_EQ(windowsWhenRead, 0);
+    ASSERT_NE(scenes->mainWindow(), nullptr);
+    EXPECT_TRUE(QGuiApplication::allWindows().contains(scenes->mainWindow()));
+}
 
 TEST_F(ScenesTest, AnOrdinaryLaunchShowsTheMainWindowOneTurnLater)
 {
