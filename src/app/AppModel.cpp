@@ -42,6 +42,11 @@ AppModel* AppModel::instance()
     return currentModel;
 }
 
+bool AppModel::hasProjectDraft() const
+{
+    return m_projects->projectDraft().has_value();
+}
+
 AppModel* AppModel::create(QQmlEngine*, QJSEngine*)
 {
     // The program owns the model; the engine must not delete it.
@@ -57,6 +62,7 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
     , m_sources(std::make_unique<Sources>(*this))
 {
     currentModel = this;
+    connect(m_projects.get(), &Projects::projectDraftChanged, this, &AppModel::hasProjectDraftChanged);
     m_persistsState = !given.has_value();
     if (m_persistsState) {
         // The writer's thread hands each outcome back; the writer goes before this object does.

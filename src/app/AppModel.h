@@ -38,6 +38,8 @@ class AppModel : public QObject
         QString accessProblem READ accessProblemText WRITE setAccessProblemText NOTIFY accessProblemChanged)
     Q_PROPERTY(QString homeProblem READ homeProblemText WRITE setHomeProblemText NOTIFY homeProblemChanged)
     Q_PROPERTY(bool isOnboarding READ isOnboarding NOTIFY isOnboardingChanged)
+    // Whether the project editor has a draft: the window makes the editor's sheet for the first.
+    Q_PROPERTY(bool hasProjectDraft READ hasProjectDraft NOTIFY hasProjectDraftChanged)
     Q_PROPERTY(Updates* updates READ updates CONSTANT)
     Q_MOC_INCLUDE("platform/Updates.h")
 
@@ -79,6 +81,7 @@ public:
     void setSelection(const std::optional<SidebarItem>& selection);
 
     bool isOnboarding() const { return m_isOnboarding; }
+    bool hasProjectDraft() const;
 
     VolumeMonitor& volumes() const { return *m_volumes; }
     Updates* updates() const { return m_updates.get(); }
@@ -99,6 +102,7 @@ signals:
     void homeProblemChanged();
     void selectionChanged();
     void isOnboardingChanged();
+    void hasProjectDraftChanged();
 
 private:
     // The parts change the state through these, and save once per action.

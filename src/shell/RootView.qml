@@ -182,31 +182,59 @@ Item {
         onDismissed: AppModel.homeProblem = ""
     }
 
-    // While the editor sheet is open the content beneath it dims and takes no pointer input; the
-    // menu bar above stays live.
-    Rectangle {
+    // The project editor's sheet is made for the first draft, and kept. While it is open the
+    // content beneath it dims and takes no pointer input; the menu bar above stays live.
+    Loader {
+        id: editorLayer
+
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
-        opacity: editorSheet.opened ? 1 : 0
-        visible: editorSheet.visible || opacity > 0
+        active: false
+        sourceComponent: editorSheet
+    }
 
-        Behavior on opacity {
-            NumberAnimation { duration: 160 }
-        }
+    Connections {
+        target: AppModel
 
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-            onWheel: wheel => wheel.accepted = true
+        function onHasProjectDraftChanged() {
+            if (AppModel.hasProjectDraft)
+                editorLayer.active = true;
         }
     }
 
-    // The editor sheet opens itself while the application model holds a project draft, and closing
-    // it drops the draft.
-    ProjectEditorView {
+    Component.onCompleted: {
+        if (AppModel.hasProjectDraft)
+            editorLayer.active = true;
+    }
+
+    Component {
         id: editorSheet
 
-        objectName: "projectEditorSheet"
+        Item {
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
+                opacity: sheet.opened ? 1 : 0
+                visible: sheet.visible || opacity > 0
+
+                Behavior on opacity {
+                    NumberAnimation { duration: 160 }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    onWheel: wheel => wheel.accepted = true
+                }
+            }
+
+            // It opens itself while the application model holds a project draft, and closing it
+            // drops the draft.
+            ProjectEditorView {
+                id: sheet
+
+                objectName: "projectEditorSheet"
+            }
+        }
     }
 }

@@ -68,15 +68,18 @@ protected:
     // The editor sheet, opened by Ctrl+N as from the menu, with the keyboard in its name field.
     QObject* openEditorSheet()
     {
-        auto* sheet = window->findChild<QObject*>("projectEditorSheet");
-        auto* name = window->findChild<QQuickItem*>("nameField");
-        if (!sheet || !name)
-            return nullptr;
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-        const bool opened
-            = waitUntil([&] { return sheet->property("opened").toBool() && name->hasActiveFocus(); });
+        QObject* sheet = nullptr;
+        const bool opened = waitUntil([&] {
+            sheet = editorSheet();
+            auto* name = window->findChild<QQuickItem*>("nameField");
+            return sheet && sheet->property("opened").toBool() && name && name->hasActiveFocus();
+        });
         return opened ? sheet : nullptr;
     }
+
+    // Made for the first draft.
+    QObject* editorSheet() const { return window->findChild<QObject*>("projectEditorSheet"); }
 
     // The menu of the menu bar with the given title.
     QObject* menu(const QString& title) const
@@ -192,11 +195,14 @@ TEST_F(MainWindowTest, AProblemWithVarnholtsOwnFilesShowsInItsAlert)
 TEST_F(MainWindowTest, TheEditorSheetIsOpenExactlyWhileADraftIs)
 {
     ASSERT_TRUE(show(onboarded({source("Downloads")})));
-    auto* sheet = window->findChild<QObject*>("projectEditorSheet");
-    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(editorSheet(), nullptr);
 
     app->projects().beginNewProject();
-    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QObject* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = editorSheet();
+        return sheet && sheet->property("opened").toBool();
+    }));
     save("main-window-editor-sheet");
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !app->projects().projectDraft(); }));

@@ -154,9 +154,11 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     click(item("chooseFolder"));
     QObject* picker = sheet()->findChild<QObject*>("folderDialog");
     ASSERT_TRUE(picker);
-    auto* pickerSheet = picker->findChild<QObject*>("folderChooserSheet");
-    ASSERT_TRUE(pickerSheet);
-    EXPECT_TRUE(waitUntil([&] { return pickerSheet->property("opened").toBool(); }));
+    QObject* pickerSheet = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        pickerSheet = picker->findChild<QObject*>("folderChooserSheet");
+        return pickerSheet && pickerSheet->property("opened").toBool();
+    }));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !picker->property("showing").toBool(); }));
     settle();

@@ -229,9 +229,11 @@ TEST_F(SidebarTest, ClicksSelectSourcesAndTheOffloadPageButNeverProjects)
     // "Add folder…" shows the folder chooser until it closes.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneCentre(row("addFolderRow", "Add folder…")));
     EXPECT_TRUE(view->property("addingSource").toBool());
-    auto* chooser = view->findChild<QObject*>("folderChooserSheet");
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return chooser->property("opened").toBool(); }));
+    QObject* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chooser = view->findChild<QObject*>("folderChooserSheet");
+        return chooser && chooser->property("opened").toBool();
+    }));
     QMetaObject::invokeMethod(chooser, "reject");
     ASSERT_TRUE(waitUntil([&] { return !view->property("addingSource").toBool(); }));
     EXPECT_EQ(app->state().sources.size(), 2);
