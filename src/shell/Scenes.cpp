@@ -72,16 +72,21 @@ Scenes* Scenes::create(QQmlEngine*, QJSEngine*)
 
 bool Scenes::load(const std::function<void()>& beforeWindows)
 {
+    const auto reportErrors = [](const QQmlComponent& component) {
+        for (const QQmlError& error : component.errors())
+            qWarning().noquote() << error.toString();
+    };
     // Read with every view it uses, then made.
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Varnholt/Main.qml")));
     if (!component.isReady()) {
-        for (const QQmlError& error : component.errors())
-            qWarning().noquote() << error.toString();
+        reportErrors(component);
         return false;
     }
     if (beforeWindows)
         beforeWindows();
     std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        reportErrors(component);
     if (!qobject_cast<QQuickWindow*>(root.get()) || root->objectName() != QLatin1StringView("main"))
         return false;
     m_main.reset(static_cast<QQuickWindow*>(root.release()));
