@@ -235,7 +235,8 @@ TEST_F(TriageModelTest, StreakEndsAfterThePauseFollowingTheLastAction)
     model.noteStreak();
     EXPECT_EQ(model.streak(), 2);
     EXPECT_TRUE(waitUntil([&] { return model.streak() == 0; }));
-    EXPECT_GE(sinceSecond.elapsed(), 400 * 95 / 100) << "the second action restarted the wait";
+    // A coarse timer may fire 5% early, and the clocks here count whole milliseconds.
+    EXPECT_GE(sinceSecond.elapsed(), 400 * 95 / 100 - 1) << "the second action restarted the wait";
 
     // A streak already ended by someone else is not written again.
     model.noteStreak();
