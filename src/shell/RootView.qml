@@ -187,23 +187,12 @@ Item {
     Loader {
         id: editorLayer
 
+        property bool made: false
+
         anchors.fill: parent
-        active: false
+        active: AppModel.hasProjectDraft || made
         sourceComponent: editorSheet
-    }
-
-    Connections {
-        target: AppModel
-
-        function onHasProjectDraftChanged() {
-            if (AppModel.hasProjectDraft)
-                editorLayer.active = true;
-        }
-    }
-
-    Component.onCompleted: {
-        if (AppModel.hasProjectDraft)
-            editorLayer.active = true;
+        onLoaded: made = true
     }
 
     Component {

@@ -155,7 +155,7 @@ TEST_F(ProjectEditorViewTest, ANewProjectSheetSavesWithReturnAndClosesWithEscape
     QObject* picker = sheet()->findChild<QObject*>("folderDialog");
     ASSERT_TRUE(picker);
     QObject* pickerSheet = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         pickerSheet = picker->findChild<QObject*>("folderChooserSheet");
         return pickerSheet && pickerSheet->property("opened").toBool();
     }));
