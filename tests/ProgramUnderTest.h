@@ -218,14 +218,15 @@ inline bool tabRound(const QProcess& program, const QStringList& arguments)
 }
 
 // Presses the showing control of that role and name as a person would (see press_control.py);
-// false when none came within the budget.
-inline bool pressControl(const QProcess& program, const QString& role, const QString& name)
+// false when none came within the budget. Mouse button 3 opens the control's context menu; button
+// 0 presses it through its action, as a screen reader does, wherever it is on screen.
+inline bool pressControl(const QProcess& program, const QString& role, const QString& name, int button = 1)
 {
     QProcess press;
     press.setProcessChannelMode(QProcess::ForwardedChannels);
     press.start("/usr/bin/python3",
         {A11Y_SCRIPTS "/press_control.py", QString::number(program.processId()), role, name,
-            QString::number(waitBudget(eventWait) / 1000)});
+            QString::number(waitBudget(eventWait) / 1000), QString::number(button)});
     return press.waitForFinished(waitBudget(2 * eventWait)) && press.exitStatus() == QProcess::NormalExit
         && press.exitCode() == 0;
 }

@@ -259,12 +259,13 @@ void AppModel::finishOnboarding(const QList<Source>& chosen)
             [&](const Source& s) { return s.normalizedPath() == source.normalizedPath(); });
         sources.append(existing != m_state.sources.cend() ? *existing : source);
     }
+    QList<QUuid> left;
     for (const Source& old : std::as_const(m_state.sources)) {
         const bool kept
             = std::any_of(sources.cbegin(), sources.cend(), [&](const Source& s) { return s.id == old.id; });
         if (kept)
             continue;
-        m_sources->retireSortingModel(old.id);
+        left.append(old.id);
         if (m_state.lastSeen)
             m_state.lastSeen->remove(stored::uuidText(old.id));
     }
@@ -277,8 +278,11 @@ void AppModel::finishOnboarding(const QList<Source>& chosen)
         }
     }
     m_state.onboarded = true;
-    emit stateChanged();
     selectFirstSource();
+    emit stateChanged();
+    // The sorting models of folders that left go once no view shows them.
+    for (const QUuid& id : std::as_const(left))
+        m_sources->retireSortingModel(id);
     save();
     setOnboarding(false);
     m_sources->startSortingModels();

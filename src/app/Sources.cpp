@@ -78,13 +78,17 @@ void Sources::addSource(const QString& folder)
 
 void Sources::removeSource(const QUuid& sourceID)
 {
+    const bool shown = m_app.m_selection && m_app.m_selection->kind == SidebarItem::Kind::source
+        && m_app.m_selection->sourceID == sourceID;
     m_app.m_state.sources.removeIf([&](const Source& source) { return source.id == sourceID; });
     if (m_app.m_state.lastSeen)
         m_app.m_state.lastSeen->remove(stored::uuidText(sourceID));
-    retireSortingModel(sourceID);
-    emit m_app.stateChanged();
-    if (m_app.m_selection && m_app.m_selection->kind == SidebarItem::Kind::source && m_app.m_selection->sourceID == sourceID)
+    // The window goes straight on to the next folder, without a screen for the one that went.
+    if (shown)
         m_app.selectFirstSource();
+    emit m_app.stateChanged();
+    // The views have let go of its screen by now; the model goes after them.
+    retireSortingModel(sourceID);
     m_app.save();
 }
 
@@ -95,7 +99,8 @@ QCoro::Task<> Sources::retireSortingModel(QUuid sourceID)
         co_return;
     QPointer model = found->second;
     m_triageModels.erase(found);
-    // Its file tasks still record their undo steps and landings in it: it goes once they end.
+    // Its file tasks still record their undo steps and landings in it: it goes once they end,
+    // and later than the screens that showed it, whose own deletion was asked for first.
     co_await until(model.get(), &TriageModel::isBusyChanged, [model] { return !model || !model->isBusy(); });
     if (model)
         model->deleteLater();

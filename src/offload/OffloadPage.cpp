@@ -99,7 +99,7 @@ template<typename T> QString idKey(const T& row)
 
 OffloadPage::OffloadPage(QObject* parent)
     : QObject(parent)
-    , m_drives([](const DriveCardRow& row) { return row.volume.id; },
+    , m_drives(new RowList<DriveCardRow>([](const DriveCardRow& row) { return row.volume.id; },
           {
               {"volumeID", [](const DriveCardRow& row) -> QVariant { return row.volume.id; }},
               {"name", [](const DriveCardRow& row) -> QVariant { return row.volume.name; }},
@@ -109,8 +109,8 @@ OffloadPage::OffloadPage(QObject* parent)
               {"usedFraction", [](const DriveCardRow& row) -> QVariant { return row.usedFraction; }},
               {"incomingFraction", [](const DriveCardRow& row) -> QVariant { return row.incomingFraction; }},
               {"freeText", [](const DriveCardRow& row) -> QVariant { return row.freeText; }},
-          })
-    , m_candidates(&idKey<CandidateRow>,
+          }))
+    , m_candidates(new RowList<CandidateRow>(&idKey<CandidateRow>,
           {
               {"projectID", [](const CandidateRow& row) -> QVariant { return idText(row.id); }},
               {"name", [](const CandidateRow& row) -> QVariant { return row.name; }},
@@ -123,22 +123,22 @@ OffloadPage::OffloadPage(QObject* parent)
               {"fraction", [](const CandidateRow& row) -> QVariant { return row.fraction; }},
               {"status", [](const CandidateRow& row) -> QVariant { return row.status; }},
               {"failure", [](const CandidateRow& row) -> QVariant { return row.failure; }},
-          })
-    , m_offloaded(&idKey<OffloadedRow>,
+          }))
+    , m_offloaded(new RowList<OffloadedRow>(&idKey<OffloadedRow>,
           {
               {"projectID", [](const OffloadedRow& row) -> QVariant { return idText(row.id); }},
               {"name", [](const OffloadedRow& row) -> QVariant { return row.name; }},
               {"projectColor", [](const OffloadedRow& row) -> QVariant { return row.color; }},
               {"whereLine", [](const OffloadedRow& row) -> QVariant { return row.whereLine; }},
               {"justFinished", [](const OffloadedRow& row) -> QVariant { return row.justFinished; }},
-          })
-    , m_restores(&idKey<RestoreRow>,
+          }))
+    , m_restores(new RowList<RestoreRow>(&idKey<RestoreRow>,
           {
               {"projectID", [](const RestoreRow& row) -> QVariant { return idText(row.id); }},
               {"name", [](const RestoreRow& row) -> QVariant { return row.name; }},
               {"failure", [](const RestoreRow& row) -> QVariant { return row.failure; }},
               {"isRestoring", [](const RestoreRow& row) -> QVariant { return row.isRestoring; }},
-          })
+          }))
 { }
 
 AppModel* OffloadPage::app() const
@@ -168,7 +168,7 @@ void OffloadPage::setOffloadModel(OffloadModel* model)
     const auto changedProjects = [this] {
         refresh();
         QList<QUuid> ids;
-        for (const CandidateRow& row : m_candidates.items())
+        for (const CandidateRow& row : m_candidates->items())
             ids.append(row.id);
         queueMeasuring(ids, false);
     };
@@ -218,7 +218,7 @@ void OffloadPage::refresh()
             + cardText::byteCount(volume.totalBytes);
         drives.append(row);
     }
-    m_drives.setItems(drives);
+    m_drives->setItems(drives);
 
     QList<CandidateRow> candidates;
     QList<OffloadedRow> offloaded;
@@ -262,9 +262,9 @@ void OffloadPage::refresh()
         candidates.append(row);
     }
     m_shownFractions = shownFractions;
-    m_candidates.setItems(candidates);
-    m_offloaded.setItems(offloaded);
-    m_restores.setItems(restores);
+    m_candidates->setItems(candidates);
+    m_offloaded->setItems(offloaded);
+    m_restores->setItems(restores);
     emit changed();
 }
 
@@ -288,7 +288,7 @@ QUrl OffloadPage::pickerFolder() const
 
 bool OffloadPage::showsCreateHint() const
 {
-    return m_candidates.items().isEmpty() && m_model && m_model->finished().isEmpty();
+    return m_candidates->items().isEmpty() && m_model && m_model->finished().isEmpty();
 }
 
 qint64 OffloadPage::knownIncomingBytes() const
@@ -341,7 +341,7 @@ bool OffloadPage::canOffload() const
 
 const CandidateRow* OffloadPage::candidate(const QUuid& id) const
 {
-    for (const CandidateRow& row : m_candidates.items()) {
+    for (const CandidateRow& row : m_candidates->items()) {
         if (row.id == id)
             return &row;
     }
@@ -470,7 +470,7 @@ void OffloadPage::confirmBack(const QString& projectID)
 void OffloadPage::remeasure()
 {
     QList<QUuid> ids;
-    for (const CandidateRow& row : m_candidates.items())
+    for (const CandidateRow& row : m_candidates->items())
         ids.append(row.id);
     queueMeasuring(ids, true);
 }

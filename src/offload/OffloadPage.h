@@ -3,6 +3,7 @@
 #include "engine/KeyedListModel.h"
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadModel.h"
+#include "platform/ViewOwned.h"
 
 #include <QColor>
 #include <QList>
@@ -140,14 +141,14 @@ public:
     OffloadModel* offloadModel() const { return m_model; }
     void setOffloadModel(OffloadModel* model);
 
-    QAbstractItemModel* drives() { return &m_drives; }
-    QAbstractItemModel* candidates() { return &m_candidates; }
-    QAbstractItemModel* offloaded() { return &m_offloaded; }
-    QAbstractItemModel* restores() { return &m_restores; }
-    const QList<CandidateRow>& candidateRows() const { return m_candidates.items(); }
-    const QList<DriveCardRow>& driveRows() const { return m_drives.items(); }
+    QAbstractItemModel* drives() { return m_drives.get(); }
+    QAbstractItemModel* candidates() { return m_candidates.get(); }
+    QAbstractItemModel* offloaded() { return m_offloaded.get(); }
+    QAbstractItemModel* restores() { return m_restores.get(); }
+    const QList<CandidateRow>& candidateRows() const { return m_candidates->items(); }
+    const QList<DriveCardRow>& driveRows() const { return m_drives->items(); }
 
-    bool hasDrives() const { return !m_drives.items().isEmpty(); }
+    bool hasDrives() const { return !m_drives->items().isEmpty(); }
     bool hasChosenDrive() const { return m_chosen.has_value(); }
     QString driveName() const { return m_chosen ? m_chosen->name : QString(); }
     QString destinationText() const;
@@ -163,7 +164,7 @@ public:
     // below the drive's free space.
     bool fits() const;
     bool canOffload() const;
-    bool hasRestores() const { return !m_restores.items().isEmpty(); }
+    bool hasRestores() const { return !m_restores->items().isEmpty(); }
 
     // Keeps the chosen drive while it is mounted or a run uses it; else the first drive.
     Q_INVOKABLE void syncSelectedDrive();
@@ -198,10 +199,11 @@ private:
     const CandidateRow* candidate(const QUuid& id) const;
 
     QPointer<OffloadModel> m_model;
-    RowList<DriveCardRow> m_drives;
-    RowList<CandidateRow> m_candidates;
-    RowList<OffloadedRow> m_offloaded;
-    RowList<RestoreRow> m_restores;
+    // The page is declared first in its view, so it goes before the lists showing these.
+    ViewOwned<RowList<DriveCardRow>> m_drives;
+    ViewOwned<RowList<CandidateRow>> m_candidates;
+    ViewOwned<RowList<OffloadedRow>> m_offloaded;
+    ViewOwned<RowList<RestoreRow>> m_restores;
     std::optional<Volume> m_chosen;
     QList<QUuid> m_pending; // projects to measure, in order
     bool m_measuring = false;

@@ -93,8 +93,8 @@ OnboardingModel::OnboardingModel(QObject* parent)
 OnboardingModel::OnboardingModel(AppModel* app, QObject* parent)
     : QObject(parent)
     , m_app(app)
-    , m_folders(new FolderChoiceList(this))
-    , m_projectRoles(new RoleChipList(this))
+    , m_folders(new FolderChoiceList)
+    , m_projectRoles(new RoleChipList)
 {
     QList<FolderChoice> folders;
     const auto known = [&](const Source& source) {

@@ -4,6 +4,7 @@
 #include "model/Project.h"
 #include "model/Source.h"
 #include "onboarding/RoleChipList.h"
+#include "platform/ViewOwned.h"
 
 #include <QColor>
 #include <QObject>
@@ -110,8 +111,8 @@ public:
     bool skipsProject() const { return m_skipsProject; }
 
     const QList<FolderChoice>& folderChoices() const { return m_folders->items(); }
-    FolderChoiceList* folders() const { return m_folders; }
-    QAbstractListModel* folderList() const { return m_folders; }
+    FolderChoiceList* folders() const { return m_folders.get(); }
+    QAbstractListModel* folderList() const { return m_folders.get(); }
     QList<Source> chosenFolders() const;
     int chosenCount() const { return int(chosenFolders().size()); }
     // "<name>: <why it can't be read>" for each switched-on folder that couldn't be counted.
@@ -126,8 +127,8 @@ public:
     QString shownRootPath() const;
     QUrl pickerFolder() const;
     bool canCreateProject() const;
-    RoleChipList* projectRoles() const { return m_projectRoles; }
-    QAbstractListModel* projectRoleList() const { return m_projectRoles; }
+    RoleChipList* projectRoles() const { return m_projectRoles.get(); }
+    QAbstractListModel* projectRoleList() const { return m_projectRoles.get(); }
     int roleCount() const { return int(m_project.roles.size()); }
     QString templateID() const { return m_templateID; }
     const std::optional<QList<Role>>& subfolderRoles() const { return m_subfolderRoles; }
@@ -201,12 +202,13 @@ private:
     QPointer<AppModel> m_app;
     Step m_step = Welcome;
     bool m_isForward = true;
-    FolderChoiceList* m_folders;
+    // The first run declares this model before its pages, which show these lists.
+    ViewOwned<FolderChoiceList> m_folders;
     Project m_project;
     QString m_templateID = QStringLiteral("none");
     std::optional<QList<Role>> m_subfolderRoles;
     std::optional<QString> m_projectProblem;
-    RoleChipList* m_projectRoles;
+    ViewOwned<RoleChipList> m_projectRoles;
     bool m_skipsProject = false;
     bool m_isFinished = false;
     bool m_isMakingProject = false;

@@ -3,8 +3,9 @@ import Varnholt.Core
 
 // The one practice card in the air: it rises in an arc from the deck to the slot or the Trash,
 // shrinking, turning and fading near the end, then reports its landing once. Under reduced
-// motion it only fades where it is. A flight without a place to go, or whose view goes away,
-// lands at once, so the deck never waits for it.
+// motion it only fades where it is. A flight without a place to go lands at once, so the deck
+// never waits for it. The view goes only with its page, and the page's deck with it: a flight
+// cut short then lands nowhere, so that nothing on a page being taken apart changes or moves.
 Item {
     id: flight
 
@@ -96,6 +97,4 @@ Item {
         easing.bezierCurve: [0.35, 0, 0.25, 1, 1, 1]
         onFinished: flight.land()
     }
-
-    Component.onDestruction: land()
 }

@@ -12,9 +12,22 @@ Item {
     property bool choosingSource: false
 
     // Onboarding and the working layout cross-fade; the working layout also settles from a
-    // slight zoom, unless motion is reduced.
+    // slight zoom, unless motion is reduced. What a layer holds is made as the layer starts to
+    // show and taken apart a step after it has faded out: views taken apart inside the fade's own
+    // animation step run their last handlers there, and animations those start or stop crash Qt's
+    // animation timer.
     Item {
         id: onboardingLayer
+
+        // Not bound: the first run ending must not take it apart before it has faded out.
+        property bool made: false
+
+        function settle() {
+            if (!visible && !AppModel.isOnboarding)
+                made = false;
+        }
+
+        Component.onCompleted: made = AppModel.isOnboarding
 
         anchors.fill: parent
         opacity: AppModel.isOnboarding ? 1 : 0
@@ -26,20 +39,40 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: onboardingLayer.visible
+            active: onboardingLayer.made
             sourceComponent: OnboardingView { }
+        }
+
+        Connections {
+            target: AppModel
+
+            function onIsOnboardingChanged() {
+                if (AppModel.isOnboarding)
+                    onboardingLayer.made = true;
+            }
         }
 
         // The first run's last page may hold the keyboard until it fades out; then it goes to
         // the working layout, where the sorting screen asked for it.
         onVisibleChanged: {
-            if (!visible)
-                workingLoader.forceActiveFocus();
+            if (visible)
+                return;
+            workingLoader.forceActiveFocus();
+            Qt.callLater(onboardingLayer.settle); // qmllint disable type
         }
     }
 
     Item {
         id: workingLayer
+
+        property bool made: false
+
+        function settle() {
+            if (!visible && AppModel.isOnboarding)
+                made = false;
+        }
+
+        Component.onCompleted: made = !AppModel.isOnboarding
 
         anchors.fill: parent
         opacity: AppModel.isOnboarding ? 0 : 1
@@ -57,9 +90,23 @@ Item {
             id: workingLoader
 
             anchors.fill: parent
-            active: workingLayer.visible
+            active: workingLayer.made
             focus: true
             sourceComponent: splitView
+        }
+
+        Connections {
+            target: AppModel
+
+            function onIsOnboardingChanged() {
+                if (!AppModel.isOnboarding)
+                    workingLayer.made = true;
+            }
+        }
+
+        onVisibleChanged: {
+            if (!visible)
+                Qt.callLater(workingLayer.settle); // qmllint disable type
         }
     }
 
@@ -83,23 +130,27 @@ Item {
                 clip: true
 
                 // A new screen for every change of what the column shows, so another source
-                // starts with fresh display state.
+                // starts with fresh display state. A screen shows what it was made for until it
+                // goes: it never meets the next source's model, nor none while the column changes.
                 Repeater {
                     model: [RootState.detail + "/" + RootState.screenKey]
 
                     Loader {
                         width: detail.width
                         height: detail.height
-                        sourceComponent: {
+                        Component.onCompleted: {
                             switch (RootState.detail) {
                             case RootState.Offload:
-                                return offloadPage;
+                                sourceComponent = offloadPage;
+                                break;
                             case RootState.Triage:
-                                return triageScreen;
+                                setSource("TriageView.qml", { "triageModel": RootState.triageModel });
+                                break;
                             case RootState.Gone:
-                                return goneSource;
+                                sourceComponent = goneSource;
+                                break;
                             default:
-                                return emptyState;
+                                sourceComponent = emptyState;
                             }
                         }
                     }
@@ -133,14 +184,6 @@ Item {
         ContentUnavailable {
             symbol: "questionmark.folder"
             title: "That folder is gone"
-        }
-    }
-
-    Component {
-        id: triageScreen
-
-        TriageView {
-            triageModel: RootState.triageModel
         }
     }
 

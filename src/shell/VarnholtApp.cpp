@@ -10,6 +10,7 @@
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
 #include "platform/QuitSignals.h"
+#include "shell/AccessibleTeardown.h"
 #include "shell/DisabledControls.h"
 #include "shell/LaunchDecision.h"
 #include "shell/Scenes.h"
@@ -68,8 +69,9 @@ int run(int argc, char** argv)
     // A held key acts once, however the display server reports its repeats.
     KeyRepeatFilter keyRepeats;
     application.installEventFilter(&keyRepeats);
-    // A screen reader hears a disabled control as disabled.
+    // A screen reader hears a disabled control as disabled, and nothing of views taken apart.
     DisabledControls::install();
+    AccessibleTeardown::install();
 
     // Before the model reads or writes anything in the home folder.
     SingleInstance instance(homeFolder());

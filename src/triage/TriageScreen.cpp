@@ -44,7 +44,7 @@ std::optional<ConflictChoice> choiceNamed(const QString& name)
 
 TriageScreen::TriageScreen(QObject* parent)
     : QObject(parent)
-    , m_slots(new SlotListModel(this))
+    , m_slots(new SlotListModel)
 {
     connect(&Preferences::shared(), &Preferences::valueChanged, this, [this](const QString& key) {
         if (key == batchingKey)
@@ -142,7 +142,7 @@ void TriageScreen::setExpandedID(const QString& url)
 
 QAbstractListModel* TriageScreen::slotProjects() const
 {
-    return m_slots;
+    return m_slots.get();
 }
 
 int TriageScreen::slotCount() const

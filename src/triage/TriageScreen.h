@@ -1,15 +1,16 @@
 #pragma once
 
+#include "platform/ViewOwned.h"
 #include "triage/ConflictKeys.h"
 #include "triage/KeyMap.h"
 #include "triage/PendingProject.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QColor>
-#include <QList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
@@ -158,7 +159,7 @@ private:
     bool m_isWindowActive = false;
     QString m_expandedID;
     QString m_frontURL;
-    SlotListModel* m_slots;
+    ViewOwned<SlotListModel> m_slots; // the view declares the screen before the slot bar
     QList<QColor> m_slotColors;
     int m_nextColorIndex = 0;
     QString m_breathingProjectID;

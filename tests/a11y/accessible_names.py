@@ -96,15 +96,16 @@ def find_app(pid):
     return None
 
 
-def press_control(app, role, name, by_action=False):
+def press_control(app, role, name, by_action=False, button=1):
     """Clicks the middle of the first showing control with that role and name, as a person would, or
     presses it through its action when it has no place on screen or `by_action` says so; True when
-    done. (A disabled control still counts as enabled on this bus: wait for what the click does.)"""
+    done. (A disabled control still counts as enabled on this bus: wait for what the click does.)
+    `button` 3 clicks with the right button, for the control's context menu."""
     def press(node):
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if box.width > 0 and box.height > 0 and not by_action:
             return subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
-                                   str(box.y + box.height // 2), "click", "1"]).returncode == 0
+                                   str(box.y + box.height // 2), "click", str(button)]).returncode == 0
         action = node.queryAction()
         names = [action.getName(index).lower() for index in range(action.nActions)]
         return "press" in names and bool(action.doAction(names.index("press")))

@@ -52,7 +52,7 @@ bool rolesDiffer(const Project& a, const Project& b)
 ProjectEditor::ProjectEditor(QObject* parent)
     : QObject(parent)
     , m_app(AppModel::instance())
-    , m_roles(new ProjectRoleList(this))
+    , m_roles(new ProjectRoleList)
 {
     if (!m_app)
         return;

@@ -3,6 +3,7 @@
 #include "app/AppRecords.h"
 #include "model/Project.h"
 #include "model/Source.h"
+#include "platform/ViewOwned.h"
 #include "shell/editor/ProjectRoleList.h"
 
 #include <QColor>
@@ -87,7 +88,7 @@ public:
     QString offloadedTitle() const;
     QString offloadedDate() const;
     QString problem() const { return m_problem; }
-    ProjectRoleList* roles() const { return m_roles; }
+    ProjectRoleList* roles() const { return m_roles.get(); }
     static QStringList templateNames();
     static QList<QColor> palette();
     static QList<KindChoice> kinds(); // indexed by kind number
@@ -151,5 +152,5 @@ private:
     Project m_project;
     QString m_problem;
     bool m_isSaving = false;
-    ProjectRoleList* m_roles;
+    ViewOwned<ProjectRoleList> m_roles; // the sheet declares the editor before its lists
 };

@@ -15,9 +15,9 @@ SidebarModel::SidebarModel(QObject* parent)
 SidebarModel::SidebarModel(AppModel* app, QObject* parent)
     : QObject(parent)
     , m_app(app)
-    , m_sources(this)
-    , m_projects(this)
-    , m_volumes(this)
+    , m_sources(new SourceListModel)
+    , m_projects(new ProjectListModel)
+    , m_volumes(new VolumeListModel)
 {
     if (!app)
         return;
@@ -42,7 +42,7 @@ QString SidebarModel::sourceKey(const QUuid& id)
 
 void SidebarModel::updateSources()
 {
-    m_sources.setItems(m_app->state().sources);
+    m_sources->setItems(m_app->state().sources);
 }
 
 void SidebarModel::updateProjects()
@@ -52,7 +52,7 @@ void SidebarModel::updateProjects()
     QList<ProjectRowData> rows;
     for (const Project& project : m_app->state().projects)
         rows.append(projectRowData(project, slotted, mounted));
-    m_projects.setItems(rows);
+    m_projects->setItems(rows);
 
     const QColor next = design::projectColor(m_app->projects().nextColorIndex());
     if (next != m_nextProjectColor) {
@@ -63,7 +63,7 @@ void SidebarModel::updateProjects()
 
 void SidebarModel::updateVolumes()
 {
-    m_volumes.setItems(m_app->volumes().volumes());
+    m_volumes->setItems(m_app->volumes().volumes());
 }
 
 void SidebarModel::updateSelection()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ViewOwned.h"
 #include "shell/sidebar/SidebarLists.h"
 
 #include <QColor>
@@ -29,10 +30,10 @@ public:
     explicit SidebarModel(QObject* parent = nullptr);
     explicit SidebarModel(AppModel* app, QObject* parent = nullptr);
 
-    const ProjectListModel& projects() const { return m_projects; }
-    QAbstractListModel* sourcesModel() { return &m_sources; }
-    QAbstractListModel* projectsModel() { return &m_projects; }
-    QAbstractListModel* volumesModel() { return &m_volumes; }
+    const ProjectListModel& projects() const { return *m_projects; }
+    QAbstractListModel* sourcesModel() { return m_sources.get(); }
+    QAbstractListModel* projectsModel() { return m_projects.get(); }
+    QAbstractListModel* volumesModel() { return m_volumes.get(); }
 
     // The selected row: "offload", "source:" and the source's UUID, or the empty text for none.
     QString selection() const { return m_selection; }
@@ -71,9 +72,10 @@ private:
     std::optional<Source> source(const QString& sourceID) const;
 
     QPointer<AppModel> m_app;
-    SourceListModel m_sources;
-    ProjectListModel m_projects;
-    VolumeListModel m_volumes;
+    // The sidebar's view declares this model first, so it goes before the lists showing these.
+    ViewOwned<SourceListModel> m_sources;
+    ViewOwned<ProjectListModel> m_projects;
+    ViewOwned<VolumeListModel> m_volumes;
     QString m_selection;
     QColor m_nextProjectColor;
 };

@@ -25,6 +25,12 @@ Rectangle {
         id: sidebar
     }
 
+    // Opens a row's menu where it was asked for. The menu hangs on the sidebar, not on the row:
+    // what it does can take the row away while the menu is still closing.
+    function openMenu(menu: Menu, row: Item, position: point) {
+        menu.popup(sidebarView, row.mapToItem(sidebarView, position));
+    }
+
     // The gap before the first row whose middle lies below `y` (in the project list).
     function gapAt(y) {
         for (let row = 0; row < projectList.count; ++row) {
@@ -102,7 +108,7 @@ Rectangle {
                     onClicked: sidebar.select("source:" + sourceRow.sourceID)
                     onMenuRequested: position => {
                         sourceMenu.sourceID = sourceRow.sourceID;
-                        sourceMenu.popup(sourceRow, position);
+                        sidebarView.openMenu(sourceMenu, sourceRow, position);
                     }
                 }
             }
@@ -141,7 +147,7 @@ Rectangle {
                         onMenuRequested: position => {
                             projectMenu.projectID = projectRow.projectID;
                             projectMenu.isPinned = projectRow.isPinned;
-                            projectMenu.popup(projectRow, position);
+                            sidebarView.openMenu(projectMenu, projectRow, position);
                         }
                         onDraggingChanged: {
                             if (projectRow.dragging)
