@@ -189,12 +189,14 @@ QCoro::Task<> TriageModel::runUndo(HistoryEntry entry)
         co_await self->rescan(false);
         if (!self)
             co_return;
-        // A missing drive's message already says what to do before Undo is tried again.
+        // A missing drive's message, and a file's still being written, already say what to do
+        // before Undo is tried again.
         const auto* partial = dynamic_cast<const FileOperationFailure*>(failure.get());
-        const auto* missingDrive
+        const auto* refusal
             = dynamic_cast<const FileOpsError*>(partial ? &partial->underlying() : failure.get());
-        const bool saysWhatToDo
-            = missingDrive && missingDrive->kind() == FileOpsError::Kind::driveDisconnected;
+        const bool saysWhatToDo = refusal
+            && (refusal->kind() == FileOpsError::Kind::driveDisconnected
+                || refusal->kind() == FileOpsError::Kind::stillBeingWritten);
         self->setToast(Toast::make(
             failure->message() + (saysWhatToDo ? QString() : QStringLiteral(" You can retry Undo.")),
             QStringLiteral("exclamationmark.triangle"), true));

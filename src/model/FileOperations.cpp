@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
+#include "platform/OpenWriters.h"
 #include "platform/Trash.h"
 
 #include <QHash>
@@ -295,9 +296,16 @@ ItemIdentity identityOf(const struct stat& info)
     return {info.st_mode & S_IFMT, info.st_dev, info.st_ino};
 }
 
+// A verified copy under the target's name.
+struct PlacedCopy
+{
+    std::optional<CopyCheck> check; // what it was verified to be (none for a folder)
+    std::optional<struct stat> copy; // the item that took the name
+};
+
 // copyVerified of the item `expected` (when given): a copy is only ever made of the item that was
 // looked at, however fast another one takes its name.
-std::optional<CopyCheck> copyChecked(const QString& source, const QString& target, const CopyOptions& options,
+PlacedCopy copyChecked(const QString& source, const QString& target, const CopyOptions& options,
     const std::optional<ItemIdentity>& expected)
 {
     const struct stat before = startCopy(source, target, options, expected);
@@ -305,17 +313,18 @@ std::optional<CopyCheck> copyChecked(const QString& source, const QString& targe
     const QString folder = parentFolder(target);
     PartialCopy copy(folder);
     const QString& partial = copy.path();
-    std::optional<CopyCheck> made;
+    PlacedCopy placed;
     try {
         if (S_ISREG(before.st_mode)) {
             const QByteArray digest = copyRegularFile(source, identity, copy, options.whileCopying, true);
-            made = verifyFileCopy(source, before, partial, digest);
+            placed.check = verifyFileCopy(source, before, partial, digest);
         } else {
             copyVerifiedItem(source, identity, copy);
             if (S_ISLNK(before.st_mode))
-                made = CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(partial)};
+                placed.check = CopyCheck {CopyCheck::Type::link, 0, {}, linkTextOf(partial)};
         }
-        placeCopy(source, target, before, made, options, copy);
+        placed.copy = itemAttributes(partial);
+        placeCopy(source, target, before, placed.check, options, copy);
         // The new name must be on the device before the original may go.
         syncFolder(folder);
     } catch (const ItemReplaced&) {
@@ -325,7 +334,49 @@ std::optional<CopyCheck> copyChecked(const QString& source, const QString& targe
         discard(partial);
         throw;
     }
-    return made;
+    return placed;
+}
+
+// Whether the regular file is still the one it was and has been written to since.
+bool writtenSince(const QString& path, const struct stat& before)
+{
+    if (!S_ISREG(before.st_mode))
+        return false;
+    const auto now = itemAttributes(path);
+    return now && isSameItem(before, *now) && !unchangedSince(before, *now);
+}
+
+// The copy that took the target's name goes again, for an original that stays after all; only that
+// copy, and as far as it can: what can't go is one copy too many, never a loss.
+void withdrawCopy(const QString& target, const std::optional<struct stat>& copy)
+{
+    const auto now = itemAttributes(target);
+    if (!copy || !now || !isSameItem(*copy, *now))
+        return;
+    try {
+        removeItem(target, true);
+        syncFolder(parentFolder(target));
+    } catch (const Failure&) { }
+}
+
+// A file that another program is still writing would go on being written into the removed original,
+// and all it writes from then on would be lost. So right before the original goes: the file must be
+// open for writing nowhere, and unchanged since the move began (by a writer that has closed it too).
+// Otherwise it stays where it is and its copy goes again.
+void refuseWhileBeingWritten(const QString& source, const struct stat& before, const QString& target,
+    const std::optional<struct stat>& copy)
+{
+    if (!S_ISREG(before.st_mode))
+        return;
+    const bool open = isOpenForWriting(source, {quint64(before.st_dev), quint64(before.st_ino)});
+    // Looked at last, closest to the removal.
+    const auto now = itemAttributes(source);
+    if (!now || !isSameItem(before, *now))
+        return; // gone or swapped for another item: requireItem says so, and the copy stays
+    if (open || !unchangedSince(before, *now)) {
+        withdrawCopy(target, copy);
+        throw FileOpsError::stillBeingWritten(source);
+    }
 }
 
 // moveOrCopy of the item `expected` (when given). Whatever is given, the item moved is the one
@@ -354,9 +405,18 @@ void moveChecked(const QString& source, const QString& target, const std::option
             throw SystemError::fromErrno(
                 QStringLiteral("move %1").arg(displayText(lastPathComponent(source))), error);
     }
-    copyChecked(source, target, {}, identity);
+    PlacedCopy placed;
+    try {
+        placed = copyChecked(source, target, {}, identity);
+    } catch (const FileOpsError& failed) {
+        // The copy didn't match because the file changed while it was read: it is being written.
+        if (failed.kind() == FileOpsError::Kind::verificationFailed && writtenSince(source, info))
+            throw FileOpsError::stillBeingWritten(source);
+        throw;
+    }
     if (hooks.beforeRemovingOriginal)
         hooks.beforeRemovingOriginal(source);
+    refuseWhileBeingWritten(source, info, target, placed.copy);
     // The verified copy stays where it is: what took the original's name may be all there is left.
     requireItem(source, identity);
     removeCopiedOriginal(source, target);
@@ -618,7 +678,7 @@ std::optional<quint64> volumeIdentifier(const QString& path)
 std::optional<CopyCheck> copyVerified(
     const QString& source, const QString& target, const CopyOptions& options)
 {
-    return copyChecked(cleanPath(source), cleanPath(target), options, std::nullopt);
+    return copyChecked(cleanPath(source), cleanPath(target), options, std::nullopt).check;
 }
 
 std::optional<CopyCheck> copyAndVerify(

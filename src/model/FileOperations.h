@@ -21,8 +21,11 @@ class PartialCopy;
 //
 // A move within one volume is a rename. Across volumes the item is copied beside the target under
 // ".<UUID>.varnholt-partial", made durable, verified against the original from the device, renamed
-// into place, and only then is the original removed. The partial copy never outlives a failure;
-// one left by a killed process is found again and removed (see PartialCopies.h).
+// into place, and only then is the original removed. A file still being written (open for writing
+// in any process, or changed since its move began) is not: it stays, its copy goes again, and the
+// move fails with stillBeingWritten, since what the writer wrote after would be lost with it. The
+// partial copy never outlives a failure; one left by a killed process is found again and removed
+// (see PartialCopies.h).
 //
 // No folder is ever made where a drive belongs but is not mounted: that is driveDisconnected.
 
@@ -35,7 +38,7 @@ using StepRecorder = std::function<void(const MoveStep& step, bool undone)>;
 
 // Moves the item into the folder (created when missing) under its own name: one `moved` step.
 // Throws FileOpsError missing, driveDisconnected, conflict, invalidDestination (a folder into
-// itself), verificationFailed, or a SystemError.
+// itself), verificationFailed, stillBeingWritten, or a SystemError.
 QCoro::Task<QList<MoveStep>> fileIntoFolder(
     QString item, QString folder, std::optional<ProjectDrive> drive, StepRecorder record = {});
 
@@ -164,7 +167,7 @@ struct FileOperationHooks
     // Called with an item's place in the Trash, claimed, just before the item is renamed into it.
     std::function<void(const QString& place)> beforeTrashing = {};
     // Called with the original once its copy across volumes has its final name, before the
-    // original is removed.
+    // original is looked at once more (still being written?) and removed.
     std::function<void(const QString& original)> beforeRemovingOriginal = {};
     // Called once a step has been carried out (or undone), before it is told to the recorder.
     std::function<void(const MoveStep& step, bool undone)> beforeRecording = {};

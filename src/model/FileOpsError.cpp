@@ -36,6 +36,8 @@ QString FileOpsError::message() const
             + QStringLiteral(" leads outside the project folder, so nothing was filed there.");
     case Kind::replaced:
         return name + QStringLiteral(" was swapped for another item since it was listed, so nothing was moved.");
+    case Kind::stillBeingWritten:
+        return name + QStringLiteral(" is still being written. Try again once it’s finished.");
     case Kind::notACopy:
         return name + QStringLiteral(" was kept: ") + displayText(lastPathComponent(m_item))
             + QStringLiteral(" is no longer beside it with the same contents.");

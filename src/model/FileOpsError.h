@@ -24,6 +24,7 @@ public:
         copyChanged, // a drive's copy that is no longer what was verified when its original went
         replaced, // the item whose name another item has taken since it was listed
         notACopy, // a duplicate kept: its original (the second value) left or changed
+        stillBeingWritten, // a file that changed or was open for writing while it moved to another volume
     };
 
     FileOpsError(Kind kind, QString value, QString item = {})
@@ -61,6 +62,7 @@ public:
     {
         return {Kind::notACopy, copy, original};
     }
+    static FileOpsError stillBeingWritten(const QString& path) { return {Kind::stillBeingWritten, path}; }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }

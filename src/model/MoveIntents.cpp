@@ -4,6 +4,7 @@
 #include "model/ItemComparison.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
+#include "platform/OpenWriters.h"
 #include "platform/Trash.h"
 
 #include <QHash>
@@ -74,6 +75,9 @@ void removeWhatTheCopyHolds(const QString& original, const QString& copy)
 bool finishMove(const QString& original, const QString& copy, const ItemIdentity& item)
 {
     const bool folder = item.type == S_IFDIR;
+    // What a program still writing the file writes next would be lost with it: both stay.
+    if (item.type == S_IFREG && isOpenForWriting(original, {quint64(item.device), quint64(item.inode)}))
+        return false;
     try {
         if (!itemsMatch(original, copy) && !(folder && originalLacksPartOf(original, copy)))
             return false; // changed since: both stay

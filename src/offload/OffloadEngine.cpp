@@ -6,11 +6,11 @@
 #include "model/ItemComparison.h"
 #include "model/PartialCopies.h"
 #include "offload/FolderWalk.h"
-#include "offload/OpenWriters.h"
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
+#include "platform/OpenWriters.h"
 #include "platform/Trash.h"
 
 #include <QHash>
@@ -215,7 +215,7 @@ private:
     bool reuseExisting(const QString& source, const QString& copy, VerifiedCopy& verified,
         std::optional<struct stat>& ownOlder) const;
     void verifyStage();
-    QSet<FileIdentity> writersAmong(qsizetype from) const;
+    QSet<DeviceInode> writersAmong(qsizetype from) const;
     void refuseOpenWriters();
     QStringList folderRemovalOrder() const;
     void intendFreeing() const;
@@ -242,7 +242,7 @@ private:
     QList<MoveStep> m_unrecorded;
     int m_lineSize = 1;
     // Originals other programs held open for writing when last looked, and when that was.
-    QSet<FileIdentity> m_writers;
+    QSet<DeviceInode> m_writers;
     std::chrono::steady_clock::time_point m_writersSeen;
 
     // Shared by the copy workers.
@@ -761,9 +761,9 @@ void ProjectOffload::verifyStage()
 }
 
 // The originals from `from` on that another program holds open for writing.
-QSet<FileIdentity> ProjectOffload::writersAmong(qsizetype from) const
+QSet<DeviceInode> ProjectOffload::writersAmong(qsizetype from) const
 {
-    QSet<FileIdentity> files;
+    QSet<DeviceInode> files;
     for (qsizetype index = from; index < m_files.size(); ++index) {
         const struct stat& original = m_copies[index]->original;
         if (S_ISREG(original.st_mode))
@@ -776,7 +776,7 @@ QSet<FileIdentity> ProjectOffload::writersAmong(qsizetype from) const
 // nothing about it has changed yet.
 void ProjectOffload::refuseOpenWriters()
 {
-    const QSet<FileIdentity> writing = writersAmong(0);
+    const QSet<DeviceInode> writing = writersAmong(0);
     m_writersSeen = std::chrono::steady_clock::now();
     if (writing.isEmpty())
         return;

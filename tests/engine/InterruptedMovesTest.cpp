@@ -1,6 +1,7 @@
 #include "FeedbackRecorder.h"
 #include "MovesLog.h"
 #include "TestSupport.h"
+#include "WritingProcess.h"
 #include "app/AppModel.h"
 #include "engine/RunningFileTasks.h"
 #include "engine/TriageModel.h"
@@ -234,4 +235,26 @@ TEST_F(InterruptedMoves, AMoveKilledBeforeItHappenedIsRecordedAsNotDone)
             EXPECT_FALSE(itemExists(trashInfoPath(announced.first().second)));
         }
     }
+}
+
+// Killed after its copy across volumes took its name, while another program still holds the original
+// open for writing at the next start: what that program writes next would be lost with it, so the
+// original stays and the move is said not to be done.
+TEST_F(InterruptedMoves, AnOriginalStillBeingWrittenIsNotRemovedAtTheNextStart)
+{
+    if (!shm.isValid() || deviceOf(shm.path()) == deviceOf(source()))
+        GTEST_SKIP() << "needs /dev/shm on another volume than the test folder";
+    freshHome();
+    writeFile(report(), QByteArray(256 * 1024, 'r'));
+    writeState();
+    ASSERT_TRUE(killChild("across", "removingOriginal"));
+    const QList<MoveStep> announced = announcedSteps();
+    ASSERT_EQ(announced.size(), 1);
+
+    WritingProcess writer(report(), WritingProcess::Pace::quiet);
+    ASSERT_TRUE(writer.opened());
+    restart();
+    ASSERT_TRUE(waitUntil([&] { return notDoneSteps() == announced; }));
+    EXPECT_TRUE(recordedSteps().isEmpty());
+    EXPECT_EQ(readFile(report()), QByteArray(256 * 1024, 'r'));
 }

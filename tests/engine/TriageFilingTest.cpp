@@ -2,6 +2,7 @@
 #include "MountFixture.h"
 #include "MovesLog.h"
 #include "TestSupport.h"
+#include "WritingProcess.h"
 #include "app/AppModel.h"
 #include "engine/CardListModel.h"
 #include "engine/RunningFileTasks.h"
@@ -72,6 +73,11 @@ QStringList names(const QList<FileItem>& cards)
 bool exists(const QString& path)
 {
     return itemExists(path);
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // A sorting model of a real source folder, in an application model that reads and saves its state
@@ -657,6 +663,72 @@ TEST_F(TriageFilingTest, AProjectWithoutSubfoldersFilesAtOnceAcrossVolumes)
     model->pressDigit(2);
     EXPECT_EQ(toastText(), lastPathComponent(last) + " → Beta / Top level");
     finishFileWork();
+}
+
+// A file that another program is still writing, filed onto another volume, keeps everything written
+// to it: it stays, its card comes back saying why, and the moves log says the move wasn't done. Once
+// the writer is finished it files as any other; an undo while the filed copy is being written waits.
+TEST_F(TriageFilingTest, AFileStillBeingWrittenIsNotMovedAcrossVolumes)
+{
+    if (!secondVolume)
+        GTEST_SKIP() << "/dev/shm is not a second file system here";
+    const QString capture = inSource("capture.log");
+    const MoveStep filed = MoveStep::moved(capture, beta.rootPath + "/capture.log");
+    const auto lines = [](const QString& path) { return readFile(path).count('\n'); };
+    auto writer = std::make_unique<WritingProcess>(capture, WritingProcess::Pace::lineEveryTenth);
+    ASSERT_TRUE(writer->opened());
+    ASSERT_TRUE(waitUntil([&] { return lines(capture) >= 2; }));
+    start();
+    ASSERT_EQ(queueNames(), QStringList {"capture.log"});
+
+    model->pressDigit(2);
+    finishFileWork();
+    landAll();
+    const QString message
+        = QString::fromUtf8("capture.log is still being written. Try again once it’s finished.");
+    EXPECT_EQ(toastText(), message);
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(queueNames(), QStringList {"capture.log"}) << "the card is back";
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_EQ(model->filedCounts().value(beta.id), 0);
+    EXPECT_TRUE(journal().isEmpty()) << "nothing is logged as moved";
+    EXPECT_EQ(announcedSteps(), QList {filed});
+    EXPECT_EQ(notDoneSteps(), QList {filed}) << "the announced move is said not to be done";
+    EXPECT_EQ(entriesOf(beta.rootPath), QStringList {}) << "no copy, no partial copy";
+
+    // What the writer writes afterwards is in the file, every line of it.
+    ASSERT_TRUE(exists(capture));
+    const qsizetype written = lines(capture);
+    ASSERT_TRUE(waitUntil([&] { return lines(capture) >= written + 3; }));
+    writer.reset();
+    QByteArray expected;
+    for (qsizetype line = 1; line <= lines(capture); ++line)
+        expected += "line " + QByteArray::number(line) + '\n';
+    EXPECT_EQ(readFile(capture), expected);
+
+    model->pressDigit(2);
+    finishFileWork();
+    landAll();
+    EXPECT_EQ(readFile(beta.rootPath + "/capture.log"), expected) << toastText().toStdString();
+    EXPECT_FALSE(exists(capture));
+    ASSERT_EQ(model->history().size(), 1);
+
+    // The filed copy is being written when undo would bring it back.
+    WritingProcess holder(beta.rootPath + "/capture.log", WritingProcess::Pace::quiet);
+    ASSERT_TRUE(holder.opened());
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), message);
+    EXPECT_EQ(model->history().size(), 1) << "the undo can be tried again";
+    EXPECT_EQ(readFile(beta.rootPath + "/capture.log"), expected);
+    EXPECT_FALSE(exists(capture));
+    EXPECT_EQ(recordedSteps(), QList {filed});
+    EXPECT_EQ(notDoneSteps(), (QList {filed, filed})) << "the undo's step too is said not to be done";
+    holder.stop();
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(readFile(capture), expected);
+    EXPECT_TRUE(model->history().isEmpty());
 }
 
 TEST_F(TriageFilingTest, ReturnFilesSuggestedCardsAndTrashesDuplicates)

@@ -1,6 +1,7 @@
 #include "model/FileOperations.h"
 #include "MountFixture.h"
 #include "TestSupport.h"
+#include "WritingProcess.h"
 #include "model/FileItem.h"
 #include "model/FileOpsError.h"
 #include "model/ItemComparison.h"
@@ -366,6 +367,111 @@ TEST_F(FileOperations, AMoveAcrossVolumesThatDoesNotVerifyChangesNothing)
         EXPECT_EQ(readFile(c.item + c.corrupted), "original");
         EXPECT_EQ(entriesOf(disk("Clips")), QStringList {}) << "no partial copy, no target";
     }
+}
+
+// A file another program is still writing goes on being written into the original once that has
+// moved to another volume, and what is written then is lost with it. So a file that some process
+// holds open for writing, or that changed since its copy began, stays where it is and its copy goes
+// again: for a filing, a replacement and an undo alike. The writer is a real process.
+TEST_F(FileOperations, AFileStillBeingWrittenStaysWhereItIsAndItsCopyAcrossVolumesGoes)
+{
+    REQUIRE_SECOND_VOLUME();
+    const QString message
+        = QString::fromUtf8("capture.log is still being written. Try again once it’s finished.");
+    const auto grow = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("line 2\n");
+    };
+    const struct
+    {
+        const char* name;
+        bool held; // open for writing in another program throughout, writing nothing
+        std::function<FileOperationHooks(const QString& original)> hooks;
+    } moments[] = {
+        {"open for writing in another program", true, [](const QString&) { return FileOperationHooks {}; }},
+        {"grown while it was copied", false,
+            [&](const QString& original) {
+                return FileOperationHooks {.beforeVerifying = [=](const QString&) { grow(original); }};
+            }},
+        {"grown after its copy took its name", false,
+            [&](const QString& original) {
+                return FileOperationHooks {.beforeRemovingOriginal = [=](const QString&) { grow(original); }};
+            }},
+    };
+    for (const auto& moment : moments) {
+        for (const QString operation : {"filing", "replacing", "undoing"}) {
+            SCOPED_TRACE(operation.toStdString() + ", " + moment.name);
+            // Undo brings a file back from the second volume; the others take one there.
+            QList<MoveStep> filed;
+            QString original;
+            QString folder;
+            if (operation == "undoing") {
+                filed = fileIntoFolderBlocking(
+                    writeFile(disk("Downloads/capture.log"), "line 1\n"), memory("Acme"), std::nullopt, {});
+                original = memory("Acme/capture.log");
+                folder = disk("Downloads");
+            } else {
+                original = writeFile(memory("Downloads/capture.log"), "line 1\n");
+                folder = disk("Clips");
+                QDir().mkpath(folder);
+                if (operation == "replacing")
+                    writeFile(folder + "/capture.log", "old\n");
+            }
+            std::optional<WritingProcess> writer;
+            if (moment.held) {
+                writer.emplace(original, WritingProcess::Pace::quiet);
+                ASSERT_TRUE(writer->opened());
+            }
+            setFileOperationHooks(moment.hooks(original));
+
+            QString failure;
+            QList<MoveStep> remaining;
+            try {
+                if (operation == "filing")
+                    fileIntoFolderBlocking(original, folder, std::nullopt, {});
+                else if (operation == "replacing")
+                    replaceExistingBlocking(folder + "/capture.log", original, std::nullopt, {});
+                else
+                    undoStepsBlocking(filed, {}, {});
+            } catch (const FileOperationFailure& stopped) {
+                failure = stopped.message();
+                remaining = stopped.remainingSteps();
+            } catch (const Failure& refused) {
+                failure = refused.message();
+            }
+            setFileOperationHooks({});
+            writer.reset();
+
+            EXPECT_EQ(failure, message);
+            EXPECT_EQ(readFile(original), QByteArray(moment.held ? "line 1\n" : "line 1\nline 2\n"))
+                << "the original keeps everything written to it";
+            if (operation == "undoing") {
+                EXPECT_EQ(remaining, filed) << "the undo can be tried again";
+                EXPECT_EQ(entriesOf(folder), QStringList {}) << "no copy, no partial copy";
+            } else if (operation == "replacing") {
+                EXPECT_EQ(entriesOf(folder), QStringList {"capture.log"});
+                EXPECT_EQ(readFile(folder + "/capture.log"), QByteArray("old\n"))
+                    << "the replaced file is back";
+            } else {
+                EXPECT_EQ(entriesOf(folder), QStringList {}) << "no copy, no partial copy";
+            }
+            for (const QString& used :
+                {disk("Downloads"), disk("Clips"), memory("Downloads"), memory("Acme")}) {
+                if (itemExists(used))
+                    removeItem(used, true);
+            }
+        }
+    }
+
+    // Within a volume a move is a rename: the writer goes on writing into the file where it went.
+    const QString item = writeFile(disk("Downloads/capture.log"), "line 1\n");
+    WritingProcess writer(item, WritingProcess::Pace::quiet);
+    ASSERT_TRUE(writer.opened());
+    const struct stat before = linkStatus(item);
+    EXPECT_EQ(fileIntoFolderBlocking(item, disk("Clips"), std::nullopt, {}),
+        QList {MoveStep::moved(item, disk("Clips/capture.log"))});
+    EXPECT_EQ(linkStatus(disk("Clips/capture.log")).st_ino, before.st_ino);
 }
 
 TEST_F(FileOperations, PipesAreRenamedButNeverCopied)

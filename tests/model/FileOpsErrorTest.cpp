@@ -23,6 +23,8 @@ TEST(FileOpsError, MessagesNameTheFile)
         {FileOpsError::driveDisconnected("Archive"),
             "Archive isn't connected. Plug it in to file into this project."},
         {FileOpsError::missing("/home/me/Downloads/Album/"), "Album is no longer where it was."},
+        {FileOpsError::stillBeingWritten("/home/me/Downloads/capture.log"),
+            "capture.log is still being written. Try again once it’s finished."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.error.message(), QString::fromUtf8(c.message)) << c.message;

@@ -1,8 +1,11 @@
-#include "offload/OpenWriters.h"
+#include "platform/OpenWriters.h"
+
+#include "platform/NativePath.h"
 
 #include <QByteArray>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -53,8 +56,8 @@ std::optional<DescriptorInfo> descriptorInfo(int fdinfo, const char* descriptor)
 
 // Only a descriptor open for writing whose inode is one of ours is looked at closer: asking a file
 // system for attributes can wait on a network share, asking /proc for text never does.
-void scanProcess(int proc, const char* pid, const QSet<FileIdentity>& files, const QSet<quint64>& inodes,
-    QSet<FileIdentity>& writing)
+void scanProcess(int proc, const char* pid, const QSet<DeviceInode>& files, const QSet<quint64>& inodes,
+    QSet<DeviceInode>& writing)
 {
     const int fdinfo
         = ::openat(proc, (QByteArray(pid) + "/fdinfo").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -81,7 +84,7 @@ void scanProcess(int proc, const char* pid, const QSet<FileIdentity>& files, con
         {
         };
         if (::fstatat(fds, entry->d_name, &opened, 0) == 0 && S_ISREG(opened.st_mode)) {
-            const FileIdentity identity {quint64(opened.st_dev), quint64(opened.st_ino)};
+            const DeviceInode identity {quint64(opened.st_dev), quint64(opened.st_ino)};
             if (files.contains(identity))
                 writing.insert(identity);
         }
@@ -91,18 +94,36 @@ void scanProcess(int proc, const char* pid, const QSet<FileIdentity>& files, con
     ::closedir(listing);
 }
 
+// What a read lease on the open file says: whether the file is open for writing anywhere; none
+// when no lease can be had here.
+std::optional<bool> leaseSays(int descriptor)
+{
+    // The lease is let go at once. A writer opening the file meanwhile would have the kernel signal
+    // the lease's holder, with SIGIO unless told otherwise, and SIGIO ends a program that doesn't
+    // handle it: SIGURG is ignored unless handled, and nothing here handles it.
+    if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0)
+        return std::nullopt;
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    if (errno == EAGAIN)
+        return true; // open for writing, or under another program's write lease
+    return std::nullopt;
+}
+
 } // namespace openWriters
 
-QSet<FileIdentity> filesOpenForWriting(const QSet<FileIdentity>& files)
+QSet<DeviceInode> filesOpenForWriting(const QSet<DeviceInode>& files)
 {
-    QSet<FileIdentity> writing;
+    QSet<DeviceInode> writing;
     if (files.isEmpty())
         return writing;
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0)
         return writing;
     QSet<quint64> inodes;
-    for (const FileIdentity& file : files)
+    for (const DeviceInode& file : files)
         inodes.insert(file.second);
     DIR* processes = ::fdopendir(::dup(proc));
     if (processes) {
@@ -114,4 +135,25 @@ QSet<FileIdentity> filesOpenForWriting(const QSet<FileIdentity>& files)
     }
     ::close(proc);
     return writing;
+}
+
+bool isOpenForWriting(const QString& path, const DeviceInode& file)
+{
+    const int descriptor
+        = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        struct stat opened
+        {
+        };
+        std::optional<bool> said;
+        if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode)
+            && DeviceInode {quint64(opened.st_dev), quint64(opened.st_ino)} == file)
+            said = openWriters::leaseSays(descriptor);
+        ::close(descriptor);
+        if (said)
+            return *said;
+    } else if (errno == EWOULDBLOCK) {
+        return true; // another program's write lease holds it
+    }
+    return filesOpenForWriting({file}).contains(file);
 }
