@@ -5,6 +5,7 @@
 //   with the moves log and the note of what freeing will do written as the offload page does;
 //   three rounds, each beside its own reference, the medians compared.
 #include "BenchSupport.h"
+#include "OwnMounts.h"
 #include "model/MoveRecord.h"
 #include "offload/OffloadEngine.h"
 #include "offload/PendingOffloads.h"
@@ -228,6 +229,8 @@ int run()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // The offloads see the benchmark's own drive image, never a drive plugged into this machine.
+    useOwnMounts();
     try {
         return run();
     } catch (const Failure& failure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveImage.h"
+#include "OwnMounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,9 @@
 // A real drive for the real program: an ext4 image loop-mounted at /media/<user>/<label>, where the
 // desktop mounts a user's drives. The mount is made in a mount namespace of the calling thread's
 // own (over a /media of its own), so only this thread and the processes it starts from now on see
-// it: no other test, and nothing outside, ever finds the drive, and it goes when the test ends.
+// it: no other test, and nothing outside, ever finds the drive, and it goes when the test ends. The
+// drives the machine has mounted elsewhere (/mnt, /run/media) stay out of the programs' sight through
+// the mount table they are handed (OwnMounts.h).
 // Needs root; `reason()` says why there is none otherwise. Make it on the main thread, before the
 // program is started.
 class MediaDrive
@@ -52,6 +55,9 @@ public:
             m_reason = "loop devices are unavailable here";
             return;
         }
+        // The programs the test starts see this drive among the machine's, and no other.
+        DrivesMadeHere::add(m_mountPoint);
+        writeOwnMountTable();
     }
 
     // Back in the namespace it came from; everything mounted in its own goes with it.
@@ -64,6 +70,8 @@ public:
         ::umount2("/media", MNT_DETACH);
         ::setns(m_outside, CLONE_NEWNS);
         ::close(m_outside);
+        DrivesMadeHere::remove(m_mountPoint);
+        writeOwnMountTable();
     }
     MediaDrive(const MediaDrive&) = delete;
     MediaDrive& operator=(const MediaDrive&) = delete;

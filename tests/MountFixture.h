@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/Mounts.h"
+#include "OwnMounts.h"
 #include "TestSupport.h"
+#include "platform/Mounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ public:
     ~MountFixture()
     {
         if (m_installed)
-            Mounts::setCurrent(nullptr);
+            useOwnMounts();
     }
 
     const QString& root() const { return m_root; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwnMounts.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 // Running the real program on the virtual X display of an Xvfb test, and driving it.
@@ -109,10 +111,15 @@ private:
 };
 
 // Starts the program, gives its window the keyboard and waits until the window is drawn; true
-// when it is. The process forwards its output to the test's, or what `channels` says.
+// when it is. The process forwards its output to the test's, or what `channels` says. It sees the
+// drives the test made, and no other.
 inline bool startProgram(
     QProcess& varnholt, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
+    if (!writeOwnMountTable()) {
+        std::fprintf(stderr, "couldn't write the program's mount table\n");
+        return false;
+    }
     varnholt.setProgram(program());
     varnholt.setProcessChannelMode(channels);
     varnholt.start();

@@ -1,3 +1,4 @@
+#include "OwnMounts.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
     // A picture drawn in a preview helper takes real time, the longer the busier the machine: the
     // helpers have longer, here and in every program a test starts.
     qputenv("VARNHOLT_PREVIEWS_BUDGET_MS", QByteArray::number(qint64(testPreviewBudget().count())));
+    // No test sees a drive it did not make, nor does a program it starts: they read a mount table
+    // without the drives plugged into this machine.
+    qputenv("VARNHOLT_MOUNT_TABLE", QFile::encodeName(environment.root() + "/mountinfo"));
+    writeOwnMountTable();
+    useOwnMounts();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

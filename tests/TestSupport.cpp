@@ -17,12 +17,15 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -240,14 +243,20 @@ std::chrono::milliseconds testPreviewBudget()
 SerialPool::SerialPool()
     : m_threads(QThreadPool::globalInstance()->maxThreadCount())
 {
-    QThreadPool::globalInstance()->waitForDone();
+    if (!QThreadPool::globalInstance()->waitForDone(waitBudget(eventWait)))
+        throw std::runtime_error("SerialPool: the background work of an earlier test never ended");
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 SerialPool::~SerialPool()
 {
     m_gate.release(1000);
-    QThreadPool::globalInstance()->waitForDone();
+    // A job that waits for good would hold the tests up to ctest's limit: this ends them at once.
+    if (!QThreadPool::globalInstance()->waitForDone(waitBudget(eventWait))) {
+        std::fprintf(stderr, "SerialPool: a background job was still running after %d s\n",
+            waitBudget(eventWait) / 1000);
+        std::abort();
+    }
     QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
 }
 

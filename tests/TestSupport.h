@@ -53,37 +53,61 @@ bool registerChildWork(const char* name, int (*work)());
 std::optional<int> runChildWork(); // none when this process is no child
 
 #include <QEventLoop>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+int waitBudget(int milliseconds);
+// As long as eventWait, below: enough for any task a test runs, on a loaded two-core machine too.
+constexpr int awaitTaskWait = 20'000;
 
 // Runs a task to its end in a nested event loop and returns its result, or throws its error.
-// (QCoro::waitFor never returns when the task throws.)
-template<typename T> T awaitTask(QCoro::Task<T>&& task)
+// (QCoro::waitFor never returns when the task throws.) A task still running after
+// waitBudget(milliseconds) fails the test with an error saying so, and is left to end on its own.
+template<typename T> T awaitTask(QCoro::Task<T>&& task, int milliseconds = awaitTaskWait)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
-    auto runner = [&]() -> QCoro::Task<> {
+    // Shared with the task, which may outlive this call.
+    struct Awaited
+    {
+        QEventLoop loop;
+        bool done = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
+    };
+    const auto awaited = std::make_shared<Awaited>();
+    // The coroutine's parameters live in its frame, so nothing it uses goes with this call.
+    const auto runner = [](std::shared_ptr<Awaited> state, QCoro::Task<T> running) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>)
-                co_await std::move(task);
+                co_await std::move(running);
             else
-                result = co_await std::move(task);
+                state->result = co_await std::move(running);
         } catch (...) {
-            error = std::current_exception();
+            state->error = std::current_exception();
         }
-        done = true;
-        loop.quit();
+        state->done = true;
+        state->loop.quit();
     };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    auto running = runner(awaited, std::move(task));
+    if (!awaited->done) {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &awaited->loop, &QEventLoop::quit);
+        deadline.start(waitBudget(milliseconds));
+        awaited->loop.exec();
+    }
+    if (!awaited->done) {
+        throw std::runtime_error("awaitTask: the task was still running after "
+            + std::to_string(waitBudget(milliseconds) / 1000) + " s");
+    }
+    if (awaited->error)
+        std::rethrow_exception(awaited->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+        return std::move(*awaited->result);
 }
 
 // How many times longer than on a quiet machine real work may take here: several times in the

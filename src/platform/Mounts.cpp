@@ -148,10 +148,13 @@ QList<Mount> parseMountInfo(QByteArrayView text)
 
 Mounts::Places Mounts::livePlaces()
 {
-    const QString mountInfo = QStringLiteral("/proc/self/mountinfo");
+    // A test hands the program a mount table of its own, listing only the drives it made; a file
+    // that stands in for the kernel's gives no mount events.
+    const QString table = qEnvironmentVariable("VARNHOLT_MOUNT_TABLE");
+    const QString mountInfo = table.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : table;
     return {
         .mountInfo = [mountInfo] { return readWholeFile(mountInfo); },
-        .mountInfoPath = mountInfo,
+        .mountInfoPath = table.isEmpty() ? mountInfo : QString(),
         .devRoot = QStringLiteral("/dev"),
         .sysRoot = QStringLiteral("/sys"),
         .mediaRoot = QStringLiteral("/media"),

@@ -60,6 +60,8 @@ public:
         : m_places(std::move(places))
     { }
 
+    // The running system's; the mount table is read from the file $VARNHOLT_MOUNT_TABLE names
+    // where it is set, in place of /proc/self/mountinfo.
     static Places livePlaces();
 
     // The one every caller without a Mounts of its own reads; tests put a fixture in its place.

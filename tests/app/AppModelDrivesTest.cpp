@@ -93,7 +93,7 @@ TEST_F(AppModelDrivesTest, ProjectsOnADisconnectedDriveAreNeverSuggestedAndSaveW
 
     Project edited = app.state().projects[0];
     edited.roles = {{QUuid::createUuid(), "l", "Links", {}}};
-    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(edited)));
+    EXPECT_TRUE(awaitTask(app.projects().saveProject(edited)));
     EXPECT_EQ(app.state().projects[0].roles.size(), 1);
     EXPECT_FALSE(QDir(edited.rootPath + "/Links").exists());
     EXPECT_EQ(app.accessProblem(), std::nullopt);
@@ -103,19 +103,19 @@ TEST_F(AppModelDrivesTest, SavingRecordsTheDriveOfANewOrMovedProject)
 {
     AppModel app(stateWith({}));
     Project acme = onDrive("Acme", "Acme");
-    ASSERT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
+    ASSERT_TRUE(awaitTask(app.projects().saveProject(acme)));
     ASSERT_TRUE(app.state().projects[0].drive);
     EXPECT_EQ(app.state().projects[0].drive->path, "Acme");
 
     // A record given with an unchanged folder is kept as given.
     Project kept = app.state().projects[0];
     kept.drive->name = "Renamed by hand";
-    ASSERT_TRUE(QCoro::waitFor(app.projects().saveProject(kept)));
+    ASSERT_TRUE(awaitTask(app.projects().saveProject(kept)));
     EXPECT_EQ(app.state().projects[0].drive->name, "Renamed by hand");
 
     Project moved = app.state().projects[0];
     moved.rootPath = machine.media("Work") + "/Elsewhere";
-    ASSERT_TRUE(QCoro::waitFor(app.projects().saveProject(moved)));
+    ASSERT_TRUE(awaitTask(app.projects().saveProject(moved)));
     EXPECT_EQ(app.state().projects[0].drive->path, "Elsewhere");
     EXPECT_EQ(app.state().projects[0].drive->name, "Work");
 }

@@ -268,16 +268,16 @@ TEST_F(AppModelTest, SavingAProjectCreatesItsSubfolders)
     const QString root = environment.root() + "/Work/Acme";
     AppModel app(stateWith({}));
     Project acme {QUuid::createUuid(), "Acme", root, 0, {}, true, std::nullopt, std::nullopt};
-    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
+    EXPECT_TRUE(awaitTask(app.projects().saveProject(acme)));
     EXPECT_FALSE(QDir(root).exists()) << "a project without subfolders creates nothing";
 
     acme.roles
         = {{QUuid::createUuid(), "l", "Links", {}}, {QUuid::createUuid(), "r", "Renders/Final/4K", {}}};
-    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
+    EXPECT_TRUE(awaitTask(app.projects().saveProject(acme)));
     EXPECT_TRUE(QDir(root + "/Links").exists());
     EXPECT_TRUE(QDir(root + "/Renders/Final/4K").exists());
     EXPECT_EQ(app.state().projects.size(), 1);
-    EXPECT_TRUE(QCoro::waitFor(app.projects().saveProject(acme)));
+    EXPECT_TRUE(awaitTask(app.projects().saveProject(acme)));
     EXPECT_EQ(app.state().projects.size(), 1);
 }
 
@@ -288,7 +288,7 @@ TEST_F(AppModelTest, AFolderThatCannotBeCreatedReportsTheProblemAndChangesNothin
     Project acme {QUuid::createUuid(), "Acme", blocker, 0, {{QUuid::createUuid(), "l", "Links", {}}}, true,
         std::nullopt, std::nullopt};
     QSignalSpy problems(&app, &AppModel::accessProblemChanged);
-    EXPECT_FALSE(QCoro::waitFor(app.projects().saveProject(acme)));
+    EXPECT_FALSE(awaitTask(app.projects().saveProject(acme)));
     EXPECT_TRUE(app.state().projects.isEmpty());
     ASSERT_TRUE(app.accessProblem());
     EXPECT_TRUE(app.accessProblem()->contains("file-not-folder")) << app.accessProblem()->toStdString();

@@ -70,7 +70,7 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
         {folder("home/Downloads"), "Downloads is a folder you sort from"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects({c.dropped}, 0, true)).isEmpty())
+        EXPECT_TRUE(awaitTask(app.projects().makeProjects({c.dropped}, 0, true)).isEmpty())
             << c.dropped.toStdString();
         ASSERT_TRUE(app.projects().projectNotice());
         EXPECT_EQ(app.projects().projectNotice()->text, c.notice);
@@ -81,8 +81,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     EXPECT_EQ(app.state().projects.size(), 1);
 
     // A folder beside a project whose name starts the same is fine, and so is one inside a source.
-    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("Work")}, 0, true)).size(), 1u);
-    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
+    EXPECT_EQ(awaitTask(app.projects().makeProjects({folder("Work")}, 0, true)).size(), 1u);
+    EXPECT_EQ(awaitTask(app.projects().makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
 }
 
 // A web link dropped alone is refused like any other non-folder, so the drop says why it made
@@ -94,13 +94,13 @@ TEST_F(FolderDropTest, DroppedWebLinksAreRefusedAsNotFolders)
     EXPECT_EQ(
         droppedFolderPaths({link, QUrl::fromLocalFile(root + "/Work/")}), (QStringList {"", root + "/Work"}));
 
-    EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects(droppedFolderPaths({link}), 0, true)).isEmpty());
+    EXPECT_TRUE(awaitTask(app.projects().makeProjects(droppedFolderPaths({link}), 0, true)).isEmpty());
     ASSERT_TRUE(app.projects().projectNotice());
     EXPECT_EQ(app.projects().projectNotice()->text, "Only folders can become projects");
     EXPECT_TRUE(app.projects().projectNotice()->isProblem);
 
-    EXPECT_EQ(QCoro::waitFor(
-                  app.projects().makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
+    EXPECT_EQ(awaitTask(app.projects().makeProjects(
+                            droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
                   .size(),
         1);
     EXPECT_EQ(app.projects().projectNotice()->text, "Work is a project · 1 skipped");
@@ -112,7 +112,7 @@ TEST_F(FolderDropTest, AFolderBecomesAProjectWithItsSubfolders)
     writeFile(brand + "/readme.txt");
     AppModel app(state());
 
-    const QList<Project> made = QCoro::waitFor(app.projects().makeProjects({brand, brand}, 0, true));
+    const QList<Project> made = awaitTask(app.projects().makeProjects({brand, brand}, 0, true));
     ASSERT_EQ(made.size(), 1);
     const Project& project = app.state().projects.first();
     EXPECT_EQ(project.name, "Brand");
@@ -136,7 +136,7 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
     AppModel app(state(projects));
 
     const QList<Project> made
-        = QCoro::waitFor(app.projects().makeProjects({folder("New/One"), folder("New/Two")}, 0, false));
+        = awaitTask(app.projects().makeProjects({folder("New/One"), folder("New/Two")}, 0, false));
     ASSERT_EQ(made.size(), 2);
     EXPECT_EQ(app.state().projects[0].name, "One");
     EXPECT_EQ(app.state().projects[1].name, "Two");
@@ -145,7 +145,7 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
     EXPECT_EQ(app.projects().projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
     EXPECT_EQ(app.projects().projectNotice()->projectID, std::nullopt);
 
-    QCoro::waitFor(app.projects().makeProjects({folder("New/Three")}, 99, false));
+    awaitTask(app.projects().makeProjects({folder("New/Three")}, 99, false));
     EXPECT_EQ(app.state().projects.last().name, "Three");
     EXPECT_EQ(app.projects().projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
 }
@@ -156,10 +156,11 @@ TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
     for (int index = 1; index <= 12; ++index)
         twelve.append(QString::number(index));
     AppModel app(state());
-    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(), 12);
+    EXPECT_EQ(
+        awaitTask(app.projects().makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(), 12);
 
     const QString thirteen = folder("Thirteen", twelve + QStringList {"13"});
-    EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects({thirteen}, 0, true)).isEmpty());
+    EXPECT_TRUE(awaitTask(app.projects().makeProjects({thirteen}, 0, true)).isEmpty());
     ASSERT_TRUE(app.projects().projectDraft());
     EXPECT_TRUE(app.projects().projectDraft()->isNew);
     EXPECT_EQ(app.projects().projectDraft()->project.roles.size(), 13);
@@ -170,7 +171,7 @@ TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
 TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
 {
     AppModel app(state());
-    QCoro::waitFor(app.projects().makeProjects({folder("One"), folder("Two")}, 0, true));
+    awaitTask(app.projects().makeProjects({folder("One"), folder("Two")}, 0, true));
     ASSERT_TRUE(app.projects().lastCreation());
     app.projects().undoLastCreation();
     EXPECT_TRUE(app.state().projects.isEmpty());
@@ -178,7 +179,7 @@ TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
     EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
     EXPECT_TRUE(QDir(root + "/One").exists()) << "project folders themselves are never touched";
 
-    QCoro::waitFor(app.projects().makeProjects({folder("Solo")}, 0, true));
+    awaitTask(app.projects().makeProjects({folder("Solo")}, 0, true));
     app.projects().undoLastCreation();
     EXPECT_EQ(app.projects().projectNotice()->text, "Solo is no longer a project");
     const auto notice = app.projects().projectNotice();
@@ -189,14 +190,14 @@ TEST_F(FolderDropTest, UndoRemovesTheProjectsAndOnlyEmptyFoldersItMade)
 TEST_F(FolderDropTest, ForgettingADropClearsOnlyItsOwnBanner)
 {
     AppModel app(state());
-    QCoro::waitFor(app.projects().makeProjects({folder("One")}, 0, true));
+    awaitTask(app.projects().makeProjects({folder("One")}, 0, true));
     app.projects().forgetLastCreation();
     EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
     EXPECT_EQ(app.projects().projectNotice(), std::nullopt);
 
-    QCoro::waitFor(app.projects().makeProjects({folder("Two")}, 0, true));
-    QCoro::waitFor(
-        app.projects().makeProjects({root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
+    awaitTask(app.projects().makeProjects({folder("Two")}, 0, true));
+    awaitTask(app.projects().makeProjects(
+        {root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
     EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
     app.projects().forgetLastCreation();
     ASSERT_TRUE(app.projects().projectNotice());

@@ -86,7 +86,7 @@ TEST_F(ProjectNoticeBannerTest, ABannerNeverClearsTheNoticeThatReplacedIt)
 
 TEST_F(ProjectNoticeBannerTest, EditAndUndoAreOfferedWhileTheyStillApply)
 {
-    QCoro::waitFor(app.projects().makeProjects({folder("Work/Client")}, 0, true));
+    awaitTask(app.projects().makeProjects({folder("Work/Client")}, 0, true));
     ASSERT_TRUE(app.projects().projectNotice());
     auto [one, delay] = banner();
     EXPECT_TRUE(one->canEdit());
@@ -106,7 +106,7 @@ TEST_F(ProjectNoticeBannerTest, EditAndUndoAreOfferedWhileTheyStillApply)
     EXPECT_FALSE(one->canUndo());
 
     // Several projects offer only "Undo"; the undo's own notice offers neither.
-    QCoro::waitFor(app.projects().makeProjects({folder("Work/A"), folder("Work/B")}, 0, true));
+    awaitTask(app.projects().makeProjects({folder("Work/A"), folder("Work/B")}, 0, true));
     auto [several, severalDelay] = banner();
     EXPECT_FALSE(several->canEdit());
     EXPECT_TRUE(several->canUndo());

@@ -1,4 +1,5 @@
 #include "FeedbackRecorder.h"
+#include "HookGate.h"
 #include "MountFixture.h"
 #include "MovesLog.h"
 #include "TestSupport.h"
@@ -26,8 +27,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -437,11 +436,11 @@ TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
     model->setQueue({group, fileCard("z.txt")});
     // The failure comes after the card has landed.
     const SystemError failure = SystemError::fromErrno("move bravo.pdf", EIO);
-    QSemaphore gate;
-    setFileOperationHooks({.beforeRenaming = [failure, &gate](const QString& target) {
+    HookGate gate;
+    setFileOperationHooks({.beforeRenaming = [failure, pass = gate.waiter()](const QString& target) {
         if (!target.endsWith("/bravo.pdf"))
             return;
-        gate.acquire();
+        pass();
         failure.raise();
     }});
 
@@ -449,7 +448,7 @@ TEST_F(TriageFilingTest, OneFailedFileOfAGroupComesBackAlone)
     model->pressLetter("l");
     landAll();
     EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 3);
-    gate.release();
+    gate.open();
     finishFileWork();
     EXPECT_EQ(toastText(), failure.message());
     EXPECT_EQ(queueNames(), (QStringList {"bravo.pdf", "z.txt"}));
@@ -865,14 +864,14 @@ TEST_F(TriageFilingTest, TrashAndUndoTakeTheCountsBack)
     feedback.clear();
 
     // Held on its way back, so that a second Command-Z comes while it runs.
-    QSemaphore gate;
-    setFileOperationHooks({.beforeRenaming = [&gate](const QString&) { gate.acquire(); }});
+    HookGate gate;
+    setFileOperationHooks({.beforeRenaming = [pass = gate.waiter()](const QString&) { pass(); }});
     ASSERT_GT(model->streak(), 0);
     model->undo();
     EXPECT_TRUE(model->isUndoing());
     EXPECT_EQ(model->streak(), 0) << "an undo ends the streak";
     model->undo();
-    gate.release();
+    gate.open();
     waitForUndo();
     setFileOperationHooks({});
     EXPECT_TRUE(exists(inSource("draft.txt")));
@@ -966,9 +965,9 @@ TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
     arrive({{"notes.txt", "n"}, {"brief.pdf", "b"}});
     start();
     const SystemError failure = SystemError::fromErrno("move brief.pdf", EIO);
-    QSemaphore gate;
-    setFileOperationHooks({.beforeRenaming = [failure, &gate](const QString&) {
-        gate.acquire();
+    HookGate gate;
+    setFileOperationHooks({.beforeRenaming = [failure, pass = gate.waiter()](const QString&) {
+        pass();
         failure.raise();
     }});
 
@@ -978,7 +977,7 @@ TEST_F(TriageFilingTest, AFailedMoveShowsItsMessageAndRequeuesTheFile)
     landAll(); // the card lands before its move fails
     EXPECT_EQ(tallyAt(FlightAnchor::slot(acme.id)), 1);
     feedback.clear();
-    gate.release();
+    gate.open();
     finishFileWork();
 
     EXPECT_EQ(toastText(), failure.message());
@@ -1254,10 +1253,8 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
 {
     arrive({{"brief.pdf", "b"}});
     start();
-    QSemaphore gate;
-    setFileOperationHooks({.beforeRenaming = [&gate](const QString&) { gate.acquire(); }});
-    // A failed check must not leave the move waiting for good.
-    const auto opened = qScopeGuard([&gate] { gate.release(); });
+    HookGate gate;
+    setFileOperationHooks({.beforeRenaming = [pass = gate.waiter()](const QString&) { pass(); }});
     QSignalSpy counts(&RunningFileTasks::shared(), &RunningFileTasks::countChanged);
 
     model->pressDigit(1);
@@ -1268,7 +1265,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
     // The move still records its undo step in the model, so the model goes only once it ends.
     EXPECT_FALSE(model.isNull());
 
-    gate.release();
+    gate.open();
     finishFileWork();
     landAll(); // what its view would do as it goes
     EXPECT_TRUE(waitUntil([&] {

@@ -660,7 +660,7 @@ TEST_F(TriageModelTest, ANewHistoryEntryEndsTheUndoOfAFolderDrop)
     const auto dropFolder = [&](const QString& name) {
         const QString folder = environment.root() + "/Dropped/" + name;
         QDir().mkpath(folder);
-        QCoro::waitFor(app.projects().makeProjects({folder}, 0, true));
+        awaitTask(app.projects().makeProjects({folder}, 0, true));
         ASSERT_TRUE(app.projects().lastCreation());
     };
     load({card({"p.pdf", 0}), card({"q.pdf", 0})});

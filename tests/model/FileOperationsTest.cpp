@@ -929,14 +929,13 @@ TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsP
         QString point;
         ~Unmount() { QProcess::execute("umount", {"-l", point}); }
     } unmount {stick};
-    Mounts::Places places = Mounts::livePlaces();
+    Mounts::Places places = ownLivePlaces();
     places.mediaRoot = disk("media");
     places.userName = "alice";
-    places.fstabPath.clear();
     Mounts::setCurrent(std::make_shared<const Mounts>(places));
     const struct Restore
     {
-        ~Restore() { Mounts::setCurrent(nullptr); }
+        ~Restore() { useOwnMounts(); }
     } restore;
 
     // Undo of a move from the drive after it was unmounted: nothing lands in its empty folder.

@@ -1,4 +1,5 @@
 #include "model/StateWriter.h"
+#include "HookGate.h"
 #include "TestSupport.h"
 
 #include <QSemaphore>
@@ -22,22 +23,23 @@ AppState stateNumbered(qint64 number)
 // written next, so the file never goes back to an older state.
 TEST(StateWriter, WritesInOrderAndSkipsStatesOvertakenWhileWaiting)
 {
-    QSemaphore firstHeld;
+    HookGate firstHeld;
+    const auto holdFirst = firstHeld.waiter();
     QSemaphore started;
     QList<qint64> written; // only the writer's thread appends, read once it is done
     StateWriter writer([&](const AppState& state) {
         if (written.isEmpty()) {
             started.release();
-            firstHeld.acquire();
+            holdFirst();
         }
         written.append(*state.batchesHandled);
     });
 
     writer.save(stateNumbered(1));
-    started.acquire();
+    ASSERT_TRUE(started.tryAcquire(1, waitBudget(eventWait))) << "the first state was never written";
     for (qint64 number = 2; number <= 5; ++number)
         writer.save(stateNumbered(number));
-    firstHeld.release();
+    firstHeld.open();
     writer.waitUntilWritten();
     EXPECT_EQ(written, (QList<qint64> {1, 5}));
     EXPECT_EQ(writer.requested(), 5);

@@ -222,7 +222,7 @@ TEST_P(LoopMountTest, FollowsADriveThroughUnmountAndRemount)
         !problem.isEmpty())
         GTEST_SKIP() << "couldn't make a " << image.fileSystem << " image: " << qPrintable(problem);
 
-    Mounts::Places places = Mounts::livePlaces();
+    Mounts::Places places = ownLivePlaces();
     places.mediaRoot = root + "/media";
     places.userName = "alice";
     VolumeMonitor monitor(std::make_shared<const Mounts>(places));

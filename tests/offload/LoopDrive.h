@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveImage.h"
+#include "OwnMounts.h"
 #include "TestSupport.h"
 #include "platform/Mounts.h"
 
@@ -13,7 +14,8 @@
 #include <unistd.h>
 
 // A real drive: an ext4 image loop-mounted where the desktop mounts a user's drives, on a machine
-// whose mount table is the live one. Needs root; `reason()` says why there is none otherwise.
+// whose mount table is the live one without its own drives (OwnMounts.h). Needs root; `reason()` says why
+// there is none otherwise.
 class LoopDrive
 {
 public:
@@ -46,14 +48,14 @@ public:
     {
         if (m_mounted)
             run("umount", {"-l", m_mountPoint});
-        Mounts::setCurrent(nullptr);
+        useOwnMounts();
     }
 
-    // The live mount table, with the drives the user plugs in mounted below `root`: what a child
-    // process given mediaRoot() calls to see the drive as its parent does.
+    // The live mount table without foreign drives, with the drives the user plugs in mounted below
+    // `root`: what a child process given mediaRoot() calls to see the drive as its parent does.
     static void useMediaRoot(const QString& root)
     {
-        Mounts::Places places = Mounts::livePlaces();
+        Mounts::Places places = ownLivePlaces();
         places.mediaRoot = root;
         places.userName = "alice";
         places.fstabPath.clear();

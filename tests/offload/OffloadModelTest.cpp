@@ -345,7 +345,7 @@ TEST_F(OffloadModelTest, FoldersThatMustNeverBeOffloadedAreRefused)
         if (c.folder == acme.rootPath)
             candidate.id = acme.id;
         QDir().mkpath(c.folder);
-        EXPECT_EQ(QCoro::waitFor(app->drives().offloadRefusal(candidate)), c.refusal) << c.name;
+        EXPECT_EQ(awaitTask(app->drives().offloadRefusal(candidate)), c.refusal) << c.name;
     }
 }
 

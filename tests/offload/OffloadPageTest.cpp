@@ -1,4 +1,5 @@
 #include "offload/OffloadPage.h"
+#include "HookGate.h"
 #include "LoopDrive.h"
 #include "QmlWarnings.h"
 #include "QuickItems.h"
@@ -16,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -343,8 +343,8 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     };
 
     // Held after copying, so the run is on screen.
-    QSemaphore held;
-    setOffloadEngineHooks({.afterCopying = [&] { held.acquire(); }});
+    HookGate held;
+    setOffloadEngineHooks({.afterCopying = [pass = held.waiter()] { pass(); }});
     page->startOffload();
     ASSERT_TRUE(waitUntil([&] { return OffloadModel::of(*app).isRunning(); }));
     QTest::qWait(500);
@@ -352,7 +352,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     // While it runs, only the chosen drive, the rows and Stop take the keyboard.
     ASSERT_TRUE(toDriveCard());
     EXPECT_EQ(onceRound(), (QStringList {"Acme", "Beta", "Gone", "Stop"}));
-    held.release();
+    held.open();
     ASSERT_TRUE(waitUntil([&] { return !OffloadModel::of(*app).isRunning(); }));
     setOffloadEngineHooks({});
     show("done");

@@ -1,4 +1,5 @@
 #include "FeedbackRecorder.h"
+#include "HookGate.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "engine/RunningFileTasks.h"
@@ -7,7 +8,6 @@
 #include "onboarding/OnboardingModel.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,8 +37,8 @@ TEST(WelcomeTour, KeepsASwitchedOffFoldersModelUntilItsFilesHaveMoved)
     ASSERT_TRUE(waitUntil([&] { return model->isStarted() && !model->isScanning() && !model->isLoading(); }));
     ASSERT_EQ(model->queue().size(), 1);
 
-    QSemaphore gate;
-    setFileOperationHooks({.beforeRenaming = [&gate](const QString&) { gate.acquire(); }});
+    HookGate gate;
+    setFileOperationHooks({.beforeRenaming = [pass = gate.waiter()](const QString&) { pass(); }});
     model->pressDigit(1);
     ASSERT_TRUE(model->isBusy());
 
@@ -51,7 +51,7 @@ TEST(WelcomeTour, KeepsASwitchedOffFoldersModelUntilItsFilesHaveMoved)
     QTest::qWait(100);
     ASSERT_TRUE(model) << "the model stays while its file moves";
 
-    gate.release();
+    gate.open();
     ASSERT_TRUE(waitUntil([] { return RunningFileTasks::shared().count() == 0; }));
     setFileOperationHooks({});
     EXPECT_TRUE(QFileInfo::exists(acme + "/report.pdf"));

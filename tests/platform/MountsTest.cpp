@@ -1,7 +1,11 @@
 #include "platform/Mounts.h"
+#include "MediaDrive.h"
 #include "MountFixture.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 TEST(Mounts, ParsesMountInfoLines)
 {
@@ -204,4 +208,61 @@ TEST(Mounts, FindsTheFolderOfADriveThatIsNotMountedOnTheWayToAPath)
         EXPECT_EQ(folder ? std::optional(folder->path) : std::nullopt, c.folder) << qPrintable(c.path);
     }
     EXPECT_EQ(mounts->missingDrive(fixture.media("Gone") + "/x")->name, "Gone");
+}
+
+// A program a test starts reads the mount table the test hands it, in place of the kernel's, and
+// has no mount events to watch there; without one it reads and watches the kernel's.
+TEST(Mounts, ReadsTheMountTableItIsHanded)
+{
+    const QTemporaryDir folder;
+    const QString table = writeFile(folder.path() + "/mountinfo",
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n40 27 8:17 / /media/alice/Stick rw - ext4 /dev/sdb1 rw\n");
+    const QByteArray handed = qgetenv("VARNHOLT_MOUNT_TABLE");
+    qputenv("VARNHOLT_MOUNT_TABLE", QFile::encodeName(table));
+    const Mounts given(Mounts::livePlaces());
+    qunsetenv("VARNHOLT_MOUNT_TABLE");
+    const Mounts kernel(Mounts::livePlaces());
+    qputenv("VARNHOLT_MOUNT_TABLE", handed);
+
+    QStringList points;
+    for (const Mount& mount : given.read())
+        points.append(mount.mountPoint);
+    EXPECT_EQ(points, (QStringList {"/", "/media/alice/Stick"}));
+    EXPECT_TRUE(given.places().mountInfoPath.isEmpty());
+    EXPECT_EQ(kernel.places().mountInfoPath, "/proc/self/mountinfo");
+    EXPECT_FALSE(kernel.read().isEmpty());
+}
+
+// A drive mounted on the machine (a USB stick on a developer's desk; here an image below /mnt, in
+// the mount namespace of the drive the test makes) is in no mount table a test reads or hands the
+// programs it starts; the test's own drive is in both.
+TEST(Mounts, TestsSeeOnlyTheDrivesTheyMake)
+{
+    const MediaDrive own("Backup", 16);
+    if (!own.isReady())
+        GTEST_SKIP() << own.reason();
+    const DriveImage image("Stick", 16);
+    ASSERT_TRUE(image.failure().isEmpty()) << image.failure().constData();
+    ASSERT_EQ(::mount("mnt", "/mnt", "tmpfs", 0, "mode=0755"), 0);
+    const auto unmount = qScopeGuard([] {
+        ::umount2("/mnt/Stick", MNT_DETACH);
+        ::umount2("/mnt", MNT_DETACH);
+    });
+    ASSERT_TRUE(QDir().mkpath("/mnt/Stick"));
+    ASSERT_TRUE(DriveImage::run("mount", {"-o", "loop", image.path(), "/mnt/Stick"}));
+    ASSERT_TRUE(writeOwnMountTable());
+
+    const auto mountPoints = [](const QList<Mount>& table) {
+        QStringList points;
+        for (const Mount& mount : table)
+            points.append(mount.mountPoint);
+        return points;
+    };
+    const QStringList read = mountPoints(Mounts::current()->read());
+    const QStringList handed
+        = mountPoints(parseMountInfo(readFile(qEnvironmentVariable("VARNHOLT_MOUNT_TABLE"))));
+    for (const QStringList& table : {read, handed}) {
+        EXPECT_TRUE(table.contains(own.mountPoint())) << table.join(' ').toStdString();
+        EXPECT_FALSE(table.contains("/mnt/Stick")) << table.join(' ').toStdString();
+    }
 }

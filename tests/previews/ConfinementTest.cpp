@@ -1,9 +1,11 @@
 #include "previews/Confinement.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMap>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -96,15 +99,25 @@ Confined runConfined(bool namespacesRefused, void (*prepare)(), void (*attempts)
         std::_Exit(0);
     }
     ::close(ends[1]);
+    // The child's end closes when it ends; one that hangs is killed once the budget is spent.
+    const QDeadlineTimer deadline(waitBudget(eventWait));
     QByteArray text;
     char buffer[4096];
-    for (ssize_t length; (length = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+    bool ended = false;
+    while (!ended && !deadline.hasExpired()) {
+        pollfd reading {ends[0], POLLIN, 0};
+        if (::poll(&reading, 1, int(std::min<qint64>(deadline.remainingTime(), 1000))) <= 0)
+            continue;
+        const ssize_t length = ::read(ends[0], buffer, sizeof buffer);
         if (length > 0)
             text.append(buffer, length);
-        else if (errno != EINTR)
-            break;
+        else if (length == 0 || errno != EINTR)
+            ended = true;
     }
     ::close(ends[0]);
+    EXPECT_TRUE(ended) << "the child was still running after " << waitBudget(eventWait) / 1000 << " s";
+    if (!ended)
+        ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;

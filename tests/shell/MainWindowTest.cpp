@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
 {
     ASSERT_TRUE(show(onboarded({source("Downloads")})));
     QDir().mkpath(environment.root() + "/Work/Client Proofs");
-    QCoro::waitFor(app->projects().makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true));
+    awaitTask(app->projects().makeProjects({environment.root() + "/Work/Client Proofs"}, 0, true));
     ASSERT_TRUE(waitUntil([&] { return banners().size() == 1; }));
     QQuickItem* banner = banners().first();
     const auto area = [&] { return banner->mapRectToScene(banner->boundingRect()); };
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, ANoticeShowsAboveTheBottomAndANewOneReplacesIt)
     EXPECT_GT(area().left(), 240);
     save("main-window-notice");
 
-    QCoro::waitFor(app->projects().makeProjects({environment.root() + "/Work/missing"}, 0, true));
+    awaitTask(app->projects().makeProjects({environment.root() + "/Work/missing"}, 0, true));
     // The old banner leaves while the new one comes; then one is left.
     ASSERT_TRUE(waitUntil([&] { return banners().size() == 1 && banners().first() != banner; }));
     save("main-window-problem-notice");

@@ -88,11 +88,11 @@ TEST_F(RootStateTest, TheBannerFollowsItsNotice)
     RootState root(&app);
 
     EXPECT_EQ(root.noticeKey(), "");
-    QCoro::waitFor(app.projects().makeProjects({environment.root() + "/not-there"}, 0, true));
+    awaitTask(app.projects().makeProjects({environment.root() + "/not-there"}, 0, true));
     ASSERT_TRUE(app.projects().projectNotice());
     const QString notice = root.noticeKey();
     EXPECT_FALSE(notice.isEmpty());
-    QCoro::waitFor(app.projects().makeProjects({environment.root() + "/also-not-there"}, 0, true));
+    awaitTask(app.projects().makeProjects({environment.root() + "/also-not-there"}, 0, true));
     EXPECT_NE(root.noticeKey(), notice);
     app.projects().setProjectNotice(std::nullopt);
     EXPECT_EQ(root.noticeKey(), "");

@@ -128,7 +128,7 @@ TEST_F(ViewTest, TheDropSlotsDashesAreFiveOnFourOff)
 TEST_F(ViewTest, TheNoticeBannerShowsTheButtonsThatApply)
 {
     QDir().mkpath(environment.root() + "/Work/Client");
-    QCoro::waitFor(app.projects().makeProjects({environment.root() + "/Work/Client"}, 0, true));
+    awaitTask(app.projects().makeProjects({environment.root() + "/Work/Client"}, 0, true));
     auto* view = qobject_cast<QQuickItem*>(show("ProjectNoticeView { id: view; anchors.centerIn: parent }"));
     ASSERT_NE(view, nullptr);
     QObject* banner = view->property("banner").value<QObject*>();

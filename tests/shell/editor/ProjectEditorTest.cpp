@@ -230,7 +230,7 @@ TEST_F(ProjectEditorTest, CreatesANewProjectWithItsSubfolders)
     editor.toggleRoleKind(1, static_cast<int>(FileKind::video));
     EXPECT_EQ(keys(editor.project().roles), (QStringList {"a", "b"}));
 
-    EXPECT_TRUE(QCoro::waitFor(editor.save()));
+    EXPECT_TRUE(awaitTask(editor.save()));
     EXPECT_FALSE(editor.hasDraft());
     EXPECT_EQ(app.projects().projectDraft(), std::nullopt);
     ASSERT_EQ(app.state().projects.size(), 1);
@@ -252,7 +252,7 @@ TEST_F(ProjectEditorTest, AFailedSaveKeepsTheTidyingAndShowsItsProblemUntilTheNe
 
     editor.setName("   ");
     QSignalSpy names(&editor, &ProjectEditor::nameChanged);
-    EXPECT_FALSE(QCoro::waitFor(editor.save()));
+    EXPECT_FALSE(awaitTask(editor.save()));
     EXPECT_EQ(editor.name(), "") << "the trimmed name is written back";
     EXPECT_EQ(names.count(), 1);
     EXPECT_EQ(editor.problem(), "Give the project a name.") << "the write-back must not hide the problem";
@@ -261,7 +261,7 @@ TEST_F(ProjectEditorTest, AFailedSaveKeepsTheTidyingAndShowsItsProblemUntilTheNe
 
     editor.setName("Acme");
     EXPECT_EQ(editor.problem(), "") << "an edit clears the problem";
-    EXPECT_FALSE(QCoro::waitFor(editor.save()));
+    EXPECT_FALSE(awaitTask(editor.save()));
     EXPECT_EQ(editor.problem(), "Choose the project's folder.");
     editor.setPinned(true);
     EXPECT_EQ(editor.problem(), "Choose the project's folder.") << "no change, no clearing";
@@ -274,7 +274,7 @@ TEST_F(ProjectEditorTest, AFailedSaveKeepsTheTidyingAndShowsItsProblemUntilTheNe
     editor.setRoleFolder(0, "Links");
     editor.setRoleKey(0, "7");
     EXPECT_EQ(editor.project().roles[0].key, "");
-    EXPECT_FALSE(QCoro::waitFor(editor.save()));
+    EXPECT_FALSE(awaitTask(editor.save()));
     EXPECT_EQ(editor.problem(), "Each subfolder key must be one letter.");
     editor.setRoleKey(0, "%");
     EXPECT_EQ(editor.problem(), "Each subfolder key must be one letter.");
@@ -295,7 +295,7 @@ TEST_F(ProjectEditorTest, AFolderThatCannotBeCreatedShowsInTheSheetNotTheWindow)
     editor.addSubfolder();
     editor.setRoleFolder(0, "Links");
 
-    EXPECT_FALSE(QCoro::waitFor(editor.save()));
+    EXPECT_FALSE(awaitTask(editor.save()));
     EXPECT_TRUE(editor.problem().contains("file-not-folder")) << editor.problem().toStdString();
     EXPECT_EQ(app.accessProblem(), std::nullopt);
     EXPECT_TRUE(app.state().projects.isEmpty());
@@ -315,13 +315,13 @@ TEST_F(ProjectEditorTest, SubfoldersFromExistingFoldersAndTemplates)
 
     editor.addSubfolder();
     editor.setRoleFolder(0, "Mine");
-    QCoro::waitFor(editor.useExistingSubfolders());
+    awaitTask(editor.useExistingSubfolders());
     EXPECT_EQ(editor.problem(), "That folder has no subfolders yet.");
     EXPECT_EQ(folders(editor.project().roles), QStringList {"Mine"});
 
     folder("Work/Acme/Renders");
     folder("Work/Acme/Links");
-    QCoro::waitFor(editor.useExistingSubfolders());
+    awaitTask(editor.useExistingSubfolders());
     EXPECT_EQ(editor.problem(), "");
     EXPECT_EQ(folders(editor.project().roles), (QStringList {"Links", "Renders"}));
     EXPECT_EQ(keys(editor.project().roles), (QStringList {"l", "r"}));
@@ -384,7 +384,7 @@ TEST_F(ProjectEditorTest, EditsAStoredProjectAndWarnsAboutFilesLeftBehind)
     EXPECT_TRUE(editor.isOffloaded());
     editor.markBackOnComputer();
     editor.setName("Acme 2");
-    EXPECT_TRUE(QCoro::waitFor(editor.save()));
+    EXPECT_TRUE(awaitTask(editor.save()));
     EXPECT_EQ(app.state().projects[0].name, "Acme 2");
     EXPECT_FALSE(app.state().projects[0].offloaded);
 }

@@ -137,7 +137,7 @@ TEST_F(MenuCommandsTest, UndoTakesBackAFolderDropBeforeTheSource)
 {
     AppModel app(state());
     MenuCommands commands(&app);
-    QCoro::waitFor(app.projects().makeProjects({folder("Work/Client")}, 0, true));
+    awaitTask(app.projects().makeProjects({folder("Work/Client")}, 0, true));
     ASSERT_TRUE(app.projects().lastCreation());
     ASSERT_EQ(app.state().projects.size(), 1);
 
