@@ -68,6 +68,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
         {"/", "/ holds other projects"}, // the project rules come first
         {folder("home"), "home is a folder you sort from"}, // the home folder and a folder holding a source
         {folder("home/Downloads"), "Downloads is a folder you sort from"},
+        {folder("home/Downloads/Acme"), "Acme is inside Downloads"},
+        {folder("varnholt-home/Inside"), "Inside holds Varnholt’s own files"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects({c.dropped}, 0, true)).isEmpty())
@@ -80,9 +82,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     }
     EXPECT_EQ(app.state().projects.size(), 1);
 
-    // A folder beside a project whose name starts the same is fine, and so is one inside a source.
+    // A folder beside a project whose name starts the same is fine.
     EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("Work")}, 0, true)).size(), 1u);
-    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
 }
 
 // A web link dropped alone is refused like any other non-folder, so the drop says why it made
@@ -99,8 +100,8 @@ TEST_F(FolderDropTest, DroppedWebLinksAreRefusedAsNotFolders)
     EXPECT_EQ(app.projects().projectNotice()->text, "Only folders can become projects");
     EXPECT_TRUE(app.projects().projectNotice()->isProblem);
 
-    EXPECT_EQ(QCoro::waitFor(
-                  app.projects().makeProjects(droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
+    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects(
+                                 droppedFolderPaths({link, QUrl::fromLocalFile(folder("Work"))}), 0, true))
                   .size(),
         1);
     EXPECT_EQ(app.projects().projectNotice()->text, "Work is a project · 1 skipped");
@@ -142,12 +143,14 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
     EXPECT_EQ(app.state().projects[1].name, "Two");
     EXPECT_TRUE(app.state().projects[0].isPinned);
     EXPECT_FALSE(app.state().projects[1].isPinned);
-    EXPECT_EQ(app.projects().projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(
+        app.projects().projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
     EXPECT_EQ(app.projects().projectNotice()->projectID, std::nullopt);
 
     QCoro::waitFor(app.projects().makeProjects({folder("New/Three")}, 99, false));
     EXPECT_EQ(app.state().projects.last().name, "Three");
-    EXPECT_EQ(app.projects().projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(
+        app.projects().projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
 }
 
 TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
@@ -156,7 +159,9 @@ TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)
     for (int index = 1; index <= 12; ++index)
         twelve.append(QString::number(index));
     AppModel app(state());
-    EXPECT_EQ(QCoro::waitFor(app.projects().makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(), 12);
+    EXPECT_EQ(
+        QCoro::waitFor(app.projects().makeProjects({folder("Twelve", twelve)}, 0, true)).first().roles.size(),
+        12);
 
     const QString thirteen = folder("Thirteen", twelve + QStringList {"13"});
     EXPECT_TRUE(QCoro::waitFor(app.projects().makeProjects({thirteen}, 0, true)).isEmpty());
@@ -195,8 +200,8 @@ TEST_F(FolderDropTest, ForgettingADropClearsOnlyItsOwnBanner)
     EXPECT_EQ(app.projects().projectNotice(), std::nullopt);
 
     QCoro::waitFor(app.projects().makeProjects({folder("Two")}, 0, true));
-    QCoro::waitFor(
-        app.projects().makeProjects({root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
+    QCoro::waitFor(app.projects().makeProjects(
+        {root + "/nothing-here"}, 0, true)); // a refusal: the drop is no longer undoable
     EXPECT_EQ(app.projects().lastCreation(), std::nullopt);
     app.projects().forgetLastCreation();
     ASSERT_TRUE(app.projects().projectNotice());

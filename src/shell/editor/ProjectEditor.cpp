@@ -202,7 +202,8 @@ QList<KindChoice> ProjectEditor::kinds()
 {
     QList<KindChoice> kinds;
     for (FileKind kind : fileKind::all())
-        kinds.append({static_cast<int>(kind), fileKind::displayName(kind), fileKind::symbol(kind), design::kindTint(kind)});
+        kinds.append({static_cast<int>(kind), fileKind::displayName(kind), fileKind::symbol(kind),
+            design::kindTint(kind)});
     return kinds;
 }
 
@@ -312,6 +313,19 @@ QCoro::Task<bool> ProjectEditor::save()
     const QPointer self(this);
     const QPointer<AppModel> app(m_app);
     m_isSaving = true;
+    // The folders are resolved off the main thread.
+    const auto check
+        = [project = m_project, sources = m_app->state().sources, places = FolderPlaces::current()] {
+              return Projects::folderRefusal(project, sources, places);
+          };
+    const std::optional<QString> refusal = co_await inBackground(check);
+    if (!self || !app)
+        co_return false;
+    if (refusal) {
+        m_isSaving = false;
+        setProblem(*refusal);
+        co_return false;
+    }
     const bool saved = co_await app->projects().saveProject(m_project);
     if (!self)
         co_return saved;
