@@ -30,6 +30,18 @@ QString compared(const QString& path, const ResolveFolder& resolve)
     return resolve ? resolve(clean) : clean;
 }
 
+// What no folder may be: relative, unclean or the whole disk. `folder` receives it as compared.
+std::optional<FolderBreach> anyFolderBreach(
+    const QString& path, const ResolveFolder& resolve, QString& folder)
+{
+    if (const auto breach = formBreach(path))
+        return breach;
+    folder = compared(path, resolve);
+    if (folder == QLatin1StringView("/"))
+        return FolderBreach {FolderBreach::Kind::root};
+    return std::nullopt;
+}
+
 bool holds(const QString& outer, const QString& inner)
 {
     return inner != outer && isPathWithin(inner, outer);
@@ -46,11 +58,9 @@ std::optional<FolderBreach> projectFolderBreach(const QString& path, const QStri
     const FolderPlaces& places, const ResolveFolder& resolve)
 {
     using Kind = FolderBreach::Kind;
-    if (const auto breach = formBreach(path))
+    QString folder;
+    if (const auto breach = anyFolderBreach(path, resolve, folder))
         return breach;
-    const QString folder = compared(path, resolve);
-    if (folder == QLatin1StringView("/"))
-        return FolderBreach {Kind::root};
     if (!places.userHome.isEmpty() && folder == compared(places.userHome, resolve))
         return FolderBreach {Kind::userHome};
     for (qsizetype index = 0; index < sortedFolders.size(); ++index) {
@@ -75,14 +85,11 @@ std::optional<FolderBreach> projectFolderBreach(const QString& path, const QStri
 std::optional<FolderBreach> sourceFolderBreach(
     const QString& path, const FolderPlaces& places, const ResolveFolder& resolve)
 {
-    using Kind = FolderBreach::Kind;
-    if (const auto breach = formBreach(path))
+    QString folder;
+    if (const auto breach = anyFolderBreach(path, resolve, folder))
         return breach;
-    const QString folder = compared(path, resolve);
-    if (folder == QLatin1StringView("/"))
-        return FolderBreach {Kind::root};
     if (!places.ownHome.isEmpty() && isPathWithin(folder, compared(places.ownHome, resolve)))
-        return FolderBreach {Kind::ownFiles};
+        return FolderBreach {FolderBreach::Kind::ownFiles};
     return std::nullopt;
 }
 

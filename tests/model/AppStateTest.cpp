@@ -51,16 +51,21 @@ bool decodes(const QJsonObject& object)
     return !leftOut.any();
 }
 
-// Changes one value inside the sample's first project.
-QJsonObject withProject(const std::function<void(QJsonObject&)>& change)
+// Changes one value inside the sample's first record of a list.
+QJsonObject withFirst(const char* list, const std::function<void(QJsonObject&)>& change)
 {
     QJsonObject object = sampleJson();
-    QJsonArray projects = object["projects"].toArray();
-    QJsonObject project = projects[0].toObject();
-    change(project);
-    projects[0] = project;
-    object["projects"] = projects;
+    QJsonArray records = object[list].toArray();
+    QJsonObject record = records[0].toObject();
+    change(record);
+    records[0] = record;
+    object[list] = records;
     return object;
+}
+
+QJsonObject withProject(const std::function<void(QJsonObject&)>& change)
+{
+    return withFirst("projects", change);
 }
 
 } // namespace
@@ -466,16 +471,9 @@ namespace {
 // The places of the sample's home: the sample sorts /home/me/Downloads.
 const FolderPlaces samplePlaces {"/home/me", "/home/me/.local/share/Varnholt"};
 
-// The sample with its first project's or source's records changed.
 QJsonObject withSource(const std::function<void(QJsonObject&)>& change)
 {
-    QJsonObject object = sampleJson();
-    QJsonArray sources = object["sources"].toArray();
-    QJsonObject source = sources[0].toObject();
-    change(source);
-    sources[0] = source;
-    object["sources"] = sources;
-    return object;
+    return withFirst("sources", change);
 }
 
 QJsonObject withRole(int index, const char* key, const QJsonValue& value)
