@@ -4,6 +4,7 @@
 #include "model/InterruptedSave.h"
 #include "model/JsonWriter.h"
 #include "model/StoredForm.h"
+#include "model/SubfolderKeys.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -102,12 +103,6 @@ QList<Source> acceptedSources(const QList<Source>& sources, const FolderPlaces& 
     return accepted;
 }
 
-bool isOneLetter(const QString& key)
-{
-    const QList<uint> codePoints = key.toUcs4();
-    return codePoints.size() == 1 && QChar::isLetter(char32_t(codePoints.first()));
-}
-
 // A project's subfolders that keep to the rules, read beside the stored records (`stored`, in the
 // same order) whose folders decoding has already tidied. A key is reached lower-cased, so it is
 // kept so.
@@ -119,7 +114,8 @@ QList<Role> acceptedRoles(const QList<Role>& roles, const QJsonArray& stored, in
         Role role = roles[index];
         role.key = role.key.toLower();
         const QString written = stored.at(index).toObject().value(QLatin1StringView("folder")).toString();
-        const bool keyFits = role.key.isEmpty() || (isOneLetter(role.key) && !keys.contains(role.key));
+        const bool keyFits
+            = role.key.isEmpty() || (subfolderKeys::isOneLetter(role.key) && !keys.contains(role.key));
         if (!keyFits || !staysInsideProject(written) || role.folder.size() > AppState::longestPath) {
             ++leftOut;
             continue;

@@ -30,12 +30,6 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-bool isOneLetter(const QString& key)
-{
-    const QList<uint> codePoints = key.toUcs4();
-    return codePoints.size() == 1 && QChar::isLetter(char32_t(codePoints.first()));
-}
-
 template<typename T> bool hasDuplicates(const QList<T>& values)
 {
     return QSet<T>(values.cbegin(), values.cend()).size() != values.size();
@@ -411,7 +405,7 @@ std::optional<QString> ProjectEditor::validationProblem(
         lowered.append(folder.toLower());
     if (hasDuplicates(lowered))
         return QStringLiteral("Two subfolders have the same name.");
-    if (!std::all_of(keys.cbegin(), keys.cend(), isOneLetter))
+    if (!std::all_of(keys.cbegin(), keys.cend(), subfolderKeys::isOneLetter))
         return QStringLiteral("Each subfolder key must be one letter.");
     if (hasDuplicates(keys))
         return QStringLiteral("Two subfolders share a key.");
