@@ -5,6 +5,7 @@
 #include "app/Projects.h"
 
 #include "model/FileOperations.h"
+#include "model/FolderRules.h"
 #include "model/StoredForm.h"
 #include "model/SubfolderKeys.h"
 #include "motion/Feedback.h"
@@ -75,13 +76,27 @@ QCoro::Task<Projects::FolderDropResult> Projects::projectFromFolder(
         if (holds(path, other))
             co_return refused(name + QStringLiteral(" holds other projects"));
     }
-    const QString sortedFrom = name + QStringLiteral(" is a folder you sort from");
-    if (path == QLatin1StringView("/") || path == resolvedOf(QDir::homePath()))
-        co_return refused(sortedFrom);
-    for (const Source& source : std::as_const(m_app.m_state.sources)) {
-        const QString sourcePath = resolvedOf(source.path);
-        if (sourcePath == path || holds(path, sourcePath))
-            co_return refused(sortedFrom);
+    QStringList sorted;
+    for (const Source& source : std::as_const(m_app.m_state.sources))
+        sorted.append(source.path);
+    const auto resolve = [&](const QString& clean) { return clean == folder ? path : resolvedOf(clean); };
+    if (const auto breach = projectFolderBreach(folder, sorted, FolderPlaces::current(), resolve)) {
+        using Kind = FolderBreach::Kind;
+        switch (breach->kind) {
+        case Kind::notAbsolute:
+        case Kind::notClean:
+            co_return refused(QStringLiteral("Only folders can become projects"));
+        case Kind::insideSorted:
+            co_return refused(
+                name + QStringLiteral(" is inside ") + m_app.m_state.sources[breach->sorted].name);
+        case Kind::ownFiles:
+            co_return refused(name + QStringLiteral(" holds Varnholt’s own files"));
+        case Kind::root:
+        case Kind::userHome:
+        case Kind::sorted:
+        case Kind::holdsSorted:
+            co_return refused(name + QStringLiteral(" is a folder you sort from"));
+        }
     }
 
     const std::optional<QList<Role>>& roles = dropped.roles;
@@ -114,19 +129,27 @@ QCoro::Task<Projects::FolderDropResult> Projects::projectFromFolder(
 std::optional<QString> Drives::offloadRefusalOn(const Project& project, const QList<Source>& sources,
     const QList<Project>& projects, const QString& home, const QString& ownFolder)
 {
-    const QString path = resolvedFolder(project.rootPath);
-    const QString ownFiles = resolvedFolder(ownFolder);
-    if (path == QLatin1StringView("/") || path == resolvedFolder(home))
-        return project.name + QStringLiteral(" is a folder you sort from");
-    if (path == ownFiles || holds(path, ownFiles))
-        return project.name + QStringLiteral(" holds Varnholt’s own files");
-    for (const Source& source : sources) {
-        const QString sourcePath = resolvedFolder(source.path);
-        if (sourcePath == path || holds(path, sourcePath))
+    QStringList sorted;
+    for (const Source& source : sources)
+        sorted.append(source.path);
+    const FolderPlaces places {cleanPath(home), cleanPath(QDir(ownFolder).absolutePath())};
+    if (const auto breach = projectFolderBreach(project.rootPath, sorted, places, &resolvedFolder)) {
+        using Kind = FolderBreach::Kind;
+        switch (breach->kind) {
+        case Kind::insideSorted:
+            return project.name + QStringLiteral(" is inside ") + sources[breach->sorted].name;
+        case Kind::ownFiles:
+            return project.name + QStringLiteral(" holds Varnholt’s own files");
+        case Kind::notAbsolute:
+        case Kind::notClean:
+        case Kind::root:
+        case Kind::userHome:
+        case Kind::sorted:
+        case Kind::holdsSorted:
             return project.name + QStringLiteral(" is a folder you sort from");
-        if (holds(sourcePath, path))
-            return project.name + QStringLiteral(" is inside ") + source.name;
+        }
     }
+    const QString path = resolvedFolder(project.rootPath);
     for (const Project& other : projects) {
         if (other.id != project.id && !other.offloaded && holds(path, resolvedFolder(other.rootPath)))
             return project.name + QStringLiteral(" holds other projects");
@@ -149,7 +172,8 @@ QCoro::Task<QList<Project>> Projects::makeProjects(QStringList folders, int inse
     const QPointer self(this);
     // Everything the checks read from the disk, in one pass off the main thread: the dropped
     // folders, and the folders of the projects and sources they are compared with.
-    QStringList compared {QDir::homePath()};
+    const FolderPlaces places = FolderPlaces::current();
+    QStringList compared {places.userHome, places.ownHome};
     for (const Project& project : std::as_const(m_app.m_state.projects))
         compared.append(project.rootPath);
     for (const Source& source : std::as_const(m_app.m_state.sources))
@@ -176,8 +200,12 @@ QCoro::Task<QList<Project>> Projects::makeProjects(QStringList folders, int inse
             }
             found.first.append(folder);
         }
-        for (const QString& folder : compared)
-            found.second.insert(folder, resolvedFolder(folder));
+        // By the stored text and by its clean form, which the folder rule compares.
+        for (const QString& folder : compared) {
+            const QString resolved = resolvedFolder(folder);
+            found.second.insert(folder, resolved);
+            found.second.insert(cleanPath(folder), resolved);
+        }
         return found;
     };
     auto looked = co_await inBackground(look);

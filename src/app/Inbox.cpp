@@ -4,6 +4,7 @@
 #include "engine/CardListModel.h"
 #include "engine/TriageModel.h"
 #include "model/AppState.h"
+#include "model/InterruptedSave.h"
 #include "model/LatestWriter.h"
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
@@ -111,19 +112,27 @@ struct SeenReading
 {
     SeenRecords records;
     std::optional<QString> problem;
+    std::optional<QString> interruptedSave; // what a save cut short left, and what became of it
 };
 
 // Only a regular file: a link is not followed, a pipe is not waited on. None is no problem.
 SeenReading readSeenFile(const QString& path)
 {
+    const std::optional<QString> interrupted
+        = settleInterruptedSave(path, largestSeenFile, [](const QByteArray& bytes) {
+              QJsonParseError parseError;
+              return QJsonDocument::fromJson(bytes, &parseError).isObject()
+                  && parseError.error == QJsonParseError::NoError;
+          });
     try {
-        return {decodeSeen(readRegularFile(path, largestSeenFile)), std::nullopt};
+        return {decodeSeen(readRegularFile(path, largestSeenFile)), std::nullopt, interrupted};
     } catch (const SystemError& failure) {
         if (failure.code() == ENOENT)
-            return {};
+            return {{}, std::nullopt, interrupted};
         return {{},
             failure.message()
-                + QStringLiteral(" Until it is saved again, new files are told by their dates.")};
+                + QStringLiteral(" Until it is saved again, new files are told by their dates."),
+            interrupted};
     }
 }
 
@@ -253,6 +262,8 @@ QCoro::Task<> Inbox::load()
     const SeenReading reading = co_await inBackground(work);
     if (!self)
         co_return;
+    if (reading.interruptedSave)
+        m_app.reportHomeProblem(*reading.interruptedSave);
     if (reading.problem)
         m_app.reportHomeProblem(*reading.problem);
     m_loaded = reading.records;

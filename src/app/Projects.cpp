@@ -13,8 +13,7 @@
 
 Projects::Projects(AppModel& app)
     : m_app(app)
-{
-}
+{ }
 
 QList<Project> Projects::slotProjects() const
 {
@@ -85,6 +84,38 @@ QCoro::Task<bool> Projects::saveProject(Project project)
     emit self->m_app.stateChanged();
     self->m_app.save();
     co_return true;
+}
+
+std::optional<QString> Projects::folderRefusal(
+    const Project& project, const QList<Source>& sources, const FolderPlaces& places)
+{
+    QStringList sorted;
+    for (const Source& source : sources)
+        sorted.append(source.path);
+    const auto breach = projectFolderBreach(project.rootPath, sorted, places, &resolvedFolder);
+    if (!breach)
+        return std::nullopt;
+    const QString name = breach->sorted >= 0 ? sources[breach->sorted].name : QString();
+    switch (breach->kind) {
+    case FolderBreach::Kind::notAbsolute:
+    case FolderBreach::Kind::notClean:
+        return QStringLiteral("Choose the project's folder.");
+    case FolderBreach::Kind::root:
+        return QStringLiteral("The whole disk can’t be a project, so pick a folder inside it.");
+    case FolderBreach::Kind::userHome:
+        return QStringLiteral("Your home folder can’t be a project, so pick a folder inside it.");
+    case FolderBreach::Kind::ownFiles:
+        return QStringLiteral("This folder holds Varnholt’s own files, so pick another folder.");
+    case FolderBreach::Kind::sorted:
+        return QStringLiteral("You chose to sort this folder, so pick another folder.");
+    case FolderBreach::Kind::insideSorted:
+        return QStringLiteral("This folder is inside %1, which you chose to sort, so pick another folder.")
+            .arg(name);
+    case FolderBreach::Kind::holdsSorted:
+        return QStringLiteral("This folder holds %1, which you chose to sort, so pick another folder.")
+            .arg(name);
+    }
+    return std::nullopt;
 }
 
 void Projects::deleteProject(const QUuid& projectID)

@@ -2,6 +2,7 @@
 
 #include "app/AppRecords.h"
 #include "model/FileItem.h"
+#include "model/FolderRules.h"
 #include "model/Project.h"
 
 #include <QFuture>
@@ -54,6 +55,10 @@ public:
     const std::optional<ProjectNotice>& projectNotice() const { return m_projectNotice; }
     void setProjectNotice(const std::optional<ProjectNotice>& notice);
     static QString projectNoticeText(const QList<Project>& made, bool adopted, int skipped, bool notPinned);
+    // Why the project's folder may not be one (the folder rules, with links resolved: this reads
+    // the disk), as the sentence the editor and the first run show; none when it may.
+    static std::optional<QString> folderRefusal(
+        const Project& project, const QList<Source>& sources, const FolderPlaces& places);
 
 signals:
     void projectDraftChanged();

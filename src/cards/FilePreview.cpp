@@ -73,7 +73,8 @@ QCoro::Task<FilePreview::Content> FilePreview::load(QString path, int pictureSid
 
 FileDetails FilePreview::detailsOf(const QString& path)
 {
-    const auto info = targetAttributes(path);
+    // The item itself: a link's own size and date, never those of what it leads to.
+    const auto info = itemAttributes(path);
     const bool folder = info && S_ISDIR(info->st_mode);
     const FileKind kind = fileKind::classify(path, folder);
     FileDetails details {displayText(path.section(u'/', -1)), fileKind::rawValue(kind),

@@ -1,8 +1,10 @@
 #include "model/AppState.h"
 
 #include "model/FileItem.h"
+#include "model/InterruptedSave.h"
 #include "model/JsonWriter.h"
 #include "model/StoredForm.h"
+#include "model/SubfolderKeys.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -11,7 +13,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <unistd.h>
 
 QString homeFolder()
 {
@@ -39,6 +40,9 @@ QString LeftOut::description() const
     else if (sources > 0)
         parts.append(sources == 1 ? QStringLiteral("1 folder to sort")
                                   : QStringLiteral("%1 folders to sort").arg(sources));
+    if (subfolders > 0)
+        parts.append(subfolders == 1 ? QStringLiteral("1 subfolder")
+                                     : QStringLiteral("%1 subfolders").arg(subfolders));
     if (others > 0)
         parts.append(
             parts.isEmpty() ? QStringLiteral("some settings") : QStringLiteral("some other settings"));
@@ -82,15 +86,92 @@ std::optional<Value> optionalFromJson(
     }
 }
 
+// The folders to sort that keep to the rules; the first of each id.
+QList<Source> acceptedSources(const QList<Source>& sources, const FolderPlaces& places, int& leftOut)
+{
+    QList<Source> accepted;
+    QSet<QUuid> ids;
+    for (const Source& source : sources) {
+        if (ids.contains(source.id) || source.name.size() > AppState::longestName
+            || source.path.size() > AppState::longestPath || sourceFolderBreach(source.path, places)) {
+            ++leftOut;
+            continue;
+        }
+        ids.insert(source.id);
+        accepted.append(source);
+    }
+    return accepted;
+}
+
+// A project's subfolders that keep to the rules, read beside the stored records (`stored`, in the
+// same order) whose folders decoding has already tidied. A key is reached lower-cased, so it is
+// kept so.
+QList<Role> acceptedRoles(const QList<Role>& roles, const QJsonArray& stored, int& leftOut)
+{
+    QList<Role> accepted;
+    QSet<QString> keys;
+    for (qsizetype index = 0; index < roles.size(); ++index) {
+        Role role = roles[index];
+        role.key = role.key.toLower();
+        const QString written = stored.at(index).toObject().value(QLatin1StringView("folder")).toString();
+        const bool keyFits
+            = role.key.isEmpty() || (subfolderKeys::isOneLetter(role.key) && !keys.contains(role.key));
+        if (!keyFits || !staysInsideProject(written) || role.folder.size() > AppState::longestPath) {
+            ++leftOut;
+            continue;
+        }
+        if (!role.key.isEmpty())
+            keys.insert(role.key);
+        accepted.append(role);
+    }
+    return accepted;
+}
+
+QList<Project> projectsFromJson(
+    const QJsonValue& value, const QList<Source>& sources, const FolderPlaces& places, LeftOut& leftOut)
+{
+    QList<Project> projects;
+    if (!value.isArray()) {
+        leftOut.projectList = true;
+        return projects;
+    }
+    QStringList sorted;
+    for (const Source& source : sources)
+        sorted.append(source.path);
+    QSet<QUuid> ids;
+    for (const QJsonValue& element : value.toArray()) {
+        Project project;
+        try {
+            project = projectFromJson(element);
+        } catch (const DecodeError&) {
+            ++leftOut.projects;
+            continue;
+        }
+        if (ids.contains(project.id) || project.name.size() > AppState::longestName
+            || project.rootPath.size() > AppState::longestPath
+            || projectFolderBreach(project.rootPath, sorted, places)) {
+            ++leftOut.projects;
+            continue;
+        }
+        ids.insert(project.id);
+        if (project.colorIndex < 0 || project.colorIndex >= Project::colorCount)
+            project.colorIndex = Project().colorIndex;
+        if (project.name.trimmed().isEmpty())
+            project.name = displayText(lastPathComponent(cleanPath(project.rootPath)));
+        project.roles = acceptedRoles(project.roles,
+            element.toObject().value(QLatin1StringView("roles")).toArray(), leftOut.subfolders);
+        projects.append(project);
+    }
+    return projects;
+}
+
 } // namespace
 
-AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut)
+AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut, const FolderPlaces& places)
 {
     using namespace stored;
     const QJsonObject object = toObject(value, QLatin1StringView("state"));
     AppState state;
-    state.projects = recordsFromJson<Project>(
-        object.value(QLatin1StringView("projects")), &projectFromJson, leftOut.projects, leftOut.projectList);
     bool noSources = false;
     const QList<Source> sources = recordsFromJson<Source>(
         object.value(QLatin1StringView("sources")), &sourceFromJson, leftOut.sources, noSources);
@@ -98,7 +179,9 @@ AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut)
     if (noSources)
         leftOut.sourceList = true;
     else
-        state.sources = sources;
+        state.sources = acceptedSources(sources, places, leftOut.sources);
+    state.projects
+        = projectsFromJson(object.value(QLatin1StringView("projects")), state.sources, places, leftOut);
 
     const QJsonValue hints = object.value(QLatin1StringView("hints"));
     if (hints.isObject())
@@ -122,6 +205,8 @@ AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut)
         = optionalFromJson<bool>(object, QLatin1StringView("onboarded"), &optionalBool, leftOut.others);
     state.batchesHandled = optionalFromJson<qint64>(
         object, QLatin1StringView("batchesHandled"), &optionalInteger, leftOut.others);
+    if (state.batchesHandled && *state.batchesHandled < 0)
+        state.batchesHandled.reset();
     return state;
 }
 
@@ -162,34 +247,6 @@ QByteArray encodeState(const AppState& state)
     return out.take();
 }
 
-namespace {
-
-// Keeps the file as it is beside it, under a name no earlier copy has: an earlier copy is never
-// replaced. Renamed, whatever it is (a link is moved, not what it leads to), never copied; with
-// `keepInPlace` a second name is linked to it instead, so the file stays where it is until a save
-// replaces it. Gives the new name, or throws SystemError.
-QString setAside(const QString& path, bool keepInPlace)
-{
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    for (int attempt = 1;; ++attempt) {
-        const QString aside = path + QStringLiteral(".unreadable-") + stamp
-            + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
-        int error = 0;
-        if (keepInPlace && ::link(nativePath(path).constData(), nativePath(aside).constData()) != 0)
-            error = errno;
-        // A file system without hard links takes the file away instead: the save that follows
-        // writes what could be read.
-        if (!keepInPlace || (error != 0 && error != EEXIST))
-            error = renameWithoutReplacing(path, aside);
-        if (error == 0)
-            return lastPathComponent(aside);
-        if (error != EEXIST)
-            throw SystemError::fromErrno(QStringLiteral("keep %1 aside").arg(lastPathComponent(path)), error);
-    }
-}
-
-} // namespace
-
 std::optional<QString> AppState::save() const
 {
     const QString folder = homeFolder();
@@ -206,12 +263,21 @@ std::optional<QString> AppState::save() const
 AppState AppState::load(std::optional<QString>* notice)
 {
     const QString path = filePath();
-    if (!itemAttributes(path) && errno == ENOENT)
-        return AppState();
+    // A whole state file is a JSON object; a save cut short may have left only part of one.
+    const std::optional<QString> interrupted
+        = settleInterruptedSave(path, largestFile, [](const QByteArray& bytes) {
+              QJsonParseError parseError;
+              const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+              return parseError.error == QJsonParseError::NoError && document.isObject();
+          });
     const auto tell = [&](const QString& text) {
         if (notice)
-            *notice = text;
+            *notice = interrupted ? *interrupted + u' ' + text : text;
     };
+    if (notice)
+        *notice = interrupted;
+    if (!itemAttributes(path) && errno == ENOENT)
+        return AppState();
     AppState state;
     LeftOut leftOut;
     QString problem;
@@ -232,7 +298,7 @@ AppState AppState::load(std::optional<QString>* notice)
     const bool partly = problem.isEmpty();
     QString aside;
     try {
-        aside = setAside(path, partly);
+        aside = keepAside(path, partly);
     } catch (const Failure& failure) {
         tell((partly ? QStringLiteral("Some saved settings couldn’t be read: %1. ").arg(leftOut.description())
                      : problem + u' ')

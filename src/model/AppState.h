@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FolderRules.h"
 #include "model/Hints.h"
 #include "model/Project.h"
 #include "model/Source.h"
@@ -38,6 +39,10 @@ struct AppState
     // learnt words about 1 MB), yet small enough to read at launch without a long wait: a 50 MB
     // file of 200,000 projects takes seconds just to parse, and is set aside instead.
     static constexpr qint64 largestFile = 16 * 1024 * 1024;
+    // The longest name (of a project or a folder to sort) and path read from the file: far above
+    // what a person gives, while a name of megabytes would hold up every view that lays it out.
+    static constexpr qsizetype longestName = 1000;
+    static constexpr qsizetype longestPath = 4096;
 
     static QString filePath();
 };
@@ -50,16 +55,25 @@ struct LeftOut
 {
     int projects = 0;
     int sources = 0;
+    int subfolders = 0; // of projects that were read
     int others = 0; // learnt hints, offload destinations, seen dates, markers
     bool projectList = false; // "projects" is missing or no list: none could be read
     bool sourceList = false; // the same for "sources": the defaults stand in
 
-    bool any() const { return projects > 0 || sources > 0 || others > 0 || projectList || sourceList; }
+    bool any() const
+    {
+        return projects > 0 || sources > 0 || subfolders > 0 || others > 0 || projectList || sourceList;
+    }
     // "2 projects and some other settings", for a sentence.
     QString description() const;
 };
 
-// Decodes each record on its own, leaving out and counting what can't be decoded. Throws
-// DecodeError only when the value is no object.
-AppState appStateFromJson(const QJsonValue& value, LeftOut& leftOut);
+// Decodes each record on its own, leaving out and counting what can't be decoded or breaks a rule:
+// a project or folder to sort in a place the folder rules refuse, one with an id read before, a
+// name or path beyond the bounds, a subfolder that leaves its project or whose key is not one
+// letter or repeats one. Values with a safe meaning are mended instead: a colour out of the
+// palette, a negative batch count, an empty project name. Throws DecodeError only when the value
+// is no object.
+AppState appStateFromJson(
+    const QJsonValue& value, LeftOut& leftOut, const FolderPlaces& places = FolderPlaces::current());
 QByteArray encodeState(const AppState& state);

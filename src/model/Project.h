@@ -55,6 +55,8 @@ struct ProjectDrive
 // A filing destination.
 struct Project
 {
+    static constexpr int colorCount = 8; // colours in the design palette
+
     QUuid id;
     QString name;
     QString rootPath;

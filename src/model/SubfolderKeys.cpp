@@ -98,6 +98,12 @@ QString cleanKey(const QString& text)
     return letters.isEmpty() ? QString() : letters.last();
 }
 
+bool isOneLetter(const QString& key)
+{
+    const QList<uint> codePoints = key.toUcs4();
+    return codePoints.size() == 1 && QChar::isLetter(char32_t(codePoints.first()));
+}
+
 std::optional<QList<Role>> rolesFromSubfolders(const QString& folder)
 {
     // Hidden entries are left out; links to folders are not folders of the project. Names keep

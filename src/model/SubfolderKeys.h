@@ -28,6 +28,8 @@ QSet<FileKind> kindsForFolder(const QString& name);
 
 // What a key field keeps of its text: the last letter, lower-cased.
 QString cleanKey(const QString& text);
+// Whether the key is one letter (of any script), as a key must be when it is not empty.
+bool isOneLetter(const QString& key);
 
 // One role per existing subfolder of `folder` (hidden ones and "_conflicts" left out), sorted
 // by name as a file manager sorts; none when there is no such subfolder or it can't be listed.

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "cards/DesignPalette.h"
 #include "engine/SourceScanner.h"
+#include "model/FolderRules.h"
 #include "model/SubfolderKeys.h"
 #include "motion/Feedback.h"
 #include "onboarding/PracticeDeck.h"
@@ -452,25 +453,10 @@ void OnboardingModel::applyTemplate(const QString& layout)
 std::optional<QString> OnboardingModel::projectFolderRefusal(
     const Project& project, const QList<Source>& sorted, const QList<Project>& others, const QString& home)
 {
+    if (auto refusal
+        = Projects::folderRefusal(project, sorted, {cleanPath(home), FolderPlaces::current().ownHome}))
+        return refusal;
     const QString path = resolvedFolder(project.rootPath);
-    if (path == QLatin1StringView("/"))
-        return QStringLiteral("The whole disk can’t be a project, so pick a folder inside it.");
-    if (path == resolvedFolder(home))
-        return QStringLiteral("Your home folder can’t be a project, so pick a folder inside it.");
-    // Its folders would turn up as cards in the deck of the folder sorted, where one Delete
-    // would trash them with everything filed into them.
-    for (const Source& source : sorted) {
-        const QString sortedPath = resolvedFolder(source.path);
-        if (path == sortedPath)
-            return QStringLiteral("You chose to sort this folder, so pick another folder.");
-        if (folderHolds(sortedPath, path))
-            return QStringLiteral(
-                "This folder is inside %1, which you chose to sort, so pick another folder.")
-                .arg(source.name);
-        if (folderHolds(path, sortedPath))
-            return QStringLiteral("This folder holds %1, which you chose to sort, so pick another folder.")
-                .arg(source.name);
-    }
     for (const Project& other : others) {
         if (other.id == project.id || other.rootPath.isEmpty())
             continue;
@@ -505,8 +491,9 @@ QCoro::Task<> OnboardingModel::makeProject()
     const QPointer<AppModel> app = m_app;
     m_isMakingProject = true;
     // The folders are resolved off the main thread.
-    const auto check = [project = m_project, sorted = chosenFolders(), others = m_app->state().projects,
-                           home = QDir::homePath()] { return projectFolderRefusal(project, sorted, others, home); };
+    const auto check
+        = [project = m_project, sorted = chosenFolders(), others = m_app->state().projects,
+              home = QDir::homePath()] { return projectFolderRefusal(project, sorted, others, home); };
     const std::optional<QString> refusal = co_await inBackground(check);
     if (!self || !app)
         co_return;

@@ -224,11 +224,11 @@ TEST_F(AppModelTest, SlotsAreTheFirstNinePinnedProjectsNotOffloaded)
     projects[3].isPinned = false;
     AppModel app(stateWith({}, projects));
 
-    EXPECT_EQ(
-        names(app.projects().slotProjects()), (QStringList {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11"}));
+    EXPECT_EQ(names(app.projects().slotProjects()),
+        (QStringList {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11"}));
     app.projects().moveProjects({11}, 0);
-    EXPECT_EQ(
-        names(app.projects().slotProjects()), (QStringList {"P12", "P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10"}));
+    EXPECT_EQ(names(app.projects().slotProjects()),
+        (QStringList {"P12", "P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10"}));
     app.projects().togglePinned(app.state().projects[0].id);
     app.projects().togglePinned(app.state().projects[0].id);
     EXPECT_TRUE(app.state().projects[0].isPinned);
@@ -459,4 +459,49 @@ TEST_F(AppModelTest, AStateFileReadInPartOpensWithTheRestAndSaysSo)
     const QStringList aside = QDir(homeFolder()).entryList({"state.json.unreadable-*"});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(homeFolder() + "/" + aside.first()), damaged);
+}
+
+// A stored project whose folder nothing may be filed into, or whose subfolder leaves it, opens
+// without it and says so; its digit and its key file nothing. The projects filed into here would
+// be the home folder, Varnholt's own folder, the working folder and the folder sorted.
+TEST_F(AppModelTest, AProjectInAPlaceNothingMayBeFiledIntoIsLeftOutAndFilesNothing)
+{
+    const Source downloads = source("Downloads");
+    writeFile(downloads.path + "/varnholt-probe.txt", "probe");
+    QDir().mkpath(homeFolder());
+    Project kept = project("Kept");
+    kept.roles = {{QUuid::createUuid(), "l", "Links", {}}, {QUuid::createUuid(), "e", "../../escaped", {}}};
+    QList<Project> projects;
+    for (const QString& folder : {QDir::homePath(), homeFolder() + "/inside", QStringLiteral("relproj/Beta"),
+             downloads.path + "/Brand"}) {
+        Project bad = project("Bad");
+        bad.rootPath = folder;
+        projects.append(bad);
+    }
+    projects.append(kept);
+    stateWith({downloads}, projects).save();
+
+    AppModel app(std::nullopt);
+    EXPECT_TRUE(app.homeProblemText().contains("left out: 4 projects and 1 subfolder."))
+        << app.homeProblemText().toStdString();
+    EXPECT_EQ(names(app.projects().slotProjects()), QStringList {"Kept"});
+    EXPECT_EQ(savedState()["projects"].toArray().size(), 1);
+
+    TriageModel* model = app.sources().triageModel(downloads.id);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(waitUntil([&] { return !model->isScanning() && model->queue().size() == 1; }));
+    for (int digit = 1; digit <= 5; ++digit) {
+        model->pressDigit(digit);
+        if (digit == 1)
+            model->pressLetter("e");
+    }
+    // The one filing that may happen shows that none happened before it.
+    model->pressDigit(1);
+    model->pressLetter("l");
+    const QString filed = kept.rootPath + "/Links/varnholt-probe.txt";
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(filed); }));
+    for (const QString& folder :
+        {QDir::homePath(), homeFolder() + "/inside", QDir::currentPath() + "/relproj/Beta",
+            downloads.path + "/Brand", kept.rootPath + "/../../escaped"})
+        EXPECT_FALSE(QFileInfo::exists(folder + "/varnholt-probe.txt")) << folder.toStdString();
 }

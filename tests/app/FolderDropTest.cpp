@@ -68,6 +68,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
         {"/", "/ holds other projects"}, // the project rules come first
         {folder("home"), "home is a folder you sort from"}, // the home folder and a folder holding a source
         {folder("home/Downloads"), "Downloads is a folder you sort from"},
+        {folder("home/Downloads/Acme"), "Acme is inside Downloads"},
+        {folder("varnholt-home/Inside"), "Inside holds Varnholt’s own files"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(awaitTask(app.projects().makeProjects({c.dropped}, 0, true)).isEmpty())
@@ -80,9 +82,8 @@ TEST_F(FolderDropTest, RefusalsAndTheirNotices)
     }
     EXPECT_EQ(app.state().projects.size(), 1);
 
-    // A folder beside a project whose name starts the same is fine, and so is one inside a source.
+    // A folder beside a project whose name starts the same is fine.
     EXPECT_EQ(awaitTask(app.projects().makeProjects({folder("Work")}, 0, true)).size(), 1u);
-    EXPECT_EQ(awaitTask(app.projects().makeProjects({folder("home/Downloads/Acme")}, 0, true)).size(), 1u);
 }
 
 // A web link dropped alone is refused like any other non-folder, so the drop says why it made
@@ -142,12 +143,14 @@ TEST_F(FolderDropTest, FullSlotsAndInsertionPlace)
     EXPECT_EQ(app.state().projects[1].name, "Two");
     EXPECT_TRUE(app.state().projects[0].isPinned);
     EXPECT_FALSE(app.state().projects[1].isPinned);
-    EXPECT_EQ(app.projects().projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(
+        app.projects().projectNotice()->text, "Made 2 projects · slots are full, so it’s in the sidebar");
     EXPECT_EQ(app.projects().projectNotice()->projectID, std::nullopt);
 
     awaitTask(app.projects().makeProjects({folder("New/Three")}, 99, false));
     EXPECT_EQ(app.state().projects.last().name, "Three");
-    EXPECT_EQ(app.projects().projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
+    EXPECT_EQ(
+        app.projects().projectNotice()->text, "Three is a project · slots are full, so it’s in the sidebar");
 }
 
 TEST_F(FolderDropTest, ManySubfoldersOpenTheEditor)

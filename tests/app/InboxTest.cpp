@@ -161,6 +161,39 @@ TEST_F(InboxTest, WhatWasSeenHoldsAcrossARestart)
     EXPECT_EQ(stale.count(), 0);
 }
 
+// A run stopped after its last save of the seen file was written and synced, before it took the
+// file's name: that save is used at the next start, and the person is told.
+TEST_F(InboxTest, ASaveOfTheSeenFileCutShortIsUsedWhenWhole)
+{
+    write("seen.pdf");
+    AppModel& app = makeApp();
+    const QString seenFile = m_dir.path() + "/home/seen.json";
+    {
+        Inbox first(app, seenFile);
+        settle(first);
+        markSeen();
+        settle(first);
+    }
+    ASSERT_TRUE(QFile::rename(seenFile, seenFile + ".saving"));
+    writeFile(seenFile, "{}");
+    QFile saving(seenFile + ".saving");
+    ASSERT_TRUE(saving.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        saving.setFileTime(QFileInfo(seenFile).lastModified().addSecs(5), QFileDevice::FileModificationTime));
+    saving.close();
+    // Only the record tells that this file was there: by its date it has just arrived.
+    ASSERT_EQ(::chmod(nativePath(path("seen.pdf")).constData(), 0600), 0);
+    rescan();
+
+    Inbox second(app, seenFile);
+    settle(second);
+    EXPECT_EQ(second.count(), 0);
+    EXPECT_FALSE(QFile::exists(seenFile + ".saving"));
+    ASSERT_TRUE(app.homeProblem());
+    EXPECT_EQ(
+        *app.homeProblem(), "Varnholt stopped while saving seen.json; the save was complete and is used.");
+}
+
 TEST_F(InboxTest, AFolderThatCannotBeReadIsAProblemWithoutArrivals)
 {
     makeApp();

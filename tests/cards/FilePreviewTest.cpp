@@ -4,6 +4,8 @@
 #include "platform/NativePath.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QImage>
 #include <QTest>
 
@@ -99,4 +101,25 @@ TEST(FilePreview, DetailsArriveWithTheContent)
         ASSERT_TRUE(waitUntil([&] { return preview.mode() != FilePreview::Mode::Loading; }));
         EXPECT_EQ(preview.details(), read) << c.name.toStdString();
     }
+}
+
+// A link shows its own details, as its card shows its own icon: never the size or date of what it
+// leads to, which may lie outside the folder.
+TEST(FilePreview, ALinkShowsItsOwnDetails)
+{
+    TestEnvironment environment;
+    const QString root = environment.root();
+    const QString target = writeFile(root + "/outside/photo.png", QByteArray(6600, 'p'));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
+    file.close();
+    makeLink(root + "/link.png", target.toUtf8());
+
+    const FileDetails link = FilePreview::detailsOf(root + "/link.png");
+    const FileDetails photo = FilePreview::detailsOf(target);
+    EXPECT_EQ(photo.size, QLocale().formattedDataSize(6600, 1, QLocale::DataSizeSIFormat));
+    EXPECT_EQ(link.size, QLocale().formattedDataSize(target.toUtf8().size(), 1, QLocale::DataSizeSIFormat));
+    EXPECT_NE(link.date, photo.date);
 }

@@ -20,7 +20,7 @@ AppState sampleState()
     AppState state;
     state.sources = {{QUuid::createUuid(), "Downloads", "/home/me/Downloads", "arrow.down.circle"}};
     // A folder whose name is not UTF-8 (Latin-1 "Été") must come back with its bytes.
-    Project project {QUuid::createUuid(), "Acme – Brand", pathFromNative("/home/me/Work/Acme \xc9t\xe9"), -3,
+    Project project {QUuid::createUuid(), "Acme – Brand", pathFromNative("/home/me/Work/Acme \xc9t\xe9"), 3,
         Role::freshCopies(ProjectTemplate::all().first().roles), false, std::nullopt, std::nullopt};
     project.offloaded = OffloadNote {"Archive", "D0C5-1A2B", "/media/me/Archive/Acme",
         QDateTime::fromMSecsSinceEpoch(1765000000123, Qt::UTC)};
@@ -51,16 +51,21 @@ bool decodes(const QJsonObject& object)
     return !leftOut.any();
 }
 
-// Changes one value inside the sample's first project.
-QJsonObject withProject(const std::function<void(QJsonObject&)>& change)
+// Changes one value inside the sample's first record of a list.
+QJsonObject withFirst(const char* list, const std::function<void(QJsonObject&)>& change)
 {
     QJsonObject object = sampleJson();
-    QJsonArray projects = object["projects"].toArray();
-    QJsonObject project = projects[0].toObject();
-    change(project);
-    projects[0] = project;
-    object["projects"] = projects;
+    QJsonArray records = object[list].toArray();
+    QJsonObject record = records[0].toObject();
+    change(record);
+    records[0] = record;
+    object[list] = records;
     return object;
+}
+
+QJsonObject withProject(const std::function<void(QJsonObject&)>& change)
+{
+    return withFirst("projects", change);
 }
 
 } // namespace
@@ -393,6 +398,20 @@ TEST(AppState, ARecordThatCannotBeReadIsLeftOutAlone)
         {"a date as text", with("lastSeen", lastSeen), 2, 2, "some settings"},
         {"a count as text", with("hints", hints), 2, 2, "some settings"},
         {"no list of projects", with("projects", QJsonObject {}), 0, 2, "the projects"},
+        {"a project in the root", changed("projects", [](QJsonObject& p) { p["rootPath"] = "/"; }), 1, 2,
+            "1 project"},
+        {"a folder to sort that is relative",
+            changed("sources", [](QJsonObject& s) { s["path"] = "Desktop"; }), 2, 1, "1 folder to sort"},
+        {"a subfolder leaving its project",
+            changed("projects",
+                [](QJsonObject& p) {
+                    QJsonArray roles = p["roles"].toArray();
+                    QJsonObject role = roles[1].toObject();
+                    role["folder"] = "../../escaped";
+                    roles[1] = role;
+                    p["roles"] = roles;
+                }),
+            2, 2, "1 subfolder"},
     };
     for (const auto& c : cases) {
         for (const QString& aside : QDir(homeFolder()).entryList({"state.json.unreadable-*"}))
@@ -445,4 +464,186 @@ TEST(AppState, AFileSetAsideNeverReplacesOneSetAsideBefore)
     }
     for (const QString& name : std::as_const(earlier))
         EXPECT_EQ(readFile(homeFolder() + "/" + name), name.toUtf8());
+}
+
+namespace {
+
+// The places of the sample's home: the sample sorts /home/me/Downloads.
+const FolderPlaces samplePlaces {"/home/me", "/home/me/.local/share/Varnholt"};
+
+QJsonObject withSource(const std::function<void(QJsonObject&)>& change)
+{
+    return withFirst("sources", change);
+}
+
+QJsonObject withRole(int index, const char* key, const QJsonValue& value)
+{
+    return withProject([&](QJsonObject& p) {
+        QJsonArray roles = p["roles"].toArray();
+        QJsonObject role = roles[index].toObject();
+        role[key] = value;
+        roles[index] = role;
+        p["roles"] = roles;
+    });
+}
+
+QJsonObject withSecond(const char* list)
+{
+    QJsonObject object = sampleJson();
+    QJsonArray records = object[list].toArray();
+    QJsonObject copy = records[0].toObject();
+    copy["name"] = "Copy";
+    records.append(copy);
+    object[list] = records;
+    return object;
+}
+
+} // namespace
+
+// Files go where a project's folder says, so a stored folder nothing may be filed into is left out
+// as an unreadable record is; so is a folder to sort that is no folder of the user's.
+TEST(AppState, RecordsThatBreakTheFolderRulesAreLeftOut)
+{
+    const QString megabytes(2 * 1024 * 1024, u'n');
+    const struct
+    {
+        const char* name;
+        QJsonObject object;
+        int projects; // left out
+        int sources;
+        int subfolders;
+    } cases[] = {
+        {"the sample", sampleJson(), 0, 0, 0},
+        {"project at the root", withProject([](QJsonObject& p) { p["rootPath"] = "/"; }), 1, 0, 0},
+        {"project without a folder", withProject([](QJsonObject& p) { p["rootPath"] = ""; }), 1, 0, 0},
+        {"relative project", withProject([](QJsonObject& p) { p["rootPath"] = "relproj/Beta"; }), 1, 0, 0},
+        {"project at the home folder", withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/"; }), 1, 0,
+            0},
+        {"project at Varnholt's folder",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/.local/share/Varnholt"; }), 1, 0, 0},
+        {"project inside Varnholt's folder",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/.local/share/Varnholt/x"; }), 1, 0, 0},
+        {"project around Varnholt's folder",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/.local"; }), 1, 0, 0},
+        {"project at a sorted folder",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/Downloads"; }), 1, 0, 0},
+        {"project inside a sorted folder",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/Downloads/Brand"; }), 1, 0, 0},
+        {"project around a sorted folder", withProject([](QJsonObject& p) { p["rootPath"] = "/home"; }), 1, 0,
+            0},
+        {"project leaving by ..",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/Work/../Downloads/x"; }), 1, 0, 0},
+        {"project with a 2 MB name", withProject([&](QJsonObject& p) { p["name"] = megabytes; }), 1, 0, 0},
+        {"project with a 5,000-character path",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/home/me/" + QString(5000, u'p'); }), 1, 0, 0},
+        {"second project with the same id", withSecond("projects"), 1, 0, 0},
+        {"project on a drive that isn't plugged in",
+            withProject([](QJsonObject& p) { p["rootPath"] = "/media/me/Archive/Acme"; }), 0, 0, 0},
+        {"source at the root", withSource([](QJsonObject& s) { s["path"] = "/"; }), 0, 1, 0},
+        {"relative source", withSource([](QJsonObject& s) { s["path"] = "Downloads"; }), 0, 1, 0},
+        {"source without a folder", withSource([](QJsonObject& s) { s["path"] = ""; }), 0, 1, 0},
+        {"source inside Varnholt's folder",
+            withSource([](QJsonObject& s) { s["path"] = "/home/me/.local/share/Varnholt/in"; }), 0, 1, 0},
+        {"source with a 2 MB name", withSource([&](QJsonObject& s) { s["name"] = megabytes; }), 0, 1, 0},
+        {"second source with the same id", withSecond("sources"), 0, 1, 0},
+        // The home folder may be sorted, and then the sample's project lies inside it.
+        {"the home folder sorted", withSource([](QJsonObject& s) { s["path"] = "/home/me"; }), 1, 0, 0},
+        {"subfolder leaving the project", withRole(1, "folder", "../../x"), 0, 0, 1},
+        {"subfolder leaving in the middle", withRole(1, "folder", "Assets/../../x"), 0, 0, 1},
+        {"absolute subfolder", withRole(1, "folder", "/etc"), 0, 0, 1},
+        {"two-letter key", withRole(1, "key", "ab"), 0, 0, 1},
+        {"digit key", withRole(1, "key", "7"), 0, 0, 1},
+        {"repeated key", withRole(1, "key", "l"), 0, 0, 1},
+        {"repeated key in capitals", withRole(1, "key", "L"), 0, 0, 1},
+        {"subfolder reached by kind alone", withRole(1, "key", ""), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        LeftOut leftOut;
+        const AppState state = appStateFromJson(c.object, leftOut, samplePlaces);
+        EXPECT_EQ(leftOut.projects, c.projects) << c.name;
+        EXPECT_EQ(leftOut.sources, c.sources) << c.name;
+        EXPECT_EQ(leftOut.subfolders, c.subfolders) << c.name;
+        EXPECT_EQ(leftOut.others, 0) << c.name;
+        EXPECT_EQ(state.projects.size(), c.object["projects"].toArray().size() - c.projects) << c.name;
+        if (!state.projects.isEmpty())
+            EXPECT_EQ(state.projects[0].roles.size(), 4 - c.subfolders) << c.name;
+    }
+}
+
+TEST(AppState, ValuesWithASafeMeaningAreMendedInPlace)
+{
+    QJsonObject object = withProject([](QJsonObject& p) {
+        p["colorIndex"] = -7;
+        p["name"] = "  ";
+    });
+    object["batchesHandled"] = -5;
+    LeftOut leftOut;
+    AppState state = appStateFromJson(object, leftOut, samplePlaces);
+    EXPECT_FALSE(leftOut.any());
+    EXPECT_EQ(state.projects[0].colorIndex, 0);
+    EXPECT_EQ(state.projects[0].name, "Acme \uFFFDt\uFFFD"); // the folder's name, as shown
+    EXPECT_EQ(state.batchesHandled, std::nullopt);
+
+    state = appStateFromJson(withProject([](QJsonObject& p) { p["colorIndex"] = 8; }), leftOut, samplePlaces);
+    EXPECT_EQ(state.projects[0].colorIndex, 0);
+    state = appStateFromJson(withRole(0, "key", "L"), leftOut, samplePlaces);
+    EXPECT_EQ(state.projects[0].roles[0].key, "l");
+}
+
+// The program writes "state.json.saving", syncs it and renames it over "state.json": a run stopped
+// before the rename leaves it. A whole one newer than the file is the last save, and is used; any
+// other is kept aside. Either way the person is told.
+TEST(AppState, ASaveCutShortIsUsedWhenWholeAndNewerElseKeptAside)
+{
+    TestEnvironment environment;
+    QDir().mkpath(homeFolder());
+    AppState before = sampleState();
+    AppState after = before;
+    after.projects.clear(); // the removal that was saved
+    const QString saving = AppState::filePath() + ".saving";
+    const QByteArray whole = encodeState(after);
+    const QByteArray cut = whole.left(whole.size() / 2);
+
+    const struct
+    {
+        const char* name;
+        QByteArray left;
+        bool newer;
+        bool used;
+    } cases[] = {
+        {"whole and newer", whole, true, true},
+        {"cut short", cut, true, false},
+        {"whole but older", whole, false, false},
+    };
+    for (const auto& c : cases) {
+        for (const QString& name : QDir(homeFolder()).entryList(QDir::Files))
+            QFile::remove(homeFolder() + "/" + name);
+        before.save();
+        writeFile(saving, c.left);
+        const QDateTime stateTime = QFileInfo(AppState::filePath()).lastModified();
+        QFile file(saving);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stateTime.addSecs(c.newer ? 5 : -5), QFileDevice::FileModificationTime));
+        file.close();
+
+        std::optional<QString> notice;
+        const AppState loaded = AppState::load(&notice);
+        EXPECT_EQ(loaded, c.used ? after : before) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(saving)) << c.name;
+        ASSERT_TRUE(notice) << c.name;
+        const QStringList aside = QDir(homeFolder()).entryList({"state.json.saving.unreadable-*"});
+        if (c.used) {
+            EXPECT_EQ(
+                *notice, "Varnholt stopped while saving state.json; the save was complete and is used.");
+            EXPECT_TRUE(aside.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(aside.size(), 1) << c.name;
+            EXPECT_EQ(readFile(homeFolder() + "/" + aside.first()), c.left) << c.name;
+            EXPECT_EQ(*notice,
+                "Varnholt stopped while saving state.json; that save wasn’t used, and state.json.saving is "
+                "kept as "
+                    + aside.first() + ".")
+                << c.name;
+        }
+    }
 }

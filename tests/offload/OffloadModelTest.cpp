@@ -278,7 +278,8 @@ TEST_F(OffloadModelTest, AStopEndsTheRunWithNothingRemoved)
     waitForRun(offload);
 
     EXPECT_EQ(offload.failures().value(first.id),
-        "Stopped. Nothing was removed from this computer, and files already on the drive are skipped next time.");
+        "Stopped. Nothing was removed from this computer, and files already on the drive are skipped next "
+        "time.");
     EXPECT_FALSE(offload.failures().contains(second.id));
     EXPECT_EQ(offload.selected(), (QSet<QUuid> {first.id, second.id}));
     EXPECT_EQ(offload.completedRuns(), 1);
@@ -308,7 +309,8 @@ TEST_F(OffloadModelTest, StartNeedsADestinationAndASelection)
 TEST_F(OffloadModelTest, AProjectEnteringOrLeavingTheCandidatesStartsAfresh)
 {
     Project back = project("Back");
-    back.offloaded = OffloadNote {"Drive", "SOME-UUID", "/media/Drive/Projects/Back", QDateTime::currentDateTimeUtc()};
+    back.offloaded
+        = OffloadNote {"Drive", "SOME-UUID", "/media/Drive/Projects/Back", QDateTime::currentDateTimeUtc()};
     const Project staying = project("Staying");
     OffloadModel& offload = start({back, staying});
     offload.setSizes({{back.id, 10}, {staying.id, 20}});
@@ -333,7 +335,9 @@ TEST_F(OffloadModelTest, FoldersThatMustNeverBeOffloadedAreRefused)
         {"the root", "/", "P is a folder you sort from"},
         {"the home folder", home, "P is a folder you sort from"},
         {"this program's folder", homeFolder(), "P holds Varnholt’s own files"},
-        {"a folder holding it", QFileInfo(homeFolder()).path(), "P holds Varnholt’s own files"},
+        {"inside it", homeFolder() + "/Inside", "P holds Varnholt’s own files"},
+        // It holds the sources too, which are named first.
+        {"a folder holding it", QFileInfo(homeFolder()).path(), "P is a folder you sort from"},
         {"a source", sources, "P is a folder you sort from"},
         {"inside a source", sources + "/Inside", "P is inside Downloads"},
         {"holding another project", home + "/Clients", "P holds other projects"},

@@ -30,12 +30,6 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-bool isOneLetter(const QString& key)
-{
-    const QList<uint> codePoints = key.toUcs4();
-    return codePoints.size() == 1 && QChar::isLetter(char32_t(codePoints.first()));
-}
-
 template<typename T> bool hasDuplicates(const QList<T>& values)
 {
     return QSet<T>(values.cbegin(), values.cend()).size() != values.size();
@@ -202,7 +196,8 @@ QList<KindChoice> ProjectEditor::kinds()
 {
     QList<KindChoice> kinds;
     for (FileKind kind : fileKind::all())
-        kinds.append({static_cast<int>(kind), fileKind::displayName(kind), fileKind::symbol(kind), design::kindTint(kind)});
+        kinds.append({static_cast<int>(kind), fileKind::displayName(kind), fileKind::symbol(kind),
+            design::kindTint(kind)});
     return kinds;
 }
 
@@ -312,6 +307,19 @@ QCoro::Task<bool> ProjectEditor::save()
     const QPointer self(this);
     const QPointer<AppModel> app(m_app);
     m_isSaving = true;
+    // The folders are resolved off the main thread.
+    const auto check
+        = [project = m_project, sources = m_app->state().sources, places = FolderPlaces::current()] {
+              return Projects::folderRefusal(project, sources, places);
+          };
+    const std::optional<QString> refusal = co_await inBackground(check);
+    if (!self || !app)
+        co_return false;
+    if (refusal) {
+        m_isSaving = false;
+        setProblem(*refusal);
+        co_return false;
+    }
     const bool saved = co_await app->projects().saveProject(m_project);
     if (!self)
         co_return saved;
@@ -397,7 +405,7 @@ std::optional<QString> ProjectEditor::validationProblem(
         lowered.append(folder.toLower());
     if (hasDuplicates(lowered))
         return QStringLiteral("Two subfolders have the same name.");
-    if (!std::all_of(keys.cbegin(), keys.cend(), isOneLetter))
+    if (!std::all_of(keys.cbegin(), keys.cend(), subfolderKeys::isOneLetter))
         return QStringLiteral("Each subfolder key must be one letter.");
     if (hasDuplicates(keys))
         return QStringLiteral("Two subfolders share a key.");

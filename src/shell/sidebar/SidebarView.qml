@@ -44,10 +44,11 @@ Rectangle {
     function gapTop(gap) {
         if (projectList.count === 0)
             return 0;
-        if (gap < projectList.count)
-            return projectList.itemAtIndex(gap).y;
-        const last = projectList.itemAtIndex(projectList.count - 1);
-        return last.y + last.height;
+        // A row out of sight has no item.
+        const row = projectList.itemAtIndex(Math.min(gap, projectList.count - 1));
+        if (!row)
+            return projectList.contentHeight * gap / projectList.count;
+        return gap < projectList.count ? row.y : row.y + row.height;
     }
 
     function finishReorder() {
@@ -137,6 +138,11 @@ Rectangle {
                     width: parent.width
                     height: contentHeight
                     interactive: false
+                    // The sidebar scrolls, not the list, which is as tall as all its rows: only the
+                    // rows in sight are made (a thousand projects would otherwise hold up the window).
+                    displayMarginBeginning: -Math.max(0, scroller.contentY - projectArea.y)
+                    displayMarginEnd: -Math.max(0,
+                        projectArea.y + projectArea.height - scroller.contentY - scroller.height)
                     model: sidebar.projects
 
                     delegate: ProjectRow {

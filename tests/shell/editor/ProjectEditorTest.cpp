@@ -302,6 +302,37 @@ TEST_F(ProjectEditorTest, AFolderThatCannotBeCreatedShowsInTheSheetNotTheWindow)
     EXPECT_TRUE(editor.hasDraft());
 }
 
+// The editor holds to the folder rules the state file is read by: a project it saves is never one
+// the next start leaves out. A source's folder with subfolders is refused too, as the first run does.
+TEST_F(ProjectEditorTest, FoldersNothingMayBeFiledIntoAreRefused)
+{
+    const QString downloads = folder("home/Downloads");
+    AppModel app(stateWith({}, {{QUuid::createUuid(), "Downloads", downloads, "folder"}}));
+    const struct
+    {
+        QString folder;
+        const char* problem;
+    } cases[] = {
+        {QDir::homePath(), "Your home folder can’t be a project, so pick a folder inside it."},
+        {folder("varnholt-home/Inside"), "This folder holds Varnholt’s own files, so pick another folder."},
+        {downloads, "You chose to sort this folder, so pick another folder."},
+        {folder("home/Downloads/Brand"),
+            "This folder is inside Downloads, which you chose to sort, so pick another folder."},
+    };
+    for (const auto& c : cases) {
+        app.projects().beginNewProject();
+        ProjectEditor editor;
+        editor.setName("Brand");
+        editor.chooseFolder(QUrl::fromLocalFile(c.folder));
+        editor.addSubfolder();
+        editor.setRoleFolder(0, "Links");
+        EXPECT_FALSE(awaitTask(editor.save())) << c.folder.toStdString();
+        EXPECT_EQ(editor.problem(), c.problem);
+        EXPECT_TRUE(app.state().projects.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(c.folder + "/Links")) << c.folder.toStdString();
+    }
+}
+
 TEST_F(ProjectEditorTest, SubfoldersFromExistingFoldersAndTemplates)
 {
     const QString root = folder("Work/Acme");

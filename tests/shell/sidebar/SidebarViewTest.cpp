@@ -504,3 +504,28 @@ TEST(SidebarModel, OnlyTheFirstNinePinnedProjectsThatAreNotOffloadedHaveSlots)
     app.projects().moveProjects({2}, 0);
     EXPECT_EQ(sidebar.projects().data(sidebar.projects().index(0), ProjectListModel::NameRole), "P2");
 }
+
+// Rows are made for the projects in sight only: a window with hundreds of projects opens as
+// quickly as one with a few, and scrolling brings the others.
+TEST_F(SidebarTest, MakesTheRowsOfTheProjectsInSight)
+{
+    AppState state = machineState();
+    state.projects.clear();
+    for (int index = 0; index < 500; ++index) {
+        state.projects.append({QUuid::createUuid(), QStringLiteral("P%1").arg(index),
+            folder(QStringLiteral("Work/P%1").arg(index)), 0, {}, true, std::nullopt, std::nullopt});
+    }
+    ASSERT_TRUE(show(state));
+    ASSERT_TRUE(row("projectRow", "P0"));
+    EXPECT_LT(rows("projectRow").size(), 60);
+    EXPECT_FALSE(row("projectRow", "P499"));
+
+    QList<QQuickItem*> items = view->findChildren<QQuickItem*>();
+    const auto scroller = std::find_if(
+        items.cbegin(), items.cend(), [](QQuickItem* item) { return item->inherits("QQuickFlickable"); });
+    ASSERT_NE(scroller, items.cend());
+    const qreal bottom = (*scroller)->property("contentHeight").toReal() - (*scroller)->height();
+    (*scroller)->setProperty("contentY", bottom);
+    ASSERT_TRUE(waitUntil([&] { return row("projectRow", "P499") != nullptr; }));
+    EXPECT_LT(rows("projectRow").size(), 60);
+}
