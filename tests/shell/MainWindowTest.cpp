@@ -397,12 +397,12 @@ TEST_F(MainWindowTest, ADarkPaletteGivesADarkWindowWithReadableNames)
     ASSERT_TRUE(show(state));
     const auto shown = [&](const char* name) {
         QQuickItem* found = nullptr;
-        waitUntil([&] {
+        const bool laidOut = waitUntil([&] {
             const QList<QQuickItem*> items = visibleItems(window->contentItem(), name);
             found = items.isEmpty() ? nullptr : items.first();
             return found && found->width() > 0;
         });
-        return found;
+        return laidOut ? found : nullptr;
     };
     const auto contrast = [&](QQuickItem* item) {
         const QImage picture = window->grabWindow();
