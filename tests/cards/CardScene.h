@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "cards/FrameStore.h"
@@ -224,7 +225,7 @@ protected:
 
     void save(const QString& name)
     {
-        QTest::qWait(450); // let fades and springs settle
+        EXPECT_TRUE(waitUntil([&] { return isSettled(window.get()); })) << name.toStdString();
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
     }
 

@@ -228,8 +228,9 @@ int fileAGroupAndDie()
     }
     model->setQueue({*FileItem::group(members)});
     model->pressDigit(2);
-    QTest::qWait(waitBudget(2 * eventWait));
-    return 3; // never reached: the copy of the third file ends the process
+    // The copy of the third file ends the process; the parent kills one that never gets there.
+    QEventLoop().exec();
+    return 3;
 }
 
 const bool childRegistered = registerChildWork("killed-filing", &fileAGroupAndDie);
@@ -1056,7 +1057,7 @@ TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
     EXPECT_TRUE(model->history().last().isSkip);
     EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
     EXPECT_EQ(readFile(links() + "/brief.pdf"), "old");
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_EQ(model->conflict(), std::nullopt);
 
     model->undo();
@@ -1098,7 +1099,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     model->resolveConflict(shown, ConflictChoice::skip);
     EXPECT_TRUE(model->checkingIDs().isEmpty());
     EXPECT_FALSE(model->queueModel()->index(1, 0).data(CardListModel::IsCheckingRole).toBool());
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_EQ(model->conflict(), std::nullopt) << "no second question";
     EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
     EXPECT_EQ(readFile(links() + "/brief.pdf"), "old");

@@ -406,8 +406,7 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         model.reset();
         write("later.pdf");
         EXPECT_TRUE(pool.drain());
-        QTest::qWait(100);
-        EXPECT_TRUE(task.isReady());
+        EXPECT_TRUE(waitUntil([&] { return task.isReady(); }));
     }
 }
 

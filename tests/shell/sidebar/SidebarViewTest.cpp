@@ -121,7 +121,7 @@ protected:
 
     void save(const QString& name) const
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(waitUntil([&] { return isSettled(window.get()); })) << name.toStdString();
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
     }
 };
