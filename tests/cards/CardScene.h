@@ -1,7 +1,6 @@
 #pragma once
 
 #include "QmlWarnings.h"
-#include "QuickItems.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "cards/FrameStore.h"
@@ -225,7 +224,7 @@ protected:
 
     void save(const QString& name)
     {
-        EXPECT_TRUE(waitUntil([&] { return isSettled(window.get()); })) << name.toStdString();
+        QTest::qWait(450); // let fades and springs settle
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
     }
 

@@ -123,7 +123,7 @@ protected:
     void arrive(const QList<std::pair<QString, QByteArray>>& files)
     {
         for (const auto& [name, contents] : files) {
-            QThread::msleep(15);
+            EXPECT_TRUE(waitForFileClockTick());
             writeFile(inSource(name), contents);
         }
     }
@@ -1216,7 +1216,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
 TEST_F(TriageFilingTest, NamesThatAreNotUtf8AreSortedByTheirOwnBytes)
 {
     const QString lookalike = writeFile(inSource("caf\uFFFD.txt"), "real");
-    QThread::msleep(15);
+    ASSERT_TRUE(waitForFileClockTick());
     const QString latin1 = writeFile(pathFromNative(nativePath(source()) + "/caf\xe9.txt"), "latin");
     start();
     ASSERT_EQ(model->queue().size(), 2);
