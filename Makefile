@@ -29,17 +29,20 @@ run: build
 # second half runs even when the first fails, and the end says how long each step took.
 TIMES := $(BUILD_DIR)/test-times.txt
 test:
-	@mkdir -p $(BUILD_DIR) && : > $(TIMES)
+	@mkdir -p $(BUILD_DIR) && : > $(TIMES) && rm -rf $(BUILD_DIR)/test-reports $(SANITIZE_DIR)/test-reports
 	@scripts/timed $(TIMES) "packages" scripts/install-deps
 	@status=0; \
 	scripts/timed $(TIMES) "normal build" $(MAKE) --no-print-directory build-tree && \
 	scripts/timed $(TIMES) "normal tests" $(MAKE) --no-print-directory check || status=1; \
 	scripts/timed $(TIMES) "sanitizer build" $(MAKE) --no-print-directory sanitize-tree && \
 	scripts/timed $(TIMES) "sanitizer tests" $(MAKE) --no-print-directory sanitize-check || status=1; \
-	echo; echo "make test:"; cat $(TIMES); exit $$status
+	echo; echo "make test:"; cat $(TIMES); \
+	scripts/skipped-tests $(BUILD_DIR)/test-reports $(SANITIZE_DIR)/test-reports || true; exit $$status
 
+# The reports of the last run say which tests were skipped; older ones would name tests that no
+# longer ran.
 check:
-	cd $(BUILD_DIR) && $(CTEST)
+	cd $(BUILD_DIR) && rm -rf test-reports && $(CTEST)
 
 # Qt's and the graphics stack's own allocations outlive the tests by design, so leaks are not
 # reported; every other finding fails the test.
@@ -53,7 +56,7 @@ sanitize-tree:
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize-check:
-	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
+	cd $(SANITIZE_DIR) && rm -rf test-reports && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
 
 bench: deps

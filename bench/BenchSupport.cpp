@@ -19,6 +19,12 @@ void printBench(const QString& name, double ours, double reference, const QStrin
     std::fflush(stdout);
 }
 
+void printBenchSkipped(const QString& name, const QString& why)
+{
+    std::printf("BENCH %s skipped: %s\n", qPrintable(name), qPrintable(why));
+    std::fflush(stdout);
+}
+
 double medianMilliseconds(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;

@@ -16,6 +16,8 @@ class TriageModel;
 
 // Prints "BENCH <name> ratio=<ours/ref> ours=<ours><unit> ref=<ref><unit>".
 void printBench(const QString& name, double ours, double reference, const QString& unit);
+// Prints "BENCH <name> skipped: <why>", for a comparison that can't run here.
+void printBenchSkipped(const QString& name, const QString& why);
 
 // The median wall time of `runs` calls, in milliseconds.
 double medianMilliseconds(int runs, const std::function<void()>& work);

@@ -60,11 +60,14 @@ int run()
     std::vector<double> openssl;
     for (int round = 0; round < runs; ++round)
         openssl.push_back(commandMilliseconds(QStringLiteral("openssl"), {"dgst", "-sha256", original}));
-    printBench(QStringLiteral("sha256"), digest, median(openssl), QStringLiteral("ms"));
+    if (std::find_if(openssl.begin(), openssl.end(), [](double time) { return time < 0; }) != openssl.end())
+        printBenchSkipped(QStringLiteral("sha256"), QStringLiteral("openssl dgst failed"));
+    else
+        printBench(QStringLiteral("sha256"), digest, median(openssl), QStringLiteral("ms"));
 
     if (deviceOf(memory.path()) == deviceOf(disk.path())) {
-        std::fprintf(
-            stderr, "FileOpsBench: /dev/shm and the build folder are one volume; no move across volumes\n");
+        printBenchSkipped(QStringLiteral("move-across-volumes"),
+            QStringLiteral("/dev/shm and the build folder are one volume here"));
         return 0;
     }
     const QString source = memory.filePath(QStringLiteral("source.bin"));

@@ -144,8 +144,10 @@ int run()
 {
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
     if (vips.isEmpty()) {
-        std::printf("GridPhotosBench: skipped grid-1000-photos: no vipsthumbnail to compare with (apt install "
-                    "libvips-tools)\n");
+        const QString why
+            = QStringLiteral("no vipsthumbnail to compare with (scripts/install-deps installs it)");
+        printBenchSkipped(QStringLiteral("grid-1000-photos-first-page"), why);
+        printBenchSkipped(QStringLiteral("grid-1000-photos"), why);
         return 0;
     }
     QTemporaryDir work(QCoreApplication::applicationDirPath() + QStringLiteral("/../grid-bench-XXXXXX"));

@@ -198,21 +198,21 @@ int offloadSmall(const QTemporaryDir& work, const Drive& drive)
 
 int run()
 {
-    if (::geteuid() != 0) {
-        std::printf("OffloadBench: skipped offload-1g and offload-20k-small: loop-mounting the drive image needs "
-                    "root\n");
+    const auto skipped = [](const QString& why) {
+        for (const char* name : {"offload-1g", "offload-20k-small"})
+            printBenchSkipped(QString::fromLatin1(name), why);
         return 0;
-    }
+    };
+    if (::geteuid() != 0)
+        return skipped(QStringLiteral("loop-mounting the drive image needs root"));
     QTemporaryDir work(QCoreApplication::applicationDirPath() + QStringLiteral("/../offload-bench-XXXXXX"));
     if (!work.isValid()) {
         std::fprintf(stderr, "OffloadBench: no folder in the build folder\n");
         return 1;
     }
     const std::optional<Drive> drive = mountDrive(work, qint64(6) << 30);
-    if (!drive) {
-        std::printf("OffloadBench: skipped the offloads: couldn't loop-mount an ext4 image here\n");
-        return 0;
-    }
+    if (!drive)
+        return skipped(QStringLiteral("couldn't loop-mount an ext4 image here"));
     const Unmount unmount {drive->mountPoint};
     const QStringList only = QCoreApplication::arguments().mid(1);
     if (only.isEmpty() || only.contains(QStringLiteral("offload-1g"))) {

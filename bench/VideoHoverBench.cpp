@@ -57,7 +57,8 @@ int run()
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
-        std::printf("VideoHoverBench: skipped first-video-hover: no ffmpeg to compare with (apt install ffmpeg)\n");
+        printBenchSkipped(QStringLiteral("first-video-hover"),
+            QStringLiteral("no ffmpeg to compare with (scripts/install-deps installs it)"));
         return 0;
     }
     QTemporaryDir work(QCoreApplication::applicationDirPath() + QStringLiteral("/../video-bench-XXXXXX"));

@@ -33,7 +33,10 @@ foreach(line IN LISTS lines)
     else()
         continue()
     endif()
-    add_test("${name}" ${emulator} "${program}" "--gtest_filter=${filter}")
+    # Each test's report names what it skipped, and why (scripts/skipped-tests lists them).
+    string(REPLACE "/" "_" report "${name}")
+    add_test("${name}" ${emulator} "${program}" "--gtest_filter=${filter}"
+        "--gtest_output=xml:${workdir}/test-reports/${report}.xml")
     set_tests_properties("${name}" PROPERTIES
         WORKING_DIRECTORY "${workdir}"
         ENVIRONMENT "${environment}")

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -127,6 +128,23 @@ void makeFifo(const QString& path)
 {
     if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
         qFatal("couldn't make test pipe %s", qPrintable(path));
+}
+
+bool waitForFileClockTick()
+{
+    const QTemporaryDir probes;
+    const QString probe = writeFile(probes.filePath(QStringLiteral("tick")));
+    // To the millisecond, as the program reads arrivals.
+    const auto changed = [&] {
+        struct stat status {};
+        ::stat(QFile::encodeName(probe).constData(), &status);
+        return qint64(status.st_ctim.tv_sec) * 1000 + status.st_ctim.tv_nsec / 1'000'000;
+    };
+    const auto first = changed();
+    return waitUntil([&] {
+        writeFile(probe, "tick");
+        return changed() > first;
+    });
 }
 
 QString artefactFolder()

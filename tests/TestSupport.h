@@ -33,6 +33,10 @@ QByteArray readFile(const QString& path);
 void makeLink(const QString& path, const QByteArray& text);
 void makeFifo(const QString& path);
 
+// Waits until the file system's clock has moved on by a millisecond at least (on some it is
+// coarser): a file written afterwards arrives measurably later than every file written before.
+[[nodiscard]] bool waitForFileClockTick();
+
 // The records of the moves log in the home folder, oldest first.
 QList<MoveRecord> journalRecords();
 

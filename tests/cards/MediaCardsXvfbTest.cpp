@@ -27,7 +27,7 @@ TEST(MediaCards, TheSoundShowsItsWaveformAndTheVideoScrubsUnderThePointer)
     for (size_t n = 0; n < tone.size(); ++n)
         tone[n] = float(std::sin(double(n) * 0.3) * (0.2 + 0.8 * double(n % 24000) / 24000));
     fixtures::writeWav(downloads + "/Interview.wav", 8000, 1, tone);
-    QTest::qWait(60);
+    ASSERT_TRUE(waitForFileClockTick());
     // Bright frames that the pointer walks through: the last frames white.
     ASSERT_TRUE(fixtures::encodeVideo(downloads + "/Launch film.mp4", 640, 360, 10, 40,
         [](int frame) { return std::min(255, 40 + frame * 6); }));

@@ -214,10 +214,8 @@ TEST(PreviewProcess, TheHelperRunsShutIn)
     EXPECT_TRUE(status.contains("\nNoNewPrivs:\t1\n")) << status.constData();
     EXPECT_TRUE(status.contains("\nSeccomp:\t2\n")) << status.constData();
     EXPECT_TRUE(status.contains("\nCapEff:\t0000000000000000\n")) << status.constData();
-    if (!namespacesAllowed()) {
-        std::printf("This kernel gives no namespaces here: the helper is confined by its filter alone.\n");
-        return;
-    }
+    if (!namespacesAllowed())
+        GTEST_SKIP() << "this kernel gives no namespaces here: the helper is confined by its filter alone";
     const auto target = [](const QString& link) {
         char text[256] {};
         return ::readlink(QFile::encodeName(link).constData(), text, sizeof text - 1) > 0 ? QByteArray(text)

@@ -99,9 +99,9 @@ TEST(Previews, TheProgramStaysResponsiveAmongHostileFiles)
     const QString downloads = environment.root() + "/Downloads";
     QDir().mkpath(downloads);
     writeHostileFiles(downloads);
-    QTest::qWait(60);
+    ASSERT_TRUE(waitForFileClockTick());
     writeShownFiles(downloads);
-    QTest::qWait(60);
+    ASSERT_TRUE(waitForFileClockTick());
     writeFile(downloads + "/notes.txt", "notes");
     writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
         "[General]\nbatchDownloads=off\n");

@@ -65,8 +65,9 @@ int moveAndDie()
         model->undo();
     else
         model->pressDigit(action == "across" ? 2 : 1);
-    QTest::qWait(10000);
-    return 3; // never reached: the hook ends the process
+    // The hook ends the process; the parent kills one that never gets there.
+    QEventLoop().exec();
+    return 3;
 }
 
 const bool childRegistered = registerChildWork("killed-move", &moveAndDie);
@@ -141,6 +142,57 @@ protected:
         app = std::make_unique<AppModel>(std::nullopt);
     }
 
+    struct KilledMove
+    {
+        const char* action;
+        const char* moment;
+        QString target; // where the file is after the next start
+    };
+
+    // Kills a run at each moment, starts again and checks the line the next start wrote.
+    void killEach(const QList<KilledMove>& cases)
+    {
+        const QString filed = acme.rootPath + "/report.pdf";
+        for (const KilledMove& c : cases) {
+            SCOPED_TRACE(std::string(c.action) + " killed before " + c.moment);
+            freshHome();
+            writeFile(report(), QByteArray(256 * 1024, 'r'));
+            if (QString(c.action) == "merge")
+                writeFile(filed, QByteArray(256 * 1024, 'r'));
+            writeState();
+
+            ASSERT_TRUE(killChild(c.action, c.moment));
+            const bool undoing = QString(c.action) == "undo";
+            ASSERT_EQ(announcedSteps().size(), undoing ? 2 : 1);
+            const MoveStep step = announcedSteps().last();
+            const QList<MoveStep> before = recordedSteps();
+            // An undo's line names the step it undid, whose own line is there from the filing.
+            EXPECT_EQ(before.count(step), undoing ? 1 : 0) << "the move happened and its line didn't";
+
+            restart();
+            ASSERT_TRUE(waitUntil([&] { return recordedSteps().size() == before.size() + 1; }));
+            EXPECT_EQ(recordedSteps().last().kind, step.kind);
+            EXPECT_EQ(recordedSteps().last().first, step.first);
+            EXPECT_TRUE(notDoneSteps().isEmpty());
+            if (step.kind == MoveStep::Kind::trashed) {
+                EXPECT_EQ(readFile(recordedSteps().last().second), QByteArray(256 * 1024, 'r'));
+                EXPECT_FALSE(itemExists(report()));
+            } else if (undoing) {
+                EXPECT_TRUE(recordedLines().last().summary.startsWith("Undo: "));
+                EXPECT_EQ(readFile(report()), QByteArray(256 * 1024, 'r'));
+                EXPECT_FALSE(itemExists(filed));
+            } else {
+                EXPECT_EQ(recordedSteps().last(), MoveStep::moved(report(), c.target));
+                EXPECT_EQ(readFile(c.target), QByteArray(256 * 1024, 'r'));
+                EXPECT_FALSE(itemExists(report())) << "a copy in place lets its original go";
+            }
+            for (const QString& folder : {acme.rootPath, beta.rootPath}) {
+                removeItem(folder, true);
+                QDir().mkpath(folder);
+            }
+        }
+    }
+
     TestEnvironment environment;
     FeedbackRecorder feedback;
     QTemporaryDir shm {"/dev/shm/varnholt-test-XXXXXX"};
@@ -153,65 +205,25 @@ protected:
 
 TEST_F(InterruptedMoves, AMoveKilledBeforeItsLineIsRecordedAtTheNextStart)
 {
-    const bool secondVolume = shm.isValid() && deviceOf(shm.path()) != deviceOf(source());
     const QString filed = acme.rootPath + "/report.pdf";
+    killEach({
+        {"within", "recording", filed},
+        {"trash", "recording", {}},
+        {"merge", "recording", {}},
+        {"undo", "recording", report()},
+    });
+}
+
+// The same across volumes, where the copy in place lets its original go at the next start.
+TEST_F(InterruptedMoves, AMoveAcrossVolumesKilledBeforeItsLineIsRecordedAtTheNextStart)
+{
+    if (!shm.isValid() || deviceOf(shm.path()) == deviceOf(source()))
+        GTEST_SKIP() << "/dev/shm is not another volume than the test folder's here";
     const QString across = beta.rootPath + "/report.pdf";
-    const struct
-    {
-        const char* action;
-        const char* moment;
-        QString target; // where the file is after the next start
-        bool acrossVolumes;
-    } cases[] = {
-        {"within", "recording", filed, false},
-        {"across", "removingOriginal", across, true},
-        {"across", "recording", across, true},
-        {"trash", "recording", {}, false},
-        {"merge", "recording", {}, false},
-        {"undo", "recording", report(), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.action) + " killed before " + c.moment);
-        if (c.acrossVolumes && !secondVolume) {
-            std::printf("skipped: /dev/shm is on the test folder's volume\n");
-            continue;
-        }
-        freshHome();
-        writeFile(report(), QByteArray(256 * 1024, 'r'));
-        if (QString(c.action) == "merge")
-            writeFile(filed, QByteArray(256 * 1024, 'r'));
-        writeState();
-
-        ASSERT_TRUE(killChild(c.action, c.moment));
-        const bool undoing = QString(c.action) == "undo";
-        ASSERT_EQ(announcedSteps().size(), undoing ? 2 : 1);
-        const MoveStep step = announcedSteps().last();
-        const QList<MoveStep> before = recordedSteps();
-        // An undo's line names the step it undid, whose own line is there from the filing.
-        EXPECT_EQ(before.count(step), undoing ? 1 : 0) << "the move happened and its line didn't";
-
-        restart();
-        ASSERT_TRUE(waitUntil([&] { return recordedSteps().size() == before.size() + 1; }));
-        EXPECT_EQ(recordedSteps().last().kind, step.kind);
-        EXPECT_EQ(recordedSteps().last().first, step.first);
-        EXPECT_TRUE(notDoneSteps().isEmpty());
-        if (step.kind == MoveStep::Kind::trashed) {
-            EXPECT_EQ(readFile(recordedSteps().last().second), QByteArray(256 * 1024, 'r'));
-            EXPECT_FALSE(itemExists(report()));
-        } else if (undoing) {
-            EXPECT_TRUE(recordedLines().last().summary.startsWith("Undo: "));
-            EXPECT_EQ(readFile(report()), QByteArray(256 * 1024, 'r'));
-            EXPECT_FALSE(itemExists(filed));
-        } else {
-            EXPECT_EQ(recordedSteps().last(), MoveStep::moved(report(), c.target));
-            EXPECT_EQ(readFile(c.target), QByteArray(256 * 1024, 'r'));
-            EXPECT_FALSE(itemExists(report())) << "a copy in place lets its original go";
-        }
-        for (const QString& folder : {acme.rootPath, beta.rootPath}) {
-            removeItem(folder, true);
-            QDir().mkpath(folder);
-        }
-    }
+    killEach({
+        {"across", "removingOriginal", across},
+        {"across", "recording", across},
+    });
 }
 
 // Killed after the announcement and before the move: the step is said not to have happened, and

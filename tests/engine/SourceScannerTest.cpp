@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +60,7 @@ protected:
 // Lets the file system's clock move on, so the next file arrives measurably later.
 void letFileClockMove()
 {
-    QThread::msleep(15);
+    EXPECT_TRUE(waitForFileClockTick());
 }
 
 } // namespace

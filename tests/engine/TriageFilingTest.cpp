@@ -128,7 +128,7 @@ protected:
     void arrive(const QList<std::pair<QString, QByteArray>>& files)
     {
         for (const auto& [name, contents] : files) {
-            QThread::msleep(15);
+            EXPECT_TRUE(waitForFileClockTick());
             writeFile(inSource(name), contents);
         }
     }
@@ -233,8 +233,9 @@ int fileAGroupAndDie()
     }
     model->setQueue({*FileItem::group(members)});
     model->pressDigit(2);
-    QTest::qWait(waitBudget(2 * eventWait));
-    return 3; // never reached: the copy of the third file ends the process
+    // The copy of the third file ends the process; the parent kills one that never gets there.
+    QEventLoop().exec();
+    return 3;
 }
 
 const bool childRegistered = registerChildWork("killed-filing", &fileAGroupAndDie);
@@ -1127,7 +1128,7 @@ TEST_F(TriageFilingTest, SkippingAClashLeavesEverythingInPlace)
     EXPECT_TRUE(model->history().last().isSkip);
     EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
     EXPECT_EQ(readFile(links() + "/brief.pdf"), "old");
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_EQ(model->conflict(), std::nullopt);
 
     model->undo();
@@ -1169,7 +1170,7 @@ TEST_F(TriageFilingTest, AClashingFileIsCheckedOnce)
     model->resolveConflict(shown, ConflictChoice::skip);
     EXPECT_TRUE(model->checkingIDs().isEmpty());
     EXPECT_FALSE(model->queueModel()->index(1, 0).data(CardListModel::IsCheckingRole).toBool());
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork());
     EXPECT_EQ(model->conflict(), std::nullopt) << "no second question";
     EXPECT_EQ(readFile(inSource("brief.pdf")), "new");
     EXPECT_EQ(readFile(links() + "/brief.pdf"), "old");
@@ -1284,7 +1285,7 @@ TEST_F(TriageFilingTest, FileWorkFinishesWhenTheModelIsGone)
 TEST_F(TriageFilingTest, NamesThatAreNotUtf8AreSortedByTheirOwnBytes)
 {
     const QString lookalike = writeFile(inSource("caf\uFFFD.txt"), "real");
-    QThread::msleep(15);
+    ASSERT_TRUE(waitForFileClockTick());
     const QString latin1 = writeFile(pathFromNative(nativePath(source()) + "/caf\xe9.txt"), "latin");
     start();
     ASSERT_EQ(model->queue().size(), 2);

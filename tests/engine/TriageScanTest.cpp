@@ -26,7 +26,7 @@ namespace {
 // newest-first order is certain.
 void tick()
 {
-    QThread::msleep(15);
+    EXPECT_TRUE(waitForFileClockTick());
 }
 
 // A sorting model over a real temporary folder. Folder events are answered only where a test
@@ -360,6 +360,8 @@ TEST_F(TriageScanTest, UnseenCardsArrivedAfterTheSourceWasLastSeen)
     state.sources = {source()};
     state.lastSeen = QMap<QString, QDateTime> {};
     write("old.pdf");
+    // Time passing on both sides of the last look, by the wall clock that records it and the file
+    // system's that dates the files, is the subject here.
     QThread::msleep(50);
     AppModel seenApp(state);
     seenApp.sources().markSeen(state.sources[0].id);
@@ -406,8 +408,7 @@ TEST_F(TriageScanTest, TeardownWithWorkStillRunning)
         model.reset();
         write("later.pdf");
         EXPECT_TRUE(pool.drain());
-        QTest::qWait(100);
-        EXPECT_TRUE(task.isReady());
+        EXPECT_TRUE(waitUntil([&] { return task.isReady(); }));
     }
 }
 

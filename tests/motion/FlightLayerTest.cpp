@@ -168,8 +168,7 @@ TEST_F(FlightLayerTest, CardsInFlightLandWhenTheScreenGoesAway)
         flights.last().delay = 2; // still waiting to take off when the screen closes
     }
     model.setFlights(flights);
-    QTest::qWait(100);
-    ASSERT_EQ(tracks().size(), 5);
+    ASSERT_TRUE(waitUntil([&] { return tracks().size() == 5; })) << tracks().size();
     ASSERT_EQ(model.flights().size(), 5);
 
     window.reset();
@@ -283,7 +282,7 @@ TEST_F(FlightLayerTest, ThePaperStageLoadsAPaperWithoutWarnings)
     ASSERT_NE(papers, nullptr);
 
     model.setFlights({flight(files[0], FlightAnchor::deck(), FlightAnchor::trash())});
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return !tracks().isEmpty(); }));
     QPointer<FlightTrack> track = tracks().value(0);
     ASSERT_TRUE(track);
     papers->add(track);

@@ -5,6 +5,7 @@
 #include "motion/PaperList.h"
 
 #include <QPointer>
+#include <QProcess>
 #include <QSGRendererInterface>
 
 // Cards thrown to the Trash on a real window that draws 3D: they crumple into paper on the flight
@@ -232,10 +233,26 @@ TEST_F(PaperCrumple, WithoutA3DSceneGraphAThrownCardTakesThePlainArc)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     ASSERT_NO_FATAL_FAILURE(showLayer());
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // The choice holds for a process's first scene graph only (each test runs in one of its own).
+    // The choice holds for a process's first scene graph only. After an earlier test's, this one
+    // runs again in a process of its own, where it comes first.
     if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
         warnings.clear();
-        GTEST_SKIP() << "an earlier test in this process set up the scene graph";
+        ASSERT_FALSE(qEnvironmentVariableIsSet("VARNHOLT_TEST_ALONE"))
+            << "the software scene graph wasn't taken";
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess alone;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARNHOLT_TEST_ALONE", "1");
+        alone.setProcessEnvironment(environment);
+        alone.setProcessChannelMode(QProcess::MergedChannels);
+        alone.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(alone.waitForFinished(waitBudget(2 * eventWait)));
+        const QByteArray output = alone.readAll();
+        EXPECT_TRUE(alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0
+            && output.contains("[  PASSED  ] 1 test"))
+            << output.constData();
+        return;
     }
     model.setFlights({thrown(files[0])});
     QPointer<FlightTrack> card = track();

@@ -276,8 +276,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     QmlWarnings warnings(engine);
     QQuickWindow* window = nullptr;
     const auto show = [&](const char* state) {
-        ASSERT_TRUE(waitUntil([&] { return !page->isMeasuring(); }));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([&] { return !page->isMeasuring() && isSettled(window); })) << state;
         window->grabWindow().save(artefactFolder() + "/offload-" + state + ".png");
         EXPECT_TRUE(warnings.messages().isEmpty()) << state << ": " << warnings.messages().join('\n').toStdString();
     };
@@ -347,7 +346,6 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     setOffloadEngineHooks({.afterCopying = [pass = held.waiter()] { pass(); }});
     page->startOffload();
     ASSERT_TRUE(waitUntil([&] { return OffloadModel::of(*app).isRunning(); }));
-    QTest::qWait(500);
     show("running");
     // While it runs, only the chosen drive, the rows and Stop take the keyboard.
     ASSERT_TRUE(toDriveCard());
@@ -371,7 +369,7 @@ TEST_F(OffloadPageTest, PageLoadsInEachStateWithoutWarnings)
     EXPECT_EQ(focused(), "Undo Offload Acme");
     QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), "Offload");
-    QTest::qWait(300);
+    EXPECT_TRUE(waitUntil([&] { return isSettled(window); }));
     window->grabWindow().save(artefactFolder() + "/offload-focus.png");
 }
 

@@ -10,6 +10,7 @@
 #include "shell/editor/ProjectEditor.h"
 
 #include <QDir>
+#include <QHash>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -112,10 +113,11 @@ TEST_F(MainWindowTest, ShowsMainAtItsDefaultSizeWithoutWarnings)
     EXPECT_EQ(window->title(), "Varnholt");
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->size(), QSize(1240, 840));
-    // The size the layout is made for, on a screen with room for it.
+    // The size the layout is made for, on a screen with room for it (the tests' screen is 1600 by
+    // 1000; a smaller one lowers the minimum to fit, below).
     const QSize room = window->screen()->availableSize();
-    if (room.width() >= 1000 && room.height() >= 760)
-        EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
+    ASSERT_TRUE(room.width() >= 1000 && room.height() >= 760) << room.width() << "x" << room.height();
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 680));
     save("main-window-empty");
 }
 
@@ -340,18 +342,20 @@ TEST_F(MainWindowTest, TheMenuBarAnswersWhileTheEditorSheetIsOpen)
     const QList<std::pair<QString, bool>> rows {{"Move to Trash", false}, {"Show in File Manager", false},
         {"Deselect All", false}, {"Toggle Grid", true}, {"Add Folder to Sort…", true},
         {"Show Moves Log", true}};
-    QQuickItem* toggleGrid = nullptr;
+    QHash<QString, QQuickItem*> shown;
     for (int index = 0; index < sortMenu->property("count").toInt(); ++index) {
         QQuickItem* row = nullptr;
         QMetaObject::invokeMethod(sortMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
-        const QString text = row ? row->property("text").toString() : QString();
-        for (const auto& [title, enabled] : rows) {
-            if (text == title)
-                EXPECT_EQ(row->isEnabled(), enabled) << title.toStdString();
-        }
-        if (text == "Toggle Grid")
-            toggleGrid = row;
+        if (row)
+            shown.insert(row->property("text").toString(), row);
     }
+    for (const auto& [title, enabled] : rows) {
+        const QQuickItem* row = shown.value(title);
+        EXPECT_NE(row, nullptr) << title.toStdString() << " is not in the menu";
+        if (row)
+            EXPECT_EQ(row->isEnabled(), enabled) << title.toStdString();
+    }
+    QQuickItem* toggleGrid = shown.value("Toggle Grid");
     ASSERT_NE(toggleGrid, nullptr);
     click(toggleGrid);
     EXPECT_TRUE(waitUntil([&] { return model->isGrid(); }));
@@ -393,12 +397,12 @@ TEST_F(MainWindowTest, ADarkPaletteGivesADarkWindowWithReadableNames)
     ASSERT_TRUE(show(state));
     const auto shown = [&](const char* name) {
         QQuickItem* found = nullptr;
-        waitUntil([&] {
+        const bool laidOut = waitUntil([&] {
             const QList<QQuickItem*> items = visibleItems(window->contentItem(), name);
             found = items.isEmpty() ? nullptr : items.first();
             return found && found->width() > 0;
         });
-        return found;
+        return laidOut ? found : nullptr;
     };
     const auto contrast = [&](QQuickItem* item) {
         const QImage picture = window->grabWindow();

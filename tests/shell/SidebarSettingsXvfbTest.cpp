@@ -1,4 +1,5 @@
 #include "QmlWarnings.h"
+#include "QuickItems.h"
 #include "SidebarMachine.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
@@ -40,7 +41,7 @@ TEST(SidebarAndSettingsOnX, DrawOnARealDisplay)
     ASSERT_TRUE(waitUntil([&] { return settings->isExposed(); }));
     for (const char* tab : {"general", "sorting", "feel"}) {
         keys.setTab(tab);
-        QTest::qWait(300);
+        EXPECT_TRUE(waitUntil([&] { return isSettled(settings); })) << tab;
         EXPECT_EQ(settings->width(), 480);
         EXPECT_TRUE(settings->grabWindow().save(artefactFolder() + "/settings-" + tab + "-xvfb.png")) << tab;
     }

@@ -20,7 +20,7 @@ TEST(DuplicateCards, ReturnKeepsTheCopyOnceItsOriginalIsTrashed)
     QDir().mkpath(downloads);
     // The original arrives last, so it is the front card and its copy the next.
     writeFile(downloads + "/notes (1).txt", "the same notes");
-    QTest::qWait(60);
+    ASSERT_TRUE(waitForFileClockTick());
     writeFile(downloads + "/notes.txt", "the same notes");
     writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
         "[General]\nbatchDownloads=off\n");

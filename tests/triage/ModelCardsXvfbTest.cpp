@@ -120,28 +120,18 @@ TEST_F(ModelCards, TrashingFilingAndUndoingAmongModelsKeepsTheProgramAlive)
     }
     EXPECT_TRUE(saveScreen("model-cards-sorted"));
 
-    // Undo brings every file back, thrown papers rising out of the Trash among the model cards
-    // that came back before them. An undo pressed before the last action's entry has landed takes
-    // back nothing, and one pressed while an undo runs is ignored: until all are back, a press
-    // that brings nothing back is followed by another.
-    const auto back = [&] {
-        int count = 0;
-        for (const auto& step : steps)
-            count += QFile::exists(downloads + "/" + step.name) ? 1 : 0;
-        return count;
-    };
-    const int all = int(std::size(steps));
-    EXPECT_TRUE(waitUntil([&] {
-        const int before = back();
-        if (before == all || !running())
-            return true;
+    // Undo brings every file back, newest action first, thrown papers rising out of the Trash
+    // among the model cards that came back before them. An undo is taken once every card has
+    // landed (the folder reads as clear), and the next once the one before has put its card back
+    // on the deck.
+    ASSERT_TRUE(waitForNames(varnholt, {"~Downloads is clear"}));
+    int undone = 0;
+    for (auto step = std::rbegin(steps); step != std::rend(steps); ++step) {
         xdotool({"key", "ctrl+z"});
-        // Not an expectation: a press that took back nothing is simply followed by the next.
-        (void)waitUntil([&] { return back() > before || !running(); }, 1000);
-        return false;
-    }));
+        ASSERT_TRUE(waitForNames(varnholt, {QStringLiteral("%1 to sort").arg(++undone)})) << step->what;
+        EXPECT_TRUE(QFile::exists(downloads + "/" + step->name)) << step->what;
+    }
     ASSERT_TRUE(running()) << "the program died undoing";
-    EXPECT_EQ(back(), all);
     for (const auto& step : steps)
         EXPECT_FALSE(QFile::exists(step.to + "/" + step.name)) << step.name;
     EXPECT_EQ(readFile(downloads + "/cube.obj"), modelsCubeObj);

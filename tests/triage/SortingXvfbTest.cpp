@@ -133,7 +133,7 @@ TEST_F(Sorting, KeysFileTrashAndUndoOnDisk)
     // picture, the notes. Batching would make them one card.
     for (const char* name : {"notes.txt", "hero.png", "acme invoice.pdf"}) {
         writeFile(downloads + "/" + name, name);
-        QTest::qWait(60);
+        ASSERT_TRUE(waitForFileClockTick());
     }
     writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
         "[General]\nbatchDownloads=off\n");

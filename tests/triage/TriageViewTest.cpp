@@ -204,8 +204,14 @@ TEST_F(TriageViewTest, NothingMovesOnAScreenLeftAlone)
 
 TEST(EndlessAnimations, RunOnlyWhileTheyCanBeSeen)
 {
-    if (Motion::shared().reduced())
-        GTEST_SKIP() << "motion is reduced here, so nothing breathes or pulses";
+    // With motion reduced nothing breathes or pulses; this is about full motion.
+    const bool reduced = Motion::shared().reduced();
+    Motion::shared().setReduced(false);
+    struct Restore
+    {
+        bool reduced;
+        ~Restore() { Motion::shared().setReduced(reduced); }
+    } restore {reduced};
     QQmlEngine engine;
     engine.addImportPath("qrc:/");
     QmlWarnings warnings(engine);

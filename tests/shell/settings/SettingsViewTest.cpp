@@ -99,7 +99,7 @@ protected:
 
     void save(const QString& name) const
     {
-        QTest::qWait(300); // switches finish sliding
+        EXPECT_TRUE(waitUntil([&] { return isSettled(window.get()); })) << name.toStdString();
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
     }
 

@@ -96,7 +96,8 @@ protected:
         return names;
     }
 
-    // Folders dragged in from a file manager and dropped at a point of the window.
+    // Folders dragged in from a file manager and dropped at a point of the window: true once the
+    // window took the drop and its notice came.
     bool dropUrls(const QList<QUrl>& urls, QPoint at)
     {
         QMimeData data;
@@ -115,14 +116,12 @@ protected:
         QSignalSpy handled(&app->projects(), &Projects::projectNoticeChanged);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
-        if (drop.isAccepted() && handled.isEmpty())
-            handled.wait(waitBudget(eventWait));
-        return drop.isAccepted();
+        return drop.isAccepted() && (!handled.isEmpty() || handled.wait(waitBudget(eventWait)));
     }
 
     void save(const QString& name) const
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(waitUntil([&] { return isSettled(window.get()); })) << name.toStdString();
         EXPECT_TRUE(window->grabWindow().save(artefactFolder() + "/" + name + ".png")) << name.toStdString();
     }
 };
