@@ -134,7 +134,10 @@ protected:
     }
 
     // Writes the state file, then starts the program's model on it and waits for the first scan.
-    void start(Hints hints = {}, const QList<Project>& others = {})
+    // `fromFile`: the state as the program reads it at start. Without it the model takes the state
+    // as it is, as one changed while the program runs: a folder added to sort inside a project's,
+    // which the state file's reader would leave out.
+    void start(Hints hints = {}, const QList<Project>& others = {}, bool fromFile = true)
     {
         AppState state;
         state.projects = QList<Project> {acme, beta} + others;
@@ -142,7 +145,7 @@ protected:
         state.onboarded = true;
         state.hints = std::move(hints);
         state.save();
-        app = std::make_unique<AppModel>(std::nullopt);
+        app = std::make_unique<AppModel>(fromFile ? std::nullopt : std::optional(state));
         model = app->sources().triageModel(sourceID);
         ASSERT_TRUE(model);
         TriageModel::Timing timing;
@@ -492,7 +495,7 @@ TEST_F(TriageFilingTest, FilesAlreadyInTheProjectAreRefused)
 {
     const Project here {QUuid::createUuid(), "Here", source(), 2, {}, true, std::nullopt, std::nullopt};
     arrive({{"brief.pdf", "b"}});
-    start({}, {here});
+    start({}, {here}, false);
     model->pressDigit(1);
     model->pressDigit(3);
     waitForChecks();
@@ -517,7 +520,7 @@ TEST_F(TriageFilingTest, ARefusedGridFilingPutsEveryCardBack)
         {projectRole("l", "", {FileKind::document}), projectRole("r", "Renders", {FileKind::image})}, true, std::nullopt,
         std::nullopt};
     arrive({{"a.png", "a"}, {"b.txt", "b"}, {"c.pdf", "c"}, {"d.png", "d"}});
-    start({}, {here});
+    start({}, {here}, false);
     ASSERT_EQ(queueNames(), (QStringList {"d.png", "c.pdf", "b.txt", "a.png"}));
     model->toggleGrid();
     model->extendSelection(inSource("d.png"), false);
@@ -1379,7 +1382,7 @@ TEST_F(TriageFilingTest, ASubfolderLeadingOutOfTheProjectIsRefused)
         {projectRole("o", "../Outside", {FileKind::document})}, true, std::nullopt, std::nullopt};
     QDir().mkpath(escaping.rootPath);
     arrive({{"brief.pdf", "b"}});
-    start({}, {escaping});
+    start({}, {escaping}, false);
     model->pressDigit(3);
     model->pressLetter("o");
     EXPECT_EQ(toastText(),

@@ -41,27 +41,21 @@ private:
     bool m_listening = false;
 };
 
-struct TwoSources
-{
-    QString downloads;
-    QString desktop;
-};
-
 // Downloads (shown first) and Desktop to sort, each with a file, and one project.
-TwoSources prepareTwoSources(const TestEnvironment& environment)
+void prepareTwoSources(const TestEnvironment& environment)
 {
-    const TwoSources folders {environment.root() + "/Downloads", environment.root() + "/Desktop"};
-    writeFile(folders.downloads + "/notes.txt", "notes");
-    writeFile(folders.desktop + "/sketch.png", "sketch");
+    const QString downloads = environment.root() + "/Downloads";
+    const QString desktop = environment.root() + "/Desktop";
+    writeFile(downloads + "/notes.txt", "notes");
+    writeFile(desktop + "/sketch.png", "sketch");
     const QString acme = environment.root() + "/Projects/Acme";
     QDir().mkpath(acme);
     AppState state;
     state.onboarded = true;
-    state.sources = {{QUuid::createUuid(), "Downloads", folders.downloads, "arrow.down.circle"},
-        {QUuid::createUuid(), "Desktop", folders.desktop, "menubar.dock.rectangle"}};
+    state.sources = {{QUuid::createUuid(), "Downloads", downloads, "arrow.down.circle"},
+        {QUuid::createUuid(), "Desktop", desktop, "menubar.dock.rectangle"}};
     state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, {}, {}}};
     state.save();
-    return folders;
 }
 
 // Ends the program as Ctrl+Q does, and says what it printed from its views or about objects
@@ -94,51 +88,43 @@ QStringList sourcePaths()
 
 } // namespace
 
-// Removing a folder that is not the one shown keeps the program, and the removal is saved whole.
-TEST(LeavingScreens, RemovingAFolderThatIsNotShown)
+// Removing a folder from the sidebar, another than the one shown or the one shown: the program goes
+// on with the folder left, the removal is saved whole, and the screen that went leaves no view
+// reading its model.
+TEST(LeavingScreens, RemovingAFolderFromTheSidebar)
 {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
-    TestEnvironment environment;
-    const TwoSources folders = prepareTwoSources(environment);
+    const struct
+    {
+        const char* removed;
+        const char* kept;
+        QStringList shownAfter;
+    } cases[] = {
+        {"Desktop", "Downloads", {"1 to sort", "!Desktop"}},
+        {"Downloads", "Desktop", {"!Downloads", "~sketch.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        TestEnvironment environment;
+        prepareTwoSources(environment);
+        const QStringList kept {environment.root() + "/" + c.kept};
 
-    AccessibilityBus bus;
-    ASSERT_TRUE(bus.isReady());
-    QProcess varnholt;
-    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
-    ASSERT_TRUE(startProgram(varnholt, QProcess::ForwardedOutputChannel));
-    ASSERT_TRUE(waitForNames(varnholt, {"1 to sort", "Desktop"}));
-    ASSERT_TRUE(pressControl(varnholt, "list item", "Desktop", 3));
-    ASSERT_TRUE(pressControl(varnholt, "menu item", "Remove from Sidebar"));
-    ASSERT_TRUE(waitForNames(varnholt, {"1 to sort", "!Desktop"}));
-    ASSERT_TRUE(waitUntil([&] { return sourcePaths() == QStringList {folders.downloads}; }));
-    EXPECT_FALSE(QFile::exists(AppState::filePath() + ".saving"));
-    // The program goes on: the shown folder still sorts.
-    EXPECT_EQ(varnholt.state(), QProcess::Running);
-    EXPECT_EQ(quitAndCollectTrouble(varnholt), "");
-    EXPECT_EQ(sourcePaths(), QStringList {folders.downloads});
-}
-
-// Removing the folder that is shown moves the window on to the next one; the screen that went
-// leaves no view reading its model.
-TEST(LeavingScreens, RemovingTheFolderThatIsShown)
-{
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
-    TestEnvironment environment;
-    const TwoSources folders = prepareTwoSources(environment);
-
-    AccessibilityBus bus;
-    ASSERT_TRUE(bus.isReady());
-    QProcess varnholt;
-    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
-    ASSERT_TRUE(startProgram(varnholt, QProcess::ForwardedOutputChannel));
-    ASSERT_TRUE(waitForNames(varnholt, {"1 to sort", "Desktop"}));
-    ASSERT_TRUE(pressControl(varnholt, "list item", "Downloads", 3));
-    ASSERT_TRUE(pressControl(varnholt, "menu item", "Remove from Sidebar"));
-    ASSERT_TRUE(waitForNames(varnholt, {"!Downloads", "~sketch.png"}));
-    ASSERT_TRUE(waitUntil([&] { return sourcePaths() == QStringList {folders.desktop}; }));
-    EXPECT_EQ(quitAndCollectTrouble(varnholt), "");
+        AccessibilityBus bus;
+        ASSERT_TRUE(bus.isReady());
+        QProcess varnholt;
+        varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+        ASSERT_TRUE(startProgram(varnholt, QProcess::ForwardedOutputChannel));
+        ASSERT_TRUE(waitForNames(varnholt, {"1 to sort", "Desktop"}));
+        ASSERT_TRUE(pressControl(varnholt, "list item", c.removed, 3));
+        ASSERT_TRUE(pressControl(varnholt, "menu item", "Remove from Sidebar"));
+        ASSERT_TRUE(waitForNames(varnholt, c.shownAfter));
+        ASSERT_TRUE(waitUntil([&] { return sourcePaths() == kept; }));
+        EXPECT_FALSE(QFile::exists(AppState::filePath() + ".saving"));
+        EXPECT_EQ(varnholt.state(), QProcess::Running);
+        EXPECT_EQ(quitAndCollectTrouble(varnholt), "");
+        EXPECT_EQ(sourcePaths(), kept);
+    }
 }
 
 // Leaving the offload page for a folder while a screen reader follows every change.
