@@ -163,9 +163,11 @@ Item {
                         path: turntable.path
                         onLoadedChanged: if (geometry.loaded) turntable.spins = !Theme.reduceMotion
                     }
-                    materials: DefaultMaterial {
-                        vertexColorsEnabled: true
-                        diffuseColor: "white"
+                    // Matte in the model's own colours, lit on whichever side faces the camera.
+                    materials: CustomMaterial {
+                        shadingMode: CustomMaterial.Shaded
+                        vertexShader: "ModelSurface.vert"
+                        fragmentShader: "ModelSurface.frag"
                         cullMode: Material.NoCulling
                     }
                 }
