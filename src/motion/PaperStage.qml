@@ -70,6 +70,7 @@ View3D {
                                 card: sheet.track.card
                                 compact: sheet.track.compact
                                 showsDetails: !sheet.track.compact
+                                live: false
                                 decorated: false
                             }
                         }
