@@ -18,6 +18,9 @@ Item {
     // Replaces the subfolder in the chip: the subfolders a batch or group would go to.
     property var roleNames
     property bool showsDetails: false
+    // A video or model moves over the picture while the details show, unless the face is only
+    // drawn once into a picture (a thrown card's paper), where the still picture stands for it.
+    property bool live: true
     property bool showsName: true
     property bool decorated: true
     property bool teachesSplit: false
@@ -115,7 +118,7 @@ Item {
             // A video scrubbed under the pointer, over the picture, while the details show.
             LiveFace {
                 anchors.fill: parent
-                active: face.showsDetails && !face.isBatch
+                active: face.live && face.showsDetails && !face.isBatch
                 card: face.card
                 radius: face.pictureRadius
             }

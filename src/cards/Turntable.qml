@@ -91,10 +91,10 @@ Item {
         sourceComponent: View3D {
             id: view
 
-            // A 3D view takes the keyboard focus of its scope when it is made. Drawn on a thrown
-            // card's paper, whose face is outside the window's item tree, that focus reaches the
-            // window: the sorting screen would lose the keyboard to the paper, and the window
-            // would keep pointing at the view once the paper has landed and gone.
+            // A 3D view takes the keyboard focus of its scope when it is made. Drawn on a face
+            // outside the window's item tree (a texture's source), that focus reaches the window:
+            // the sorting screen would lose the keyboard to it, and the window would keep pointing
+            // at the view once that face has gone.
             focus: false
 
             Binding {
@@ -163,9 +163,11 @@ Item {
                         path: turntable.path
                         onLoadedChanged: if (geometry.loaded) turntable.spins = !Theme.reduceMotion
                     }
-                    materials: DefaultMaterial {
-                        vertexColorsEnabled: true
-                        diffuseColor: "white"
+                    // Matte in the model's own colours, lit on whichever side faces the camera.
+                    materials: CustomMaterial {
+                        shadingMode: CustomMaterial.Shaded
+                        vertexShader: "ModelSurface.vert"
+                        fragmentShader: "ModelSurface.frag"
                         cullMode: Material.NoCulling
                     }
                 }

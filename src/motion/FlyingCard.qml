@@ -22,6 +22,7 @@ FlightTrack {
             card: track.card
             compact: track.compact
             showsDetails: track.isPaper && !track.compact
+            live: false
             showsName: true
             decorated: true
         }

@@ -12,9 +12,10 @@ View3D {
     property PaperList papers
 
     camera: camera
-    // Drawn straight over the window rather than into a window-sized texture of its own: with a
-    // software renderer that halves the wait for the first paper and the cost of every frame.
-    renderMode: View3D.Overlay
+    // Drawn into a texture of its own, laid over the screen as any item is. Drawn straight into the
+    // window instead, the paper would be depth-tested against what the window's opaque items leave
+    // in the depth buffer, and hidden behind the screen's own background.
+    renderMode: View3D.Offscreen
     environment: SceneEnvironment {
         backgroundMode: SceneEnvironment.Transparent
     }
@@ -69,6 +70,7 @@ View3D {
                                 card: sheet.track.card
                                 compact: sheet.track.compact
                                 showsDetails: !sheet.track.compact
+                                live: false
                                 decorated: false
                             }
                         }

@@ -107,28 +107,35 @@ QVector3D vertexAt(const std::vector<float>& values, std::uint32_t index)
     return {values[3 * index], values[3 * index + 1], values[3 * index + 2]};
 }
 
-// Adds the triangle's normal, weighted by its area, to the normals of its corners.
-void addFaceNormal(ModelMesh& model, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+// Adds the triangle's normal, weighted by its area, to those of its corners that lack one.
+void addFaceNormal(
+    ModelMesh& model, const std::vector<bool>& lacking, std::uint32_t first, const unsigned* corners)
 {
+    const std::uint32_t a = first + corners[0], b = first + corners[1], c = first + corners[2];
     const QVector3D pa = vertexAt(model.positions, a);
     const QVector3D normal = QVector3D::crossProduct(vertexAt(model.positions, b) - pa, vertexAt(model.positions, c) - pa);
     if (!std::isfinite(normal.x()) || !std::isfinite(normal.y()) || !std::isfinite(normal.z()))
         return;
-    for (const std::uint32_t corner : {a, b, c}) {
+    for (int corner = 0; corner < 3; ++corner) {
+        if (!lacking[corners[corner]])
+            continue;
         for (int axis = 0; axis < 3; ++axis)
-            model.normals[3 * corner + axis] += normal[axis];
+            model.normals[3 * (first + corners[corner]) + axis] += normal[axis];
     }
 }
 
-// Brings the summed normals from vertex `first` on to unit length; zero stays zero.
-void normalise(ModelMesh& model, std::uint32_t first)
+// Brings the summed normals of the vertices that lacked one on to unit length; zero stays zero.
+void normalise(ModelMesh& model, const std::vector<bool>& lacking, std::uint32_t first)
 {
-    for (size_t v = first; v < size_t(model.vertexCount()); ++v) {
-        QVector3D normal = vertexAt(model.normals, std::uint32_t(v)).normalized();
+    for (size_t v = 0; v < lacking.size(); ++v) {
+        if (!lacking[v])
+            continue;
+        const size_t at = first + v;
+        QVector3D normal = vertexAt(model.normals, std::uint32_t(at)).normalized();
         if (!std::isfinite(normal.x()) || !std::isfinite(normal.y()) || !std::isfinite(normal.z()))
             normal = QVector3D();
         for (int axis = 0; axis < 3; ++axis)
-            model.normals[3 * v + axis] = normal[axis];
+            model.normals[3 * at + axis] = normal[axis];
     }
 }
 
@@ -143,15 +150,22 @@ void appendMesh(ModelMesh& model, const aiScene& scene, const aiMesh& mesh, cons
     const aiColor4D base = materialColour(scene, mesh);
     const std::uint32_t first = std::uint32_t(model.vertexCount());
     std::vector<bool> usable(mesh.mNumVertices);
+    // Files often write "0 0 0" for a normal they leave to the reader (exported STL above all):
+    // such a vertex gets the normal of the triangles around it, as one without any does.
+    std::vector<bool> lacking(mesh.mNumVertices);
+    bool anyLacking = false;
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const aiVector3D position = transform * mesh.mVertices[v];
         usable[v] = isFinite(position);
         model.positions.insert(model.positions.end(), {position.x, position.y, position.z});
         aiVector3D normal = mesh.HasNormals() ? normalTransform * mesh.mNormals[v] : aiVector3D();
-        if (!isFinite(normal) || !(normal.SquareLength() > 0))
-            normal = aiVector3D();
-        else
+        if (isFinite(normal) && normal.SquareLength() > 0)
             normal.Normalize();
+        if (!isFinite(normal) || !(normal.SquareLength() > 0)) {
+            normal = aiVector3D();
+            lacking[v] = true;
+            anyLacking = true;
+        }
         model.normals.insert(model.normals.end(), {normal.x, normal.y, normal.z});
         const aiColor4D colour = mesh.HasVertexColors(0) ? mesh.mColors[0][v] : base;
         model.colours.insert(model.colours.end(),
@@ -167,11 +181,11 @@ void appendMesh(ModelMesh& model, const aiScene& scene, const aiMesh& mesh, cons
         if (!inside || !usable[index[0]] || !usable[index[1]] || !usable[index[2]])
             continue;
         model.indices.insert(model.indices.end(), {first + index[0], first + index[1], first + index[2]});
-        if (!mesh.HasNormals())
-            addFaceNormal(model, first + index[0], first + index[1], first + index[2]);
+        if (anyLacking)
+            addFaceNormal(model, lacking, first, index);
     }
-    if (!mesh.HasNormals())
-        normalise(model, first);
+    if (anyLacking)
+        normalise(model, lacking, first);
 }
 
 float finiteOr(float value, float otherwise)

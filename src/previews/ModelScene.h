@@ -25,7 +25,7 @@ namespace previews {
 struct ModelMesh
 {
     std::vector<float> positions; // x, y, z per vertex
-    std::vector<float> normals; // x, y, z per vertex; zero where the file has none that makes sense
+    std::vector<float> normals; // x, y, z per vertex: the file's, else its triangles'; zero without either
     std::vector<float> colours; // red, green, blue in 0…1 per vertex
     std::vector<std::uint32_t> indices;
     // The file's lights, placed in its own space (the centred, scaled model's space comes later).

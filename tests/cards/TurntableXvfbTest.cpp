@@ -12,6 +12,47 @@ const char* const pyramidObj = "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 1.5 
                                "f 1 2 3 4\nf 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n";
 const char* const triangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
+// A cube about the origin as a file writes it: in STL with "0 0 0" for every facet normal, or in
+// OBJ wound inward, without normals or with normals that point out against the winding.
+QByteArray cube(const char* format)
+{
+    const char* const corners[]
+        = {"-1 -1 -1", "1 -1 -1", "1 1 -1", "-1 1 -1", "-1 -1 1", "1 -1 1", "1 1 1", "-1 1 1"};
+    // Each side's corners counter-clockwise seen from outside, and its outward normal.
+    const struct
+    {
+        int corners[4];
+        const char* normal;
+    } sides[] = {{{4, 5, 6, 7}, "0 0 1"}, {{1, 0, 3, 2}, "0 0 -1"}, {{5, 1, 2, 6}, "1 0 0"},
+        {{0, 4, 7, 3}, "-1 0 0"}, {{7, 6, 2, 3}, "0 1 0"}, {{0, 1, 5, 4}, "0 -1 0"}};
+    QByteArray text;
+    if (QByteArray(format) == "stl") {
+        text = "solid cube\n";
+        for (const auto& side : sides) {
+            for (const int third : {2, 3}) {
+                text += "facet normal 0 0 0\nouter loop\n";
+                for (const int corner : {side.corners[0], side.corners[third - 1], side.corners[third]})
+                    text += QByteArray("vertex ") + corners[corner] + "\n";
+                text += "endloop\nendfacet\n";
+            }
+        }
+        return text + "endsolid cube\n";
+    }
+    const bool normals = QByteArray(format) == "obj-normals";
+    for (const char* corner : corners)
+        text += QByteArray("v ") + corner + "\n";
+    for (const auto& side : sides)
+        text += QByteArray("vn ") + side.normal + "\n";
+    for (int s = 0; s < 6; ++s) {
+        text += "f";
+        for (int i = 3; i >= 0; --i) // inward
+            text += " " + QByteArray::number(sides[s].corners[i] + 1)
+                + (normals ? "//" + QByteArray::number(s + 1) : "");
+        text += "\n";
+    }
+    return text;
+}
+
 class Turntable : public CardScene
 {
 protected:
@@ -109,6 +150,34 @@ TEST_F(Turntable, TheFilesOwnLightsLightTheModel)
     };
     EXPECT_TRUE(waitUntil([&] { return middle().red() > middle().green() + 40; })) << middle().name().toStdString();
     screen.save(artefactFolder() + "/model-turntable-lamp.png");
+}
+
+// However a file gives its normals and winds its triangles, the sides of the model turned to the
+// camera are lit, not drawn dark.
+TEST_F(Turntable, LightsTheSidesTurnedToTheCamera)
+{
+    for (const char* format : {"stl", "obj", "obj-normals"}) {
+        const QString path
+            = writeFile(downloads + "/cube-" + format + "." + QByteArray(format).left(3), cube(format));
+        QObject* turntable
+            = show("Turntable { id: view; width: 380; height: 323; path: \"" + path.toUtf8() + "\" }\n",
+                QSize(400, 340));
+        ASSERT_NE(turntable, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return turntable->property("loaded").toBool(); })) << format;
+        turntable->setProperty("spins", false);
+        // Once the stage has faded in, its ground dark, the model in the middle is not.
+        QImage screen;
+        const auto shown = [&] {
+            screen = window->grabWindow();
+            return screen.pixelColor(int(screen.width() * 0.05), int(screen.height() * 0.05)).lightness()
+                < 45;
+        };
+        ASSERT_TRUE(waitUntil(shown)) << format;
+        const int middle = screen.pixelColor(screen.width() / 2, screen.height() / 2).lightness();
+        EXPECT_GT(middle, 100) << format;
+        screen.save(artefactFolder() + "/model-turntable-" + format + ".png");
+        window.reset();
+    }
 }
 
 TEST_F(Turntable, ALateModelNeverLandsOnAnotherFile)

@@ -26,10 +26,14 @@ protected:
             files.append(written(QStringLiteral("thrown %1.txt").arg(index)));
     }
 
+    // The layer over an opaque backdrop, as the sorting screen lays it over its own: a paper must
+    // be drawn over what lies beneath the layer, not behind it.
     void showLayer()
     {
-        layer = show("FlightLayer { id: view; anchors.fill: parent; triageModel: window.triage; "
-                     "frames: window.frames }\n");
+        layer = show("Rectangle { anchors.fill: parent; color: \"" + backdrop.name().toUtf8()
+            + "\" }\n"
+              "FlightLayer { id: view; anchors.fill: parent; triageModel: window.triage; "
+              "frames: window.frames }\n");
         ASSERT_NE(layer, nullptr);
         frames()->setFrame("deck", deck);
         frames()->setFrame("trash", QRectF(980, 740, 60, 44));
@@ -81,6 +85,36 @@ protected:
 
     int trashLandings() const { return model.trashBumps(); }
 
+    // The share of the pixels of the window's frame within `radius` points of `centre` (in the
+    // window) that show something other than the backdrop.
+    double shownAround(QPointF centre, double radius) const
+    {
+        const QImage frame = window->grabWindow();
+        const double ratio = frame.devicePixelRatio();
+        int shown = 0;
+        int all = 0;
+        for (double y = centre.y() - radius; y <= centre.y() + radius; y += 2) {
+            for (double x = centre.x() - radius; x <= centre.x() + radius; x += 2) {
+                const QPoint pixel = (QPointF(x, y) * ratio).toPoint();
+                if (!frame.rect().contains(pixel))
+                    continue;
+                const QColor colour = frame.pixelColor(pixel);
+                const int distance = std::abs(colour.red() - backdrop.red())
+                    + std::abs(colour.green() - backdrop.green()) + std::abs(colour.blue() - backdrop.blue());
+                shown += distance > 60 ? 1 : 0;
+                ++all;
+            }
+        }
+        return all > 0 ? double(shown) / all : 0;
+    }
+
+    // Where the paper's centre is drawn in the window (the layer fills it; the stage's y is up).
+    static QPointF paperCentre(const FlightTrack& paper)
+    {
+        const QVector3D position = paper.paperPose().position;
+        return {position.x(), -position.y()};
+    }
+
     // Starts one thrown paper that waits `delay` seconds before it takes off, and waits until its
     // first frame is drawn: from then on it is in flight, whatever the machine's load.
     QPointer<FlightTrack> throwOne(const FileItem& item, double delay)
@@ -101,6 +135,8 @@ protected:
     }
 
     AnimationClock clock;
+    // A colour that neither the cards nor the paper show.
+    const QColor backdrop {40, 160, 60};
     const QRectF deck {360, 180, 380, 460};
     FileItem picture;
     QList<FileItem> files;
@@ -124,16 +160,19 @@ TEST_F(PaperCrumple, ACardThrownToTheTrashCrumplesIntoPaperAndLandsOnce)
     EXPECT_NE(stage(), nullptr);
     ASSERT_TRUE(AnimationClock::waitFor([&] { return paper && paper->drawn(); }, waitBudget(10'000)));
 
-    // Caught on its way: crumpled, lifted off the deck, not yet in the Trash. The screens show it
-    // beginning to crumple, on its arc, and falling into the Trash.
+    // Caught on its way: crumpled, lifted off the deck, not yet in the Trash, and drawn there, over
+    // the backdrop, in the frames the window shows. The screens show it beginning to crumple, on
+    // its arc, and falling into the Trash.
     ASSERT_TRUE(flownPast(paper, 0.08));
     saveScreen("paper-crumple-start");
     ASSERT_TRUE(flownPast(paper, 0.3));
     const PaperPose pose = paper->paperPose();
     EXPECT_GT(pose.amount, 0.5);
     EXPECT_EQ(model.flights().size(), 1);
+    EXPECT_GT(shownAround(paperCentre(*paper), 10), 0.8) << "no paper drawn on its way";
     saveScreen("paper-crumple-mid");
     ASSERT_TRUE(flownPast(paper, 0.75));
+    EXPECT_GT(shownAround(paperCentre(*paper), 6), 0.8) << "no paper drawn on its way";
     saveScreen("paper-crumple-end");
 
     ASSERT_TRUE(allLanded());
@@ -260,6 +299,11 @@ TEST_F(PaperCrumple, WithoutA3DSceneGraphAThrownCardTakesThePlainArc)
     EXPECT_TRUE(card->flies());
     EXPECT_FALSE(card->isPaper());
     EXPECT_EQ(card->duration(), 460);
+    // The card is drawn on its way, over the backdrop.
+    ASSERT_TRUE(flownPast(card, 0.5));
+    const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    EXPECT_FALSE(deck.contains(centre));
+    EXPECT_GT(shownAround(centre, 10), 0.8) << "no card drawn on its way";
     ASSERT_TRUE(allLanded());
     EXPECT_EQ(trashLandings(), 1);
     EXPECT_EQ(stage(), nullptr);

@@ -174,6 +174,83 @@ TEST(ModelScene, ReadsSmallFilesAndRefusesTheRest)
         std::vector<float>({1, 0, 0}));
 }
 
+namespace {
+
+// A tetrahedron whose facets say "0 0 0" for their normals, as many exporters write them, but
+// one which gives its own, upside down.
+const char* const zeroNormalsStl = R"(solid zero
+facet normal 0 0 0
+ outer loop
+  vertex 0 0 0
+  vertex 0 1 0
+  vertex 1 0 0
+ endloop
+endfacet
+facet normal 0 0 0
+ outer loop
+  vertex 0 0 0
+  vertex 1 0 0
+  vertex 0 0 1
+ endloop
+endfacet
+facet normal 0 0 0
+ outer loop
+  vertex 0 0 0
+  vertex 0 0 1
+  vertex 0 1 0
+ endloop
+endfacet
+facet normal -1 -1 -1
+ outer loop
+  vertex 1 0 0
+  vertex 0 1 0
+  vertex 0 0 1
+ endloop
+endfacet
+endsolid zero
+)";
+
+QVector3D at(const std::vector<float>& values, std::uint32_t index)
+{
+    return {values[3 * index], values[3 * index + 1], values[3 * index + 2]};
+}
+
+} // namespace
+
+// A vertex whose file gives it no usable normal (none, zero or not a number) gets that of the
+// triangles around it; a normal the file gives is kept as it is.
+TEST(ModelScene, MakesTheNormalsAFileLeavesOut)
+{
+    const struct
+    {
+        const char* extension;
+        QByteArray contents;
+    } cases[] = {
+        {"stl", zeroNormalsStl},
+        {"obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n"},
+        {"obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn nan 0 0\nf 1//1 2//1 3//1\n"},
+        // Wound inward, without normals: those made follow the winding; the stage lights both faces.
+        {"obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n"},
+    };
+    for (const auto& model : cases) {
+        const std::optional<ModelMesh> mesh = readModel(model.contents, model.extension);
+        ASSERT_TRUE(mesh) << model.contents.constData();
+        for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+            const std::uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
+            const QVector3D face
+                = QVector3D::normal(at(mesh->positions, a), at(mesh->positions, b), at(mesh->positions, c));
+            for (const std::uint32_t corner : {a, b, c}) {
+                const QVector3D normal = at(mesh->normals, corner);
+                EXPECT_NEAR(normal.length(), 1, 1e-5) << model.contents.constData() << " vertex " << corner;
+                // The file's own normal on the last facet of the STL points into the solid.
+                const bool given = QByteArray(model.extension) == "stl" && i == 9;
+                EXPECT_NEAR(QVector3D::dotProduct(normal, face), given ? -1 : 1, 1e-5)
+                    << model.contents.constData() << " vertex " << corner;
+            }
+        }
+    }
+}
+
 // One more triangle than the limit gives nothing, counted before anything is done with them;
 // the limit itself is read.
 TEST(ModelScene, RefusesTooManyTriangles)
