@@ -150,7 +150,8 @@ std::optional<DriveRoot> mountedDrive(const OffloadDestination& destination)
     const std::optional<struct stat> root = targetAttributes(found->mountPoint);
     if (!root || !S_ISDIR(root->st_mode) || root->st_dev != makedev(found->major, found->minor))
         return std::nullopt;
-    QString fileSystem = found->fileSystem;
+    // By what the device holds: an exFAT drive mounted through FUSE is "fuseblk" to the kernel.
+    QString fileSystem = found->contentFileSystem();
     if (engineHooks.fileSystem)
         fileSystem = engineHooks.fileSystem(fileSystem);
     return DriveRoot {found->mountPoint, root->st_dev, fileSystem};
@@ -1031,7 +1032,8 @@ std::optional<QString> fatProblem(const QString& name, const struct stat& attrib
     static const QString forbidden = QStringLiteral(":*?\"<>|\\");
     const bool badCharacter = std::any_of(name.cbegin(), name.cend(),
         [](QChar c) { return forbidden.contains(c) || c.unicode() < 0x20; });
-    if (badCharacter || name.endsWith(u'.') || name.endsWith(u' '))
+    // Names there are stored as Unicode: bytes that are not UTF-8 have no form on the drive.
+    if (badCharacter || name.endsWith(u'.') || name.endsWith(u' ') || hasForeignBytes(name))
         return QStringLiteral("a name it can’t hold");
     return std::nullopt;
 }
