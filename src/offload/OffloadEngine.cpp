@@ -205,7 +205,8 @@ private:
     void requireOnDrive(const QString& folder, const QString& within) const;
     void copyStage();
     void copyFile(qsizetype index, std::vector<StagedFile>& batch);
-    void finishBatch(std::vector<StagedFile>& batch);
+    void finishBatch(std::vector<StagedFile>& batch, qsizetype& copying);
+    std::shared_ptr<const Failure> copyFailure(const Failure& failure, qsizetype copying) const;
     void linkStage();
     void linkName(qsizetype index);
     VerifiedCopy linkedCopy(const VerifiedCopy& first, const QString& source, const QString& destination,
@@ -531,13 +532,15 @@ void ProjectOffload::copyFile(qsizetype index, std::vector<StagedFile>& batch)
 
 // The batch's copies put on the device with one sync of the drive, then each read back from there,
 // compared, and given its name.
-void ProjectOffload::finishBatch(std::vector<StagedFile>& batch)
+void ProjectOffload::finishBatch(std::vector<StagedFile>& batch, qsizetype& copying)
 {
     if (batch.empty())
         return;
+    copying = batch.front().index;
     syncDrive(m_drive, m_request.destination);
     qint64 bytes = 0;
     for (StagedFile& staged : batch) {
+        copying = staged.index;
         const CopyCheck made = staged.copy->finish();
         const std::optional<struct stat> copied = itemAttributes(staged.destination);
         if (!copied)
@@ -557,6 +560,7 @@ void ProjectOffload::copyStage()
     const auto work = [&] {
         // Dropped unfinished when the run stops or fails: the partials go with it.
         std::vector<StagedFile> batch;
+        qsizetype copying = -1;
         try {
             for (;;) {
                 if (m_abandon.load())
@@ -566,18 +570,20 @@ void ProjectOffload::copyStage()
                     break;
                 if (m_files[index].sameAs)
                     continue; // linked once its first name is copied
+                copying = index;
                 copyFile(index, batch);
                 qint64 staged = 0;
                 for (const StagedFile& file : batch)
                     staged += m_files[file.index].size;
                 if (qsizetype(batch.size()) >= batchFiles || staged >= batchBytes)
-                    finishBatch(batch);
+                    finishBatch(batch, copying);
             }
-            finishBatch(batch);
+            finishBatch(batch, copying);
         } catch (const Failure& failure) {
+            std::shared_ptr<const Failure> reported = copyFailure(failure, copying);
             const std::lock_guard guard(m_lock);
             if (!m_failure)
-                m_failure = failure.clone();
+                m_failure = std::move(reported);
             m_abandon = true;
         }
     };
@@ -592,12 +598,30 @@ void ProjectOffload::copyStage()
         m_failure->raise();
 }
 
+// What a copy that failed says: when the drive went away meanwhile, that it did, with the file it
+// was copying, not what the system made of the vanished folder (no such file, an I/O error).
+std::shared_ptr<const Failure> ProjectOffload::copyFailure(const Failure& failure, qsizetype copying) const
+{
+    const bool stopped = dynamic_cast<const OffloadStopped*>(&failure) != nullptr;
+    if (stopped || copying < 0)
+        return failure.clone();
+    const std::optional<DriveRoot> drive = mountedDrive(m_request.destination);
+    if (drive && drive->mountPoint == m_drive.mountPoint && drive->device == m_drive.device)
+        return failure.clone();
+    return FileOpsError::driveLost(m_request.destination.volumeName, m_files[copying].relative).clone();
+}
+
 // The further names of hard-linked files, each linked on the drive to its first name's verified copy.
 void ProjectOffload::linkStage()
 {
     for (qsizetype index = 0; index < m_files.size(); ++index) {
-        if (m_files[index].sameAs)
+        if (!m_files[index].sameAs)
+            continue;
+        try {
             linkName(index);
+        } catch (const Failure& failure) {
+            copyFailure(failure, index)->raise();
+        }
     }
 }
 

@@ -361,6 +361,19 @@ TEST_F(OffloadEngineTest, ADriveThatGoesAwayNeverCostsAnOriginal)
     EXPECT_EQ(refused->message(), "Drive isn't connected. Plug it in to offload this project.");
     EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
 
+    // Gone while a file is copied: the drive and the file are named, not what the system made of
+    // the vanished folder.
+    ASSERT_TRUE(drive.plugIn());
+    const QString shoot = local("Shoot");
+    writeFile(shoot + "/Day 1/s24.jpg", QByteArray(64 * 1024, 's'));
+    setFileOperationHooks({.beforeVerifying = [&](const QString&) { drive.unplug(); }});
+    const auto lost = thrownBy<FileOpsError>([&] { offloadProjectNow(request(shoot)); });
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->message(), "Drive was disconnected while copying s24.jpg.");
+    EXPECT_EQ(treeOf(shoot), (QStringList {"Day 1", "Day 1/s24.jpg"}));
+    EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
+    setFileOperationHooks({});
+
     // Gone once everything is copied: nothing freed.
     ASSERT_TRUE(drive.plugIn());
     setOffloadEngineHooks({.afterCopying = [&] { drive.unplug(); }});
