@@ -103,7 +103,16 @@ public:
             .mntRoot = m_root + "/mnt",
             .userName = user(),
             .fstabPath = m_root + "/etc/fstab",
+            .udevDataRoot = m_root + "/run/udev/data",
         });
+    }
+
+    // What udev's probe recorded of the device mounted at `mountPoint` (ID_FS_TYPE).
+    void setUdevFileSystem(const QString& mountPoint, const QString& type) const
+    {
+        const Mount mount = mountAt(mountPoint);
+        writeFile(QStringLiteral("%1/run/udev/data/b%2:%3").arg(m_root).arg(mount.major).arg(mount.minor),
+            "S:disk/by-uuid/x\nE:ID_FS_USAGE=filesystem\nE:ID_FS_TYPE=" + type.toUtf8() + "\n");
     }
 
     // The machine's fstab; none until this is called.

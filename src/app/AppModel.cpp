@@ -100,7 +100,7 @@ AppModel::AppModel(std::optional<AppState> given, QObject* parent)
         self->m_drives->refreshProjectDrives();
         // A drive that is back may hold partial copies of a run that died while writing to it.
         if (self->m_persistsState)
-            sweepPartialCopiesInBackground();
+            self->sweepPartialCopiesInBackground();
     });
     m_drives->refreshDrives();
     if (m_persistsState) {
@@ -125,10 +125,15 @@ AppModel::~AppModel()
         save();
 }
 
-void AppModel::sweepPartialCopiesInBackground()
+QCoro::Task<> AppModel::sweepPartialCopiesInBackground()
 {
-    // Nothing waits for it: a note it can't handle now stays for the next sweep.
-    static_cast<void>(QtConcurrent::run(&sweepPartialCopies));
+    // A note it can't handle now stays for the next sweep.
+    const QPointer self(this);
+    const auto sweep = [] { return sweepPartialCopies(); };
+    const int removed = co_await inBackground(sweep);
+    // The space they took is free again: drives' free space as read before is out of date.
+    if (self && removed > 0)
+        self->m_volumes->refreshInBackground();
 }
 
 // State and saving

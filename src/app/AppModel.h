@@ -117,7 +117,7 @@ private:
     void changeState(const std::function<void(AppState&)>& change);
     void setOnboarding(bool onboarding);
     void selectFirstSource();
-    static void sweepPartialCopiesInBackground();
+    QCoro::Task<> sweepPartialCopiesInBackground();
 
     AppState m_state;
     bool m_persistsState = true;

@@ -143,7 +143,7 @@ struct HistoryEntry
     bool isSkip = false;
     QMap<QString, int> roleCounts; // files per subfolder label
     std::optional<Merge> merge;
-    QList<VolumeInfo> volumes; // drives undo puts files back onto: they must be mounted where they were
+    QList<VolumeInfo> volumes; // drives undo takes files from or puts them back onto: mounted where they were
 
     friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
 

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +87,39 @@ void refuseOwnPlace(const struct stat& source, const QString& target)
         throw FileOpsError::invalidDestination(target);
     if (S_ISDIR(source.st_mode) && liesWithin(parentFolder(target), source))
         throw FileOpsError::invalidDestination(target);
+}
+
+// A failure in the system's words (no such file, an I/O error), or one a drive gone from under a
+// copy also gives: when a drive did go meanwhile, naming it says what happened. Our own sentences
+// for other cases (a link in the way, an item swapped, half a folder removed) stay as they are.
+bool mayBeADriveGone(const Failure& failure)
+{
+    if (const auto* error = dynamic_cast<const FileOpsError*>(&failure)) {
+        return error->kind() == FileOpsError::Kind::missing
+            || error->kind() == FileOpsError::Kind::verificationFailed;
+    }
+    return typeid(failure) == typeid(SystemError);
+}
+
+// After a move of `item` into `folder` failed: when a drive on the way went away meanwhile, throws
+// driveLost naming it (the project's drive by its record, else the folder it was mounted at).
+void requireDrivesStayed(const Failure& failure, const QString& item, const QString& folder,
+    const std::optional<ProjectDrive>& drive)
+{
+    if (!mayBeADriveGone(failure))
+        return;
+    if (drive) {
+        try {
+            checkDrive(folder, drive);
+        } catch (const FileOpsError&) {
+            throw FileOpsError::driveLost(drive->name, item);
+        }
+    }
+    const std::shared_ptr<const Mounts> mounts = Mounts::current();
+    for (const QString& place : {folder, parentFolder(item)}) {
+        if (const std::optional<MediaFolder> missing = mounts->missingDrive(place))
+            throw FileOpsError::driveLost(missing->name, item);
+    }
 }
 
 // A step the moves log can't take stops the operation: the error carries what was done so far.
@@ -422,7 +456,7 @@ void moveChecked(const QString& source, const QString& target, const std::option
     removeCopiedOriginal(source, target);
 }
 
-// The volumes the steps put items back to, each required mounted where it was.
+// The volumes the steps take items from and put them back to, each required mounted where it was.
 class VolumeCheck
 {
 public:
@@ -430,26 +464,47 @@ public:
         : m_volumes(volumes)
     { }
 
-    // Throws driveDisconnected, naming the item, when `place` lies on one of the volumes and that
-    // volume is not mounted at its place now: the item would land on the disk below instead.
-    void require(const QString& place)
+    // Throws driveDisconnected, naming `item`, when `place` lies on one of the volumes and that
+    // volume is not mounted at its place now: an item put back there would land on the disk below,
+    // and one taken from there is simply not there to take.
+    void require(const QString& place, const QString& item)
+    {
+        if (!m_tableRead) {
+            if (!std::any_of(m_volumes.cbegin(), m_volumes.cend(),
+                    [&](const VolumeInfo& volume) { return isPathWithin(place, volume.url); }))
+                return;
+            m_table = Mounts::current()->read();
+            m_tableRead = true;
+        }
+        if (const std::optional<QString> drive = absentVolume(place, m_table))
+            throw FileOpsError::driveDisconnected(*drive, item);
+    }
+
+    // The name of the volume holding `place` when it is no longer mounted where it was, read
+    // afresh: after an undo step failed, to tell a drive pulled out meanwhile.
+    std::optional<QString> departed(const QString& place) const
+    {
+        if (!std::any_of(m_volumes.cbegin(), m_volumes.cend(),
+                [&](const VolumeInfo& volume) { return isPathWithin(place, volume.url); }))
+            return std::nullopt;
+        return absentVolume(place, Mounts::current()->read());
+    }
+
+private:
+    std::optional<QString> absentVolume(const QString& place, const QList<Mount>& table) const
     {
         for (const VolumeInfo& volume : std::as_const(m_volumes)) {
             if (!isPathWithin(place, volume.url))
                 continue;
-            if (!m_tableRead) {
-                m_table = Mounts::current()->read();
-                m_tableRead = true;
-            }
-            const bool mounted = std::any_of(m_table.cbegin(), m_table.cend(), [&](const Mount& mount) {
+            const bool mounted = std::any_of(table.cbegin(), table.cend(), [&](const Mount& mount) {
                 return mount.mountPoint == volume.url && mount.uuid == volume.uuid;
             });
             if (!mounted)
-                throw FileOpsError::driveDisconnected(volume.name, place);
+                return volume.name;
         }
+        return std::nullopt;
     }
 
-private:
     QList<VolumeInfo> m_volumes;
     QList<Mount> m_table; // read once, when first needed
     bool m_tableRead = false;
@@ -520,9 +575,11 @@ private:
     QHash<QPair<dev_t, ino_t>, Restored> m_restored; // by the copy's identity
 };
 
-void undoStep(const MoveStep& step, VolumeCheck& volumes, RestoredLinks& links)
+void undoStepThere(const MoveStep& step, VolumeCheck& volumes, RestoredLinks& links)
 {
-    volumes.require(step.first);
+    volumes.require(step.first, step.first);
+    if (step.kind != MoveStep::Kind::removedDirectory)
+        volumes.require(step.second, step.first);
     switch (step.kind) {
     case MoveStep::Kind::moved:
         if (!itemExists(step.second) && !itemExists(step.first))
@@ -551,6 +608,22 @@ void undoStep(const MoveStep& step, VolumeCheck& volumes, RestoredLinks& links)
         }
         makeFolders(step.first, step.first);
         return;
+    }
+}
+
+void undoStep(const MoveStep& step, VolumeCheck& volumes, RestoredLinks& links)
+{
+    try {
+        undoStepThere(step, volumes, links);
+    } catch (const Failure& failure) {
+        if (!mayBeADriveGone(failure))
+            throw;
+        const QString from = step.kind == MoveStep::Kind::removedDirectory ? step.first : step.second;
+        for (const QString& place : {from, step.first}) {
+            if (const std::optional<QString> drive = volumes.departed(place))
+                throw FileOpsError::driveLost(*drive, step.first);
+        }
+        throw;
     }
 }
 
@@ -606,6 +679,9 @@ QList<MoveStep> fileIntoFolderNow(const QString& item, const QString& folder,
     } catch (const PartlyRemoved&) {
         record(recorder, step); // it moved, and what stayed behind is reported
         throw;
+    } catch (const Failure& failure) {
+        requireDrivesStayed(failure, item, folder, drive);
+        throw;
     }
     record(recorder, step);
     return {step};
@@ -640,15 +716,21 @@ QList<MoveStep> replaceExistingNow(const QString& existing, const QString& incom
     } catch (const PartlyRemoved& partly) {
         record(recorder, moved, false, trashSteps);
         throw FileOperationFailure(partly.clone(), trashSteps + QList<MoveStep> {moved});
-    } catch (const Failure& moveError) {
+    } catch (const Failure& failed) {
+        std::shared_ptr<const Failure> moveError = failed.clone();
+        try {
+            requireDrivesStayed(failed, incoming, parentFolder(existing), drive);
+        } catch (const FileOpsError& lost) {
+            moveError = lost.clone();
+        }
         try {
             undoStepsNow(trashSteps, {}, recorder);
         } catch (const FileOperationFailure& rollBack) {
-            throw FileOperationFailure(moveError.clone(), rollBack.remainingSteps());
+            throw FileOperationFailure(moveError, rollBack.remainingSteps());
         } catch (const Failure&) {
-            throw FileOperationFailure(moveError.clone(), trashSteps);
+            throw FileOperationFailure(moveError, trashSteps);
         }
-        moveError.raise();
+        moveError->raise();
     }
     record(recorder, moved, false, trashSteps);
     return trashSteps + QList<MoveStep> {moved};
@@ -778,13 +860,15 @@ QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps)
     QSet<QString> folders;
     const QList<Mount> table = Mounts::current()->read();
     for (const MoveStep& step : steps) {
-        const QString folder = parentFolder(step.first);
-        if (folders.contains(folder))
-            continue;
-        folders.insert(folder);
-        if (const std::optional<VolumeInfo> volume = volumeInfo(folder, table);
-            volume && !volumes.contains(*volume))
-            volumes.append(*volume);
+        for (const QString& place : {step.first, step.second}) {
+            const QString folder = parentFolder(place);
+            if (place.isEmpty() || folders.contains(folder))
+                continue;
+            folders.insert(folder);
+            if (const std::optional<VolumeInfo> volume = volumeInfo(folder, table);
+                volume && !volumes.contains(*volume))
+                volumes.append(*volume);
+        }
     }
     return volumes;
 }

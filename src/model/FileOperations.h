@@ -38,7 +38,8 @@ using StepRecorder = std::function<void(const MoveStep& step, bool undone)>;
 
 // Moves the item into the folder (created when missing) under its own name: one `moved` step.
 // Throws FileOpsError missing, driveDisconnected, conflict, invalidDestination (a folder into
-// itself), verificationFailed, stillBeingWritten, or a SystemError.
+// itself), verificationFailed, stillBeingWritten, driveLost (a drive pulled out mid-move), or a
+// SystemError.
 QCoro::Task<QList<MoveStep>> fileIntoFolder(
     QString item, QString folder, std::optional<ProjectDrive> drive, StepRecorder record = {});
 
@@ -54,15 +55,16 @@ QCoro::Task<QList<MoveStep>> moveToTrash(QString item, StepRecorder record = {})
 // Undoes the steps from last to first. A step whose item is back at its place already (another
 // program put it back) counts as undone. Offloaded names of one file come back as names of one
 // file; an offloaded item whose copy is gone fails with missing (naming the copy), one whose copy
-// is not what was verified when it went fails with copyChanged. A step that would put an item
-// back on one of `volumes` while that volume is not mounted where it was fails with
-// driveDisconnected, naming the item.
+// is not what was verified when it went fails with copyChanged. A step that would take an item
+// from, or put it back on, one of `volumes` while that volume is not mounted where it was fails
+// with driveDisconnected, naming the item; one whose volume goes while the item is copied fails
+// with driveLost.
 // Throws FileOperationFailure with the underlying error and the steps not yet undone (the failed
 // one included), so a retry continues where this stopped.
 QCoro::Task<> undoSteps(QList<MoveStep> steps, QList<VolumeInfo> volumes = {}, StepRecorder record = {});
 
-// The volumes (not the system's own disks) that hold the places the steps would put items back
-// to, for undoSteps to require later. Reads the file system: off the main thread.
+// The volumes (not the system's own disks) that hold the places the steps would take items from
+// and put them back to, for undoSteps to require later. Reads the file system: off the main thread.
 QList<VolumeInfo> restoringVolumes(const QList<MoveStep>& steps);
 
 // The folder of a project's subfolder. Throws FileOpsError::outsideProject when the subfolder

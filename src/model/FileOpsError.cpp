@@ -5,7 +5,8 @@
 
 QString FileOpsError::message() const
 {
-    const bool namesAPath = m_kind != Kind::driveDisconnected && m_kind != Kind::outsideProject;
+    const bool namesAPath
+        = m_kind != Kind::driveDisconnected && m_kind != Kind::driveLost && m_kind != Kind::outsideProject;
     const QString name = namesAPath ? displayText(lastPathComponent(m_value)) : displayText(m_value);
     switch (m_kind) {
     case Kind::conflict:
@@ -29,6 +30,9 @@ QString FileOpsError::message() const
                 + displayText(lastPathComponent(m_item)) + u'.';
         }
         return name + QStringLiteral(" isn't connected. Plug it in to file into this project.");
+    case Kind::driveLost:
+        return name + QStringLiteral(" was disconnected while copying ")
+            + displayText(lastPathComponent(m_item)) + u'.';
     case Kind::copyChanged:
         return name + QStringLiteral(" changed on the drive since it was offloaded, so it wasn't put back.");
     case Kind::outsideProject:

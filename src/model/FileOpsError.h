@@ -25,6 +25,7 @@ public:
         replaced, // the item whose name another item has taken since it was listed
         notACopy, // a duplicate kept: its original (the second value) left or changed
         stillBeingWritten, // a file that changed or was open for writing while it moved to another volume
+        driveLost, // carries the drive's name, and the item being copied when it went
     };
 
     FileOpsError(Kind kind, QString value, QString item = {})
@@ -63,6 +64,11 @@ public:
         return {Kind::notACopy, copy, original};
     }
     static FileOpsError stillBeingWritten(const QString& path) { return {Kind::stillBeingWritten, path}; }
+    // The drive went away while `item` was being copied to or from it.
+    static FileOpsError driveLost(const QString& driveName, const QString& item)
+    {
+        return {Kind::driveLost, driveName, item};
+    }
 
     Kind kind() const { return m_kind; }
     const QString& value() const { return m_value; }

@@ -34,14 +34,17 @@ QByteArray readNote(int descriptor)
 }
 
 // One note: removes its partial when the writer has gone. True when the note can go.
-bool sweepNote(int note)
+bool sweepNote(int note, int& removed)
 {
     const QString partial = pathFromNative(readNote(note));
     // A note that doesn't name a partial of ours is dropped without touching what it names.
     if (!partial.startsWith(u'/') || !isPartialCopyName(nativePath(partial.section(u'/', -1))))
         return true;
-    if (itemAttributes(partial))
-        return removeStalePartial(partial);
+    if (itemAttributes(partial)) {
+        const bool gone = removeStalePartial(partial);
+        removed += gone ? 1 : 0;
+        return gone;
+    }
     // Gone, unless its whole folder is out of reach (a drive that is not mounted).
     return isFolder(parentFolder(partial));
 }
@@ -107,14 +110,15 @@ void PartialCopy::lock(int descriptor)
     }
 }
 
-void sweepPartialCopies()
+int sweepPartialCopies()
 {
     const QString notes = partialCopyNotesFolder();
     QList<QByteArray> names;
+    int removed = 0;
     try {
         names = folderEntryNames(nativePath(notes));
     } catch (const Failure&) {
-        return; // no notes yet
+        return removed; // no notes yet
     }
     for (const QByteArray& name : std::as_const(names)) {
         const QByteArray path = nativePath(notes) + '/' + name;
@@ -126,8 +130,9 @@ void sweepPartialCopies()
         };
         // A locked note belongs to a copy in progress, in this process or another.
         if (::fstat(note, &info) == 0 && S_ISREG(info.st_mode) && ::flock(note, LOCK_EX | LOCK_NB) == 0
-            && sweepNote(note))
+            && sweepNote(note, removed))
             ::unlink(path.constData());
         ::close(note);
     }
+    return removed;
 }

@@ -39,6 +39,6 @@ private:
 QString partialCopyNotesFolder();
 
 // Removes every noted partial whose writer has gone, and its note. A note whose partial's folder
-// can't be found (its drive is not mounted) stays for a later sweep. Blocking: run off the main
-// thread.
-void sweepPartialCopies();
+// can't be found (its drive is not mounted) stays for a later sweep. Returns how many partials it
+// removed. Blocking: run off the main thread.
+int sweepPartialCopies();

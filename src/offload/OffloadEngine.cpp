@@ -150,7 +150,8 @@ std::optional<DriveRoot> mountedDrive(const OffloadDestination& destination)
     const std::optional<struct stat> root = targetAttributes(found->mountPoint);
     if (!root || !S_ISDIR(root->st_mode) || root->st_dev != makedev(found->major, found->minor))
         return std::nullopt;
-    QString fileSystem = found->fileSystem;
+    // By what the device holds: an exFAT drive mounted through FUSE is "fuseblk" to the kernel.
+    QString fileSystem = found->contentFileSystem();
     if (engineHooks.fileSystem)
         fileSystem = engineHooks.fileSystem(fileSystem);
     return DriveRoot {found->mountPoint, root->st_dev, fileSystem};
@@ -204,7 +205,8 @@ private:
     void requireOnDrive(const QString& folder, const QString& within) const;
     void copyStage();
     void copyFile(qsizetype index, std::vector<StagedFile>& batch);
-    void finishBatch(std::vector<StagedFile>& batch);
+    void finishBatch(std::vector<StagedFile>& batch, qsizetype& copying);
+    std::shared_ptr<const Failure> copyFailure(const Failure& failure, qsizetype copying) const;
     void linkStage();
     void linkName(qsizetype index);
     VerifiedCopy linkedCopy(const VerifiedCopy& first, const QString& source, const QString& destination,
@@ -530,13 +532,15 @@ void ProjectOffload::copyFile(qsizetype index, std::vector<StagedFile>& batch)
 
 // The batch's copies put on the device with one sync of the drive, then each read back from there,
 // compared, and given its name.
-void ProjectOffload::finishBatch(std::vector<StagedFile>& batch)
+void ProjectOffload::finishBatch(std::vector<StagedFile>& batch, qsizetype& copying)
 {
     if (batch.empty())
         return;
+    copying = batch.front().index;
     syncDrive(m_drive, m_request.destination);
     qint64 bytes = 0;
     for (StagedFile& staged : batch) {
+        copying = staged.index;
         const CopyCheck made = staged.copy->finish();
         const std::optional<struct stat> copied = itemAttributes(staged.destination);
         if (!copied)
@@ -556,6 +560,7 @@ void ProjectOffload::copyStage()
     const auto work = [&] {
         // Dropped unfinished when the run stops or fails: the partials go with it.
         std::vector<StagedFile> batch;
+        qsizetype copying = -1;
         try {
             for (;;) {
                 if (m_abandon.load())
@@ -565,18 +570,20 @@ void ProjectOffload::copyStage()
                     break;
                 if (m_files[index].sameAs)
                     continue; // linked once its first name is copied
+                copying = index;
                 copyFile(index, batch);
                 qint64 staged = 0;
                 for (const StagedFile& file : batch)
                     staged += m_files[file.index].size;
                 if (qsizetype(batch.size()) >= batchFiles || staged >= batchBytes)
-                    finishBatch(batch);
+                    finishBatch(batch, copying);
             }
-            finishBatch(batch);
+            finishBatch(batch, copying);
         } catch (const Failure& failure) {
+            std::shared_ptr<const Failure> reported = copyFailure(failure, copying);
             const std::lock_guard guard(m_lock);
             if (!m_failure)
-                m_failure = failure.clone();
+                m_failure = std::move(reported);
             m_abandon = true;
         }
     };
@@ -591,12 +598,30 @@ void ProjectOffload::copyStage()
         m_failure->raise();
 }
 
+// What a copy that failed says: when the drive went away meanwhile, that it did, with the file it
+// was copying, not what the system made of the vanished folder (no such file, an I/O error).
+std::shared_ptr<const Failure> ProjectOffload::copyFailure(const Failure& failure, qsizetype copying) const
+{
+    const bool stopped = dynamic_cast<const OffloadStopped*>(&failure) != nullptr;
+    if (stopped || copying < 0)
+        return failure.clone();
+    const std::optional<DriveRoot> drive = mountedDrive(m_request.destination);
+    if (drive && drive->mountPoint == m_drive.mountPoint && drive->device == m_drive.device)
+        return failure.clone();
+    return FileOpsError::driveLost(m_request.destination.volumeName, m_files[copying].relative).clone();
+}
+
 // The further names of hard-linked files, each linked on the drive to its first name's verified copy.
 void ProjectOffload::linkStage()
 {
     for (qsizetype index = 0; index < m_files.size(); ++index) {
-        if (m_files[index].sameAs)
+        if (!m_files[index].sameAs)
+            continue;
+        try {
             linkName(index);
+        } catch (const Failure& failure) {
+            copyFailure(failure, index)->raise();
+        }
     }
 }
 
@@ -1031,7 +1056,8 @@ std::optional<QString> fatProblem(const QString& name, const struct stat& attrib
     static const QString forbidden = QStringLiteral(":*?\"<>|\\");
     const bool badCharacter = std::any_of(name.cbegin(), name.cend(),
         [](QChar c) { return forbidden.contains(c) || c.unicode() < 0x20; });
-    if (badCharacter || name.endsWith(u'.') || name.endsWith(u' '))
+    // Names there are stored as Unicode: bytes that are not UTF-8 have no form on the drive.
+    if (badCharacter || name.endsWith(u'.') || name.endsWith(u' ') || hasForeignBytes(name))
         return QStringLiteral("a name it can’t hold");
     return std::nullopt;
 }

@@ -182,6 +182,9 @@ void OffloadPage::setOffloadModel(OffloadModel* model)
     refresh();
     syncSelectedDrive();
     remeasure();
+    // Drives' free space changes without a mount event (partial copies swept, files written by
+    // other programs): the page shows it as it is now.
+    app()->volumes().refreshInBackground();
 }
 
 void OffloadPage::refresh()
@@ -502,27 +505,35 @@ QCoro::Task<> OffloadPage::measureQueued()
     const QPointer self(this);
     m_measuring = true;
     emit changed();
-    while (!m_pending.isEmpty()) {
-        const QUuid id = m_pending.takeFirst();
-        QString folder;
-        for (const Project& project : app()->state().projects) {
-            if (project.id == id && !project.offloaded
-                && projectLocation(project, app()->volumes().mounted()).isAvailable())
-                folder = project.rootPath;
+    do {
+        while (!m_pending.isEmpty()) {
+            const QUuid id = m_pending.takeFirst();
+            QString folder;
+            for (const Project& project : app()->state().projects) {
+                if (project.id == id && !project.offloaded
+                    && projectLocation(project, app()->volumes().mounted()).isAvailable())
+                    folder = project.rootPath;
+            }
+            if (folder.isEmpty())
+                continue;
+            const auto measure = [folder] { return folderAllocatedSize(folder); };
+            const qint64 bytes = co_await inBackground(measure);
+            if (!self || !m_model)
+                co_return;
+            QHash<QUuid, qint64> sizes = m_model->sizes();
+            // A project that left while it was measured keeps no size.
+            if (candidate(id) && sizes.value(id, -1) != bytes) {
+                sizes.insert(id, bytes);
+                m_model->setSizes(sizes);
+            }
         }
-        if (folder.isEmpty())
-            continue;
-        const auto measure = [folder] { return folderAllocatedSize(folder); };
-        const qint64 bytes = co_await inBackground(measure);
-        if (!self || !m_model)
-            co_return;
-        QHash<QUuid, qint64> sizes = m_model->sizes();
-        // A project that left while it was measured keeps no size.
-        if (candidate(id) && sizes.value(id, -1) != bytes) {
-            sizes.insert(id, bytes);
-            m_model->setSizes(sizes);
+        if (m_startWhenMeasured) {
+            // The space the run needs is compared with what the drive has free now.
+            co_await app()->volumes().refreshInBackground();
+            if (!self || !m_model)
+                co_return;
         }
-    }
+    } while (!m_pending.isEmpty());
     m_measuring = false;
     if (m_startWhenMeasured) {
         m_startWhenMeasured = false;

@@ -74,10 +74,11 @@ QHash<QString, QString> diskLinks(const QString& folder)
 struct Probed {
     std::optional<QString> uuid;
     std::optional<QString> label;
+    QString type;
 };
 
-// Reads UUID and label from the superblock; needs read access to the device, so it mostly helps
-// where udev keeps no /dev/disk links (containers, early boot) or when run as root.
+// Reads UUID, label and type from the superblock; needs read access to the device, so it mostly
+// helps where udev keeps no /dev/disk links (containers, early boot) or when run as root.
 Probed probeDevice(const QString& node)
 {
     struct stat info = {};
@@ -88,7 +89,7 @@ Probed probeDevice(const QString& node)
         return {};
     Probed result;
     blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
     if (blkid_do_safeprobe(probe) == 0) {
         const char* value = nullptr;
         size_t length = 0;
@@ -96,6 +97,8 @@ Probed probeDevice(const QString& node)
             result.uuid = QString::fromUtf8(value);
         if (blkid_probe_lookup_value(probe, "LABEL", &value, &length) == 0 && value)
             result.label = QString::fromUtf8(value);
+        if (blkid_probe_lookup_value(probe, "TYPE", &value, &length) == 0 && value)
+            result.type = QString::fromUtf8(value);
     }
     blkid_free_probe(probe);
     return result;
@@ -114,6 +117,29 @@ QByteArray readWholeFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// The file system type udev's own probe recorded for the device (its ID_FS_TYPE), read from a
+// database file of a few hundred bytes; empty when there is none.
+QString udevFileSystem(const QString& dataRoot, unsigned major, unsigned minor)
+{
+    if (dataRoot.isEmpty())
+        return {};
+    QFile file(QStringLiteral("%1/b%2:%3").arg(dataRoot).arg(major).arg(minor));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = "E:ID_FS_TYPE=";
+    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.mid(key.size())).trimmed();
+    }
+    return {};
+}
+
+// Mounted through a user-space driver: the mount type names the driver, not the file system.
+bool runsInUserSpace(const Mount& mount)
+{
+    return mount.fileSystem == QLatin1StringView("fuseblk");
 }
 
 QMutex currentLock;
@@ -162,6 +188,7 @@ Mounts::Places Mounts::livePlaces()
         .mntRoot = QStringLiteral("/mnt"),
         .userName = currentUserName(),
         .fstabPath = QStringLiteral("/etc/fstab"),
+        .udevDataRoot = QStringLiteral("/run/udev/data"),
     };
 }
 
@@ -198,17 +225,22 @@ QList<Mount> Mounts::read() const
                 facts.uuid = uuids.value(mount.device);
             if (labels.contains(mount.device))
                 facts.label = labels.value(mount.device);
-            if (!facts.uuid || !facts.label) {
+            if (!facts.uuid || !facts.label || runsInUserSpace(mount)) {
                 const Probed probed = probeDevice(mount.device);
                 if (!facts.uuid)
                     facts.uuid = probed.uuid;
                 if (!facts.label)
                     facts.label = probed.label;
+                facts.type = probed.type;
             }
+            if (facts.type.isEmpty() && runsInUserSpace(mount))
+                facts.type = udevFileSystem(m_places.udevDataRoot, mount.major, mount.minor);
             found = known.insert(mount.device, facts);
         }
         mount.uuid = found->uuid;
         mount.label = found->label;
+        if (runsInUserSpace(mount))
+            mount.probedFileSystem = found->type;
     }
     return table;
 }

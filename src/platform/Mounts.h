@@ -22,6 +22,12 @@ struct Mount {
     QString device; // the device node behind the mount, symbolic links resolved; empty when none
     std::optional<QString> uuid;
     std::optional<QString> label;
+    // What the device holds as probed ("exfat", "ntfs", …), where the mount type doesn't say
+    // (fuseblk: a disk file system run by a user-space driver); empty when unknown.
+    QString probedFileSystem;
+
+    // The file system the files live on: the probed type where there is one, else the mount type.
+    QString contentFileSystem() const { return probedFileSystem.isEmpty() ? fileSystem : probedFileSystem; }
 
     friend bool operator==(const Mount&, const Mount&) = default;
 };
@@ -54,6 +60,9 @@ public:
         QString mntRoot;
         QString userName;
         QString fstabPath; // its mount points are drives' folders too; empty: there is none
+        // udev's database of devices ("b<major>:<minor>" files), which says what a device holds
+        // where the device itself can't be read; empty: there is none
+        QString udevDataRoot = {};
     };
 
     explicit Mounts(Places places)

@@ -12,6 +12,7 @@
 #include "model/FileOpsError.h"
 #include "model/PartialCopies.h"
 #include "model/StoredForm.h"
+#include "offload/LoopDrive.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/Preferences.h"
@@ -1430,6 +1431,49 @@ TEST_F(TriageFilingTest, UndoWaitsForTheDriveItPutsAFileBackOnto)
     waitForUndo();
     EXPECT_EQ(toastText(), "Put back keep.txt");
     EXPECT_EQ(readFile(stick + "/keep.txt"), "keep");
+}
+
+// A project on a real drive that is pulled out: while a file is copied onto it, and before a move
+// onto it is undone. Each time the drive is named with what happened, and nothing is lost.
+TEST_F(TriageFilingTest, ADrivePulledOutIsNamed)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const Project archive {QUuid::createUuid(), "Archive", drive.path("Archive"), 2,
+        {projectRole("l", "Docs", {FileKind::document}), projectRole("r", "Photos", {FileKind::image})}, true,
+        std::nullopt, std::nullopt};
+    QDir().mkpath(archive.rootPath);
+    arrive({{"s24.jpg", QByteArray(64 * 1024, 's')}, {"late.txt", "late"}});
+    start({}, {archive});
+    model->pressDigit(3);
+    model->pressLetter("l");
+    landAll();
+    finishFileWork();
+    ASSERT_EQ(readFile(drive.path("Archive/Docs/late.txt")), "late");
+
+    setFileOperationHooks({.beforeVerifying = [&](const QString&) { drive.unplug(); }});
+    model->pressDigit(3);
+    model->pressLetter("r");
+    landAll();
+    finishFileWork();
+    setFileOperationHooks({});
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_EQ(toastText(), "Drive was disconnected while copying s24.jpg.");
+    EXPECT_TRUE(toastIsProblem());
+    EXPECT_EQ(readFile(inSource("s24.jpg")), QByteArray(64 * 1024, 's'));
+    EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
+
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), "Drive isn't connected. Plug it in to put back late.txt.");
+    EXPECT_FALSE(exists(inSource("late.txt")));
+    ASSERT_EQ(model->history().size(), 1);
+
+    ASSERT_TRUE(drive.plugIn());
+    model->undo();
+    waitForUndo();
+    EXPECT_EQ(toastText(), "Put back late.txt");
+    EXPECT_EQ(readFile(inSource("late.txt")), "late");
 }
 
 // A run killed in the middle of a group's filing: the files that moved are in the log, and the

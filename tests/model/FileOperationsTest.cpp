@@ -953,15 +953,17 @@ TEST_F(FileOperations, ARealDriveUnpluggedMidWayGetsNothingOnTheDiskAndLosesItsP
     awaitTask(undoSteps(failure->remainingSteps(), volumes));
     EXPECT_EQ(readFile(item), "keep");
 
-    // A copy onto the drive when it is pulled out (lazily) half-way: the partial copy stays on the
-    // drive, noted, and goes when the drive is back.
+    // A copy onto the drive when it is pulled out (lazily) half-way: the drive is named, the partial
+    // copy stays on the drive, noted, and goes when the drive is back.
     const QString incoming = writeFile(disk("Downloads/big.bin"), QByteArray(1024 * 1024, 'b'));
     QString partial;
     setFileOperationHooks({.beforeVerifying = [&](const QString& made) {
         partial = made;
         run("umount", {"-l", stick});
     }});
-    EXPECT_TRUE(thrownBy<SystemError>(fileIntoFolder(incoming, stick + "/Projects", std::nullopt)));
+    const auto lost = thrownBy<FileOpsError>(fileIntoFolder(incoming, stick + "/Projects", std::nullopt));
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->message(), "Stick was disconnected while copying big.bin.");
     setFileOperationHooks({});
     EXPECT_EQ(readFile(incoming).size(), 1024 * 1024) << "the original stays";
     EXPECT_EQ(entriesOf(partialCopyNotesFolder()).size(), 1);

@@ -22,6 +22,8 @@ TEST(FileOpsError, MessagesNameTheFile)
             "Choose a destination outside the source project."},
         {FileOpsError::driveDisconnected("Archive"),
             "Archive isn't connected. Plug it in to file into this project."},
+        {FileOpsError::driveLost("Archive", "/home/me/Downloads/s24.jpg"),
+            "Archive was disconnected while copying s24.jpg."},
         {FileOpsError::missing("/home/me/Downloads/Album/"), "Album is no longer where it was."},
         {FileOpsError::stillBeingWritten("/home/me/Downloads/capture.log"),
             "capture.log is still being written. Try again once it’s finished."},

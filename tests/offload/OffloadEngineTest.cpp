@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -265,6 +267,86 @@ TEST_F(OffloadEngineTest, FatDrivesRefuseWhatTheyCantHoldWithTheList)
     EXPECT_FALSE(fatProblem("film.mov", *itemAttributes(project + "/film.mov"), "exfat"));
 }
 
+// A FAT image on a loop device of its own, not mounted: a device that holds a FAT file system.
+class FatDevice
+{
+public:
+    FatDevice()
+    {
+        QFile image(m_dir.path() + "/fat.img");
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(16) << 20))
+            return;
+        image.close();
+        if (!DriveImage::run("mkfs.vfat", {"-n", "STICK", image.fileName()}))
+            return;
+        QProcess attach;
+        attach.start("losetup", {"--find", "--show", image.fileName()});
+        if (attach.waitForFinished(waitBudget(30'000)) && attach.exitCode() == 0)
+            m_device = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
+    }
+    ~FatDevice()
+    {
+        if (!m_device.isEmpty())
+            DriveImage::run("losetup", {"-d", m_device});
+    }
+    const QString& device() const { return m_device; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_device;
+};
+
+// Mounted through a user-space driver, a FAT or exFAT drive is "fuseblk" to the kernel: it is known
+// by what its device holds. The files here live on the loop-mounted image as always; the mount
+// table the program reads says that mount is "fuseblk" from a device that holds FAT.
+TEST_F(OffloadEngineTest, AUserSpaceMountIsKnownByWhatItsDeviceHolds)
+{
+    REQUIRE_LOOP_DRIVE(drive);
+    const FatDevice fat;
+    if (fat.device().isEmpty())
+        GTEST_SKIP() << "couldn't attach a FAT image to a loop device";
+    Mounts::Places places = Mounts::current()->places();
+    places.mountInfo = [inner = places.mountInfo, point = drive.mountPoint(), device = fat.device()] {
+        QList<QByteArray> lines = inner().split('\n');
+        for (QByteArray& line : lines) {
+            if (line.contains(" " + point.toUtf8() + " "))
+                line = QString::fromUtf8(line)
+                           .replace(QRegularExpression(" - \\S+ \\S+ "), " - fuseblk " + device + " ")
+                           .toUtf8();
+        }
+        return lines.join('\n');
+    };
+    Mounts::setCurrent(std::make_shared<const Mounts>(places));
+    QString id;
+    for (const Mount& mount : Mounts::current()->read()) {
+        if (mount.mountPoint == drive.mountPoint()) {
+            EXPECT_EQ(mount.fileSystem, "fuseblk");
+            EXPECT_EQ(mount.contentFileSystem(), "vfat");
+            id = mount.uuid.value_or(mount.mountPoint);
+        }
+    }
+    ASSERT_FALSE(id.isEmpty());
+
+    const QString project = local("Stick");
+    writeFile(project + "/fine.txt", "ok");
+    makeLink(project + "/shortcut", "fine.txt");
+    writeFile(project + "/" + pathFromNative("Caf\xe9") + "/menu.txt", "x");
+    writeFile(project + "/" + pathFromNative("r\xe9sum\xe9.txt"), "x");
+    OffloadRequest stick = request(project);
+    stick.destination.volumeID = id;
+    const auto refused = thrownBy<OffloadRefused>([&] { offloadProjectNow(stick); });
+    ASSERT_TRUE(refused);
+    const QString message = refused->message();
+    for (const QString& listed :
+        {QString("shortcut (a symbolic link)"), QString("Caf\uFFFD (a name it can’t hold)"),
+            QString("r\uFFFDsum\uFFFD.txt (a name it can’t hold)")})
+        EXPECT_TRUE(message.contains(listed)) << message.toStdString();
+    EXPECT_FALSE(message.contains("fine.txt"));
+    EXPECT_FALSE(message.contains("menu.txt"));
+    EXPECT_FALSE(itemExists(drive.path("Projects")));
+    removeItem(project); // names Qt can't remove
+}
+
 // The drive pulled out at chosen moments: nothing is ever written under its empty mount point, and
 // no original goes without its copy.
 TEST_F(OffloadEngineTest, ADriveThatGoesAwayNeverCostsAnOriginal)
@@ -278,6 +360,19 @@ TEST_F(OffloadEngineTest, ADriveThatGoesAwayNeverCostsAnOriginal)
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message(), "Drive isn't connected. Plug it in to offload this project.");
     EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
+
+    // Gone while a file is copied: the drive and the file are named, not what the system made of
+    // the vanished folder.
+    ASSERT_TRUE(drive.plugIn());
+    const QString shoot = local("Shoot");
+    writeFile(shoot + "/Day 1/s24.jpg", QByteArray(64 * 1024, 's'));
+    setFileOperationHooks({.beforeVerifying = [&](const QString&) { drive.unplug(); }});
+    const auto lost = thrownBy<FileOpsError>([&] { offloadProjectNow(request(shoot)); });
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->message(), "Drive was disconnected while copying s24.jpg.");
+    EXPECT_EQ(treeOf(shoot), (QStringList {"Day 1", "Day 1/s24.jpg"}));
+    EXPECT_EQ(entriesOf(drive.mountPoint()), QStringList {});
+    setFileOperationHooks({});
 
     // Gone once everything is copied: nothing freed.
     ASSERT_TRUE(drive.plugIn());

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "model/AppState.h"
+#include "model/PartialCopies.h"
 #include "model/StoredForm.h"
 #include "offload/OffloadEngine.h"
 #include "offload/OffloadModel.h"
@@ -22,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <list>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 TEST(OffloadPageTexts, StatusBarAndDestination)
 {
@@ -222,6 +226,67 @@ TEST_F(OffloadPageTest, ChoosesTheFirstDriveAndHoldsOffloadUntilEverySizeIsKnown
     EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.path("Archive")));
     offload.setDestination(drive.mountPoint());
     EXPECT_EQ(page->pickerFolder(), QUrl::fromLocalFile(drive.mountPoint()));
+}
+
+// A drive's free space changes without a mount event: the next start sweeps away the partial
+// copies a killed run left on it, other programs write to it. It is read again after the sweep,
+// whenever the page is shown, and when Offload is pressed, before the selection is compared with it.
+TEST_F(OffloadPageTest, ADrivesFreeSpaceIsReadAgainWhereItMayHaveChanged)
+{
+    LoopDrive drive("Backup");
+    REQUIRE_LOOP_DRIVE(drive);
+    const auto freeNow = [&] {
+        struct statvfs room
+        {
+        };
+        ::statvfs(QFile::encodeName(drive.mountPoint()).constData(), &room);
+        return qint64(room.f_bavail) * qint64(room.f_frsize);
+    };
+    const auto monitored = [&] {
+        const QList<Volume>& volumes = app->volumes().volumes();
+        return volumes.size() == 1 ? volumes.first().availableBytes : -1;
+    };
+
+    // Left by a run that was killed while it copied.
+    QDir().mkpath(drive.path("Projects"));
+    QString partial;
+    {
+        const PartialCopy left(drive.path("Projects"));
+        partial = writeFile(left.path(), QByteArray(8 << 20, 'p'));
+    }
+    const Project acme = project("Acme");
+    AppState state;
+    state.projects = {acme};
+    state.onboarded = true;
+    state.save();
+    app = std::make_unique<AppModel>(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !itemExists(partial) && monitored() == freeNow(); }))
+        << monitored() << " free as read, " << freeNow() << " free now";
+
+    // Written by another program while the page was away.
+    writeFile(drive.path("Other/video.mov"), QByteArray(4 << 20, 'v'));
+    ::sync();
+    page = std::make_unique<OffloadPage>();
+    page->setOffloadModel(&OffloadModel::of(*app));
+    ASSERT_TRUE(waitUntil([&] {
+        return !page->driveRows().isEmpty() && page->driveRows().first().volume.availableBytes == freeNow();
+    }));
+
+    // Filled while the page is shown: pressed, Offload finds no room and starts nothing.
+    OffloadModel& offload = OffloadModel::of(*app);
+    page->toggleSelection(stored::uuidText(acme.id));
+    waitForSizes();
+    ASSERT_TRUE(page->canOffload());
+    const int filler
+        = ::open(QFile::encodeName(drive.path("Other/filler")).constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(filler, 0);
+    EXPECT_EQ(::posix_fallocate(filler, 0, freeNow() - offload.sizes().value(acme.id) / 2), 0);
+    ::close(filler);
+    page->startOffload();
+    waitForSizes();
+    EXPECT_FALSE(offload.isRunning());
+    EXPECT_EQ(offload.completedRuns(), 0);
+    EXPECT_TRUE(page->shortageText().startsWith("Not enough space: ")) << page->shortageText().toStdString();
 }
 
 TEST_F(OffloadPageTest, OffloadsAndRestoresAProjectThroughThePage)

@@ -59,6 +59,38 @@ TEST(Mounts, ReadsUuidsAndLabelsFromTheDiskLinks)
     EXPECT_EQ(fixture.mountAt("/").uuid, "ROOT-UUID");
 }
 
+// A disk mounted through a user-space driver is "fuseblk" whatever it holds; where its device can't
+// be read, udev's record of it tells.
+TEST(Mounts, TellsTheFileSystemOfAUserSpaceMountByWhatItsDeviceHolds)
+{
+    MountFixture fixture;
+    const struct
+    {
+        const char* name;
+        const char* mountType;
+        const char* udevType; // none: udev has no record
+        const char* fileSystem;
+    } cases[] = {
+        {"exFAT", "fuseblk", "exfat", "exfat"},
+        {"NTFS", "fuseblk", "ntfs", "ntfs"},
+        {"unknown", "fuseblk", nullptr, "fuseblk"},
+        {"kernel", "vfat", "exfat", "vfat"},
+    };
+    int disk = 0;
+    for (const auto& c : cases) {
+        const QString device = QStringLiteral("sd%1").arg(QChar('b' + disk++));
+        fixture.addDevice({device + "1", std::nullopt, std::nullopt, true, true});
+        fixture.mount("/dev/" + device + "1", fixture.media(c.name), c.mountType);
+        if (c.udevType)
+            fixture.setUdevFileSystem(fixture.media(c.name), c.udevType);
+    }
+    for (const auto& c : cases) {
+        const Mount mount = fixture.mountAt(fixture.media(c.name));
+        EXPECT_EQ(mount.fileSystem, c.mountType) << c.name;
+        EXPECT_EQ(mount.contentFileSystem(), c.fileSystem) << c.name;
+    }
+}
+
 TEST(Mounts, TellsExternalDrivesFromTheSystemsOwn)
 {
     MountFixture fixture;
