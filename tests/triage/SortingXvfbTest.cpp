@@ -337,3 +337,34 @@ TEST_F(Sorting, AToastIsHeardAsAnAlert)
     ASSERT_TRUE(listener.waitForFinished(waitBudget(2 * eventWait)));
     EXPECT_EQ(listener.exitCode(), 0);
 }
+
+// Return and Enter belong to the button that has the keyboard: held on Skip, Return skips the front
+// card once and files nothing; the card keys still work with the keyboard on a button; Enter on
+// Grid opens the grid. Each card would be filed by Return on the screen itself (its suggestion is
+// Acme).
+TEST_F(Sorting, ReturnAndEnterPressTheFocusedButton)
+{
+    ASSERT_TRUE(repeatHeldKeys()) << "the display does not repeat held keys, so the test would show less";
+    writeInOrder(downloads, {"acme c.pdf", "acme b.pdf", "acme a.pdf"});
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    AppState sorting = state();
+    sorting.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
+    ASSERT_NO_FATAL_FAILURE(start(sorting, "3 to sort"));
+    const auto files = [](const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", "Skip"}));
+    xdotool({"keydown", "Return", "sleep", "2", "keyup", "Return"});
+    // Keys are read in order: once the digit and letter have filed a card, the Return was read.
+    xdotool({"key", "--delay", "80", "1", "d"});
+    EXPECT_TRUE(waitUntil([&] { return !files(acmeFolder + "/Docs").isEmpty(); }, 10'000));
+    EXPECT_EQ(files(acmeFolder + "/Docs"), QStringList {"acme b.pdf"});
+    EXPECT_EQ(files(downloads), (QStringList {"acme a.pdf", "acme c.pdf"}));
+
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", "Grid"}));
+    xdotool({"key", "KP_Enter"});
+    EXPECT_TRUE(waitForNames(varnholt, {"Deck"}));
+    EXPECT_EQ(files(downloads), (QStringList {"acme a.pdf", "acme c.pdf"}));
+    EXPECT_EQ(files(acmeFolder + "/Docs"), QStringList {"acme b.pdf"});
+}
+
