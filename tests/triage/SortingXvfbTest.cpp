@@ -368,3 +368,26 @@ TEST_F(Sorting, ReturnAndEnterPressTheFocusedButton)
     EXPECT_EQ(files(acmeFolder + "/Docs"), QStringList {"acme b.pdf"});
 }
 
+// A screen reader hears what Delete or a digit acts on: the grid's cards are a list of selectable
+// items with the selected ones marked, the count of selected cards is a label, and the folder shown
+// is the sidebar's selected row.
+TEST_F(Sorting, AScreenReaderHearsWhatIsSelected)
+{
+    writeInOrder(downloads, {"c.txt", "b.txt", "a.txt"});
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "3 to sort"));
+    EXPECT_TRUE(waitForNames(varnholt,
+        {"--states", "list item:Downloads:selectable,selected", "--states",
+            "list item:Offload:selectable,!selected"}));
+
+    xdotool({"key", "g"});
+    // The grid opens with the first card selected.
+    EXPECT_TRUE(waitForNames(varnholt,
+        {"1 selected", "--states", "list:Cards:", "--states", "list item:a.txt:selectable,selected",
+            "--states", "list item:b.txt:selectable,!selected"}));
+    xdotool({"key", "shift+Right"});
+    EXPECT_TRUE(waitForNames(varnholt,
+        {"2 selected", "--states", "list item:b.txt:selected", "--states",
+            "list item:c.txt:selectable,!selected"}));
+}
