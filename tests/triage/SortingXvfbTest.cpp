@@ -298,24 +298,28 @@ TEST_F(Sorting, ArrowKeysMoveTheGridsSelection)
     EXPECT_TRUE(QFile::exists(downloads + "/a.txt"));
 }
 
-// The editor's kind picker takes the keyboard when it opens; Escape closes the picker alone, the
-// keyboard goes back to the pill, and a second Escape closes the editor. The editor itself is
-// reached from the sidebar by keyboard.
+// The editor's kind picker is a dialog named by its heading and takes the keyboard when it opens;
+// the pill names the kinds set, following each toggle. Escape closes the picker alone, the keyboard
+// goes back to the pill, and a second Escape closes the editor. The editor itself is reached from
+// the sidebar by keyboard.
 TEST_F(Sorting, EscapeClosesTheKindPickerAloneAndThenTheEditor)
 {
     writeFile(downloads + "/notes.txt", "notes");
     ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
     ASSERT_TRUE(tabRound(varnholt, {"--stop", "Acme"}));
     xdotool({"key", "Return"});
-    const QString pill = "File types this subfolder is suggested for";
+    const QString pill = "File types this subfolder is suggested for: Document";
     ASSERT_TRUE(waitForNames(varnholt, {"Save", pill}));
     ASSERT_TRUE(tabRound(varnholt, {"--stop", pill}));
     xdotool({"key", "space"});
-    ASSERT_TRUE(waitForNames(varnholt, {"Suggest this subfolder for"}));
+    ASSERT_TRUE(waitForNames(varnholt, {"--states", "dialog:Suggest this subfolder for:"}));
     EXPECT_TRUE(waitForNames(varnholt, {"~"}, "Image"));
+    xdotool({"key", "space"});
+    const QString both = "File types this subfolder is suggested for: Image, Document";
+    EXPECT_TRUE(waitForNames(varnholt, {"--anywhere", both}));
 
     xdotool({"key", "Escape"});
-    EXPECT_TRUE(waitForNames(varnholt, {"!Suggest this subfolder for", "Save"}, pill));
+    EXPECT_TRUE(waitForNames(varnholt, {"!Suggest this subfolder for", "Save"}, both));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitForNames(varnholt, {"!Save", "1 Acme"}));
 }
