@@ -128,8 +128,7 @@ TEST(ScreenReader, TheWindowIsNamedVarnholtThroughTheFirstRunAndTheTour)
         AccessibilityBus bus;
         ASSERT_TRUE(bus.isReady());
         QProcess varnholt;
-        varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
-        ASSERT_TRUE(startProgram(varnholt));
+        ASSERT_TRUE(startReadableProgram(varnholt));
         if (onboarded) {
             ASSERT_TRUE(waitForNames(varnholt, {"Sorting Downloads", "--states", "frame:Downloads:"}));
             xdotool({"key", "alt+h"});
