@@ -183,6 +183,13 @@ private:
     bool m_ready = false;
 };
 
+// Starts the program as startProgram() does, in accessibleEnvironment(): a screen reader can read it.
+inline bool startReadableProgram(QProcess& varnholt)
+{
+    varnholt.setProcessEnvironment(AccessibilityBus::accessibleEnvironment());
+    return startProgram(varnholt);
+}
+
 // Waits until the program shows what a screen reader would read: a showing object named as each
 // of `names` (a name with a leading "~": one whose name holds the rest), and the keyboard on the
 // control named `focused`, when given. With `anywhere`, objects off screen count as well. False,

@@ -72,6 +72,10 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 0
+        // A screen reader reads the cards as a list whose items say whether they are selected:
+        // what Delete or a digit acts on.
+        Accessible.role: Accessible.List
+        Accessible.name: "Cards"
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         displaced: Transition {
@@ -128,6 +132,10 @@ Item {
 
             width: view.cellWidth
             height: view.cellHeight
+            Accessible.role: Accessible.ListItem
+            Accessible.name: title
+            Accessible.selectable: true
+            Accessible.selected: isSelected
 
             function clicked(mouse, clicks) {
                 grid.focusRequested();

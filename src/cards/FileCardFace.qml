@@ -82,12 +82,20 @@ Item {
 
                     id: sheet
 
-                    // A button where it opens the batch: Tab reaches it and Space opens it.
+                    // A button where it opens the batch: Tab reaches it and Space or Return opens it.
                     Accessible.role: face.canExpand ? Accessible.Button : Accessible.Graphic
                     Accessible.name: face.card.memberCount + " files"
                     Accessible.onPressAction: if (face.canExpand) face.expandRequested()
                     activeFocusOnTab: face.canExpand
                     Keys.onSpacePressed: face.expandRequested()
+                    Keys.onReturnPressed: event => {
+                        if (!event.isAutoRepeat)
+                            face.expandRequested();
+                    }
+                    Keys.onEnterPressed: event => {
+                        if (!event.isAutoRepeat)
+                            face.expandRequested();
+                    }
 
                     FocusRing {
                         shown: sheet.activeFocus

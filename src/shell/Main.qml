@@ -7,8 +7,9 @@ ApplicationWindow {
     id: window
 
     objectName: "main"
-    // The source being sorted names the window; every other page keeps the program's name.
-    title: RootState.detail === RootState.Triage && RootState.triageModel !== null
+    // The source being sorted names the window; every other page, and the first run or the tour
+    // over the sorting screen, keeps the program's name.
+    title: !AppModel.isOnboarding && RootState.detail === RootState.Triage && RootState.triageModel !== null
            ? RootState.triageModel.sourceName : "Varnholt"
     width: 1240
     height: 840

@@ -122,10 +122,18 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: place.number + " " + place.name
                 Accessible.onPressAction: bar.screen.pressSlot(place.projectID)
-                // Tab reaches the slot: Space presses it as its digit does, the menu key (or
-                // Shift+F10) opens its menu.
+                // Tab reaches the slot: Space or Return presses it as its digit does, the menu key
+                // (or Shift+F10) opens its menu.
                 activeFocusOnTab: true
                 Keys.onSpacePressed: bar.screen.pressSlot(place.projectID)
+                Keys.onReturnPressed: event => {
+                    if (!event.isAutoRepeat)
+                        bar.screen.pressSlot(place.projectID);
+                }
+                Keys.onEnterPressed: event => {
+                    if (!event.isAutoRepeat)
+                        bar.screen.pressSlot(place.projectID);
+                }
                 Keys.onMenuPressed: menu.popup(place, 0, place.height)
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {

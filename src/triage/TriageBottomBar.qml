@@ -97,6 +97,9 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.triageModel.isGrid
             text: bar.triageModel.selection.length + " selected"
+            // Read out as it changes: what Delete or a digit will act on.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: Theme.calloutSize
             color: Theme.secondaryText
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Varnholt.Core
 
 // The sorting screen of one source: the slots, the deck (or the grid, the empty state, the
@@ -45,7 +46,37 @@ FocusScope {
     Keys.onShortcutOverride: event => {
         event.accepted = triageScreen.claimsKey(event.key, event.modifiers, event.text);
     }
+    // Return and Enter belong to a button that has the keyboard (Tab reaches them), which the
+    // style presses on Space alone; with the keyboard on the screen itself, they file the card.
+    function pressesFocusedButton(event) {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return false;
+        const focused = triageRoot.Window.activeFocusItem;
+        if (!(focused instanceof T.AbstractButton) || !triageRoot.holds(focused))
+            return false;
+        if (!event.isAutoRepeat && focused.enabled) {
+            if (focused.checkable) {
+                focused.toggle();
+                focused.toggled();
+            }
+            focused.clicked();
+        }
+        return true;
+    }
+
+    function holds(item) {
+        for (let inside = item; inside !== null; inside = inside.parent) {
+            if (inside === triageRoot)
+                return true;
+        }
+        return false;
+    }
+
     Keys.onPressed: event => {
+        if (pressesFocusedButton(event)) {
+            event.accepted = true;
+            return;
+        }
         if (grid !== null && !triageScreen.claimsKey(event.key, event.modifiers, event.text)
             && grid.moveSelection(event.key, event.modifiers)) {
             event.accepted = true;

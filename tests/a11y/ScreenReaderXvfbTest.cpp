@@ -113,6 +113,33 @@ TEST(ScreenReader, TheFirstRunNamesItsControls)
     EXPECT_TRUE(readsWell({"Welcome to Varnholt", "Let’s Tidy Up", "Step 1 of 4"}));
 }
 
+// The window is named after the folder being sorted, but not while the first run, or the tour
+// started from the Help menu, is shown over it.
+TEST(ScreenReader, TheWindowIsNamedVarnholtThroughTheFirstRunAndTheTour)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    for (const bool onboarded : {false, true}) {
+        SCOPED_TRACE(onboarded ? "the tour" : "the first run");
+        TestEnvironment environment;
+        writeFile(QDir::homePath() + "/Downloads/report.pdf", "report");
+        if (onboarded)
+            prepareSortingScreen(environment);
+        AccessibilityBus bus;
+        ASSERT_TRUE(bus.isReady());
+        QProcess varnholt;
+        ASSERT_TRUE(startReadableProgram(varnholt));
+        if (onboarded) {
+            ASSERT_TRUE(waitForNames(varnholt, {"Sorting Downloads", "--states", "frame:Downloads:"}));
+            xdotool({"key", "alt+h"});
+            ASSERT_TRUE(pressControl(varnholt, "menu item", "Welcome Tour"));
+        }
+        EXPECT_TRUE(waitForNames(varnholt, {"Welcome to Varnholt", "--states", "frame:Varnholt:"}));
+        varnholt.terminate();
+        ASSERT_TRUE(varnholt.waitForFinished(waitBudget(10'000)));
+    }
+}
+
 // A screen reader goes through the whole first run with the buttons' Press action alone, hears
 // every page named, each folder tile and colour as a toggle with its state, Create Project as
 // disabled while the project has no name, and lands on the sorting screen.

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Waits until a running program shows what a person would read, as a screen reader finds it.
 
-    wait_for_names.py PID SECONDS [--focused NAME] [--anywhere] [--named] NAME ...
+    wait_for_names.py PID SECONDS [--focused NAME] [--anywhere] [--named] [--states ROLE:NAME:STATES ...] NAME ...
 
 Each NAME is the name of a showing object of the program with that process id, or, with a leading
 "~", a text within one, or, with a leading "!", a name no showing object has. With --focused, the object that has the keyboard has that name. With
 --anywhere, objects that are not on screen count as well (an unmapped window shows nothing). Exits
 With --named, no showing control or dialog of the program may be unnamed and every group of radio
 buttons has one checked, as accessible_names.py judges a window. Exits 0 once all of it holds, 1 when
-SECONDS pass first, printing what was missing.
+SECONDS pass first, printing what was missing. Each --states asks for a showing object of that role
+and name whose states (as AT-SPI names them: "selected", "selectable", ...) include each of the
+comma-separated STATES, and none of those given with a leading "!".
 """
 
 import sys
@@ -20,8 +22,9 @@ from accessible_names import find_app, showing_tree
 
 
 def objects(app, anywhere):
-    """(names, focused names) of the program's objects, only the showing ones unless `anywhere`."""
-    names, focused = [], []
+    """(names, focused names, (role, name, state names) of each) of the program's objects, only the
+    showing ones unless `anywhere`."""
+    names, focused, described = [], [], []
 
     def walk(node):
         try:
@@ -30,6 +33,8 @@ def objects(app, anywhere):
             if not showing and not anywhere and node is not app:
                 return
             names.append(node.name)
+            described.append((node.getRoleName(), node.name,
+                              {pyatspi.stateToString(state) for state in states.getStates()}))
             if states.contains(pyatspi.STATE_FOCUSED):
                 focused.append(node.name)
             for index in range(node.childCount):
@@ -38,7 +43,16 @@ def objects(app, anywhere):
             return
 
     walk(app)
-    return names, focused
+    return names, focused, described
+
+
+def has_states(wanted, described):
+    """Whether an object is as `wanted` ("ROLE:NAME:STATES") says."""
+    role, name, states = wanted.split(":", 2)
+    present = {state for state in states.split(",") if state and not state.startswith("!")}
+    absent = {state[1:] for state in states.split(",") if state.startswith("!")}
+    return any(role == each_role and name == each_name and present <= each_states and not absent & each_states
+               for each_role, each_name, each_states in described)
 
 
 def found(wanted, names):
@@ -51,7 +65,7 @@ def found(wanted, names):
 
 def main():
     pid, patience, rest = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
-    focus, anywhere, named, wanted = None, False, False, []
+    focus, anywhere, named, wanted, with_states = None, False, False, [], []
     while rest:
         if rest[0] == "--focused" and len(rest) > 1:
             focus = rest[1]
@@ -59,6 +73,9 @@ def main():
         elif rest[0] == "--anywhere":
             anywhere = True
             rest = rest[1:]
+        elif rest[0] == "--states" and len(rest) > 1:
+            with_states.append(rest[1])
+            rest = rest[2:]
         elif rest[0] == "--named":
             named = True
             rest = rest[1:]
@@ -70,8 +87,9 @@ def main():
     while True:
         app = find_app(pid)
         if app is not None:
-            names, focused = objects(app, anywhere)
+            names, focused, described = objects(app, anywhere)
             missing = [name for name in wanted if not found(name, names)]
+            missing += [f"{wanted} as stated" for wanted in with_states if not has_states(wanted, described)]
             if focus is not None and focus not in focused:
                 missing.append(f"focus on {focus!r} (it is on {focused!r})")
             if named and not missing:

@@ -298,24 +298,28 @@ TEST_F(Sorting, ArrowKeysMoveTheGridsSelection)
     EXPECT_TRUE(QFile::exists(downloads + "/a.txt"));
 }
 
-// The editor's kind picker takes the keyboard when it opens; Escape closes the picker alone, the
-// keyboard goes back to the pill, and a second Escape closes the editor. The editor itself is
-// reached from the sidebar by keyboard.
+// The editor's kind picker is a dialog named by its heading and takes the keyboard when it opens;
+// the pill names the kinds set, following each toggle. Escape closes the picker alone, the keyboard
+// goes back to the pill, and a second Escape closes the editor. The editor itself is reached from
+// the sidebar by keyboard.
 TEST_F(Sorting, EscapeClosesTheKindPickerAloneAndThenTheEditor)
 {
     writeFile(downloads + "/notes.txt", "notes");
     ASSERT_NO_FATAL_FAILURE(start(state(), "1 to sort"));
     ASSERT_TRUE(tabRound(varnholt, {"--stop", "Acme"}));
     xdotool({"key", "Return"});
-    const QString pill = "File types this subfolder is suggested for";
+    const QString pill = "File types this subfolder is suggested for: Document";
     ASSERT_TRUE(waitForNames(varnholt, {"Save", pill}));
     ASSERT_TRUE(tabRound(varnholt, {"--stop", pill}));
     xdotool({"key", "space"});
-    ASSERT_TRUE(waitForNames(varnholt, {"Suggest this subfolder for"}));
+    ASSERT_TRUE(waitForNames(varnholt, {"--states", "dialog:Suggest this subfolder for:"}));
     EXPECT_TRUE(waitForNames(varnholt, {"~"}, "Image"));
+    xdotool({"key", "space"});
+    const QString both = "File types this subfolder is suggested for: Image, Document";
+    EXPECT_TRUE(waitForNames(varnholt, {"--anywhere", both}));
 
     xdotool({"key", "Escape"});
-    EXPECT_TRUE(waitForNames(varnholt, {"!Suggest this subfolder for", "Save"}, pill));
+    EXPECT_TRUE(waitForNames(varnholt, {"!Suggest this subfolder for", "Save"}, both));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitForNames(varnholt, {"!Save", "1 Acme"}));
 }
@@ -336,4 +340,58 @@ TEST_F(Sorting, AToastIsHeardAsAnAlert)
     xdotool({"key", "x"});
     ASSERT_TRUE(listener.waitForFinished(waitBudget(2 * eventWait)));
     EXPECT_EQ(listener.exitCode(), 0);
+}
+
+// Return and Enter belong to the button that has the keyboard: held on Skip, Return skips the front
+// card once and files nothing; the card keys still work with the keyboard on a button; Enter on
+// Grid opens the grid. Each card would be filed by Return on the screen itself (its suggestion is
+// Acme).
+TEST_F(Sorting, ReturnAndEnterPressTheFocusedButton)
+{
+    ASSERT_TRUE(repeatHeldKeys()) << "the display does not repeat held keys, so the test would show less";
+    writeInOrder(downloads, {"acme c.pdf", "acme b.pdf", "acme a.pdf"});
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    AppState sorting = state();
+    sorting.hints.byToken = {{"acme", {{stored::uuidText(acme.id), 5}}}};
+    ASSERT_NO_FATAL_FAILURE(start(sorting, "3 to sort"));
+    const auto files = [](const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", "Skip"}));
+    xdotool({"keydown", "Return", "sleep", "2", "keyup", "Return"});
+    // Keys are read in order: once the digit and letter have filed a card, the Return was read.
+    xdotool({"key", "--delay", "80", "1", "d"});
+    EXPECT_TRUE(waitUntil([&] { return !files(acmeFolder + "/Docs").isEmpty(); }, 10'000));
+    EXPECT_EQ(files(acmeFolder + "/Docs"), QStringList {"acme b.pdf"});
+    EXPECT_EQ(files(downloads), (QStringList {"acme a.pdf", "acme c.pdf"}));
+
+    ASSERT_TRUE(tabRound(varnholt, {"--stop", "Grid"}));
+    xdotool({"key", "KP_Enter"});
+    EXPECT_TRUE(waitForNames(varnholt, {"Deck"}));
+    EXPECT_EQ(files(downloads), (QStringList {"acme a.pdf", "acme c.pdf"}));
+    EXPECT_EQ(files(acmeFolder + "/Docs"), QStringList {"acme b.pdf"});
+}
+
+// A screen reader hears what Delete or a digit acts on: the grid's cards are a list of selectable
+// items with the selected ones marked, the count of selected cards is a label, and the folder shown
+// is the sidebar's selected row.
+TEST_F(Sorting, AScreenReaderHearsWhatIsSelected)
+{
+    writeInOrder(downloads, {"c.txt", "b.txt", "a.txt"});
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Varnholt/Varnholt.ini",
+        "[General]\nbatchDownloads=off\n");
+    ASSERT_NO_FATAL_FAILURE(start(state(), "3 to sort"));
+    EXPECT_TRUE(waitForNames(varnholt,
+        {"--states", "list item:Downloads:selectable,selected", "--states",
+            "list item:Offload:selectable,!selected"}));
+
+    xdotool({"key", "g"});
+    // The grid opens with the first card selected.
+    EXPECT_TRUE(waitForNames(varnholt,
+        {"1 selected", "--states", "list:Cards:", "--states", "list item:a.txt:selectable,selected",
+            "--states", "list item:b.txt:selectable,!selected"}));
+    xdotool({"key", "shift+Right"});
+    EXPECT_TRUE(waitForNames(varnholt,
+        {"2 selected", "--states", "list item:b.txt:selected", "--states",
+            "list item:c.txt:selectable,!selected"}));
 }

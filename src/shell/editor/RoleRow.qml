@@ -152,7 +152,15 @@ Control {
             implicitHeight: 26
             leftPadding: 10
             rightPadding: 10
-            Accessible.name: "File types this subfolder is suggested for"
+            // The kinds set, by name, since the pill shows them as symbols.
+            Accessible.name: {
+                const names = [];
+                for (let index = 0; index < row.kinds.length; ++index) {
+                    if (row.accepts.indexOf(row.kinds[index].kind) >= 0)
+                        names.push(row.kinds[index].name);
+                }
+                return "File types this subfolder is suggested for: " + (names.length > 0 ? names.join(", ") : "none");
+            }
             ToolTip.visible: hovered && !picker.visible
             ToolTip.delay: 600
             ToolTip.text: "File types this subfolder is suggested for"
@@ -202,8 +210,14 @@ Control {
                 }
             }
 
-            Popup {
+            // A dialog named by the picker's heading, as a screen reader hears it; the heading is
+            // drawn inside.
+            Dialog {
                 id: picker
+
+                title: "Suggest this subfolder for"
+                header: null
+                footer: null
 
                 readonly property real arrowSize: 7
                 // Above the pill, its arrow pointing down at it; below when there is no room above.

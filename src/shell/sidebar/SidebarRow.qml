@@ -12,6 +12,8 @@ ItemDelegate {
     Accessible.onPressAction: if (enabled) clicked()
     property string symbolName
     property bool selected: false
+    // A row that stands for a page reads as selectable, and as selected while its page shows.
+    property bool selectable: false
     property bool secondary: false
     property int badge: 0
     property color tint: secondary ? Theme.secondaryText : Theme.text
@@ -30,6 +32,8 @@ ItemDelegate {
     bottomPadding: 0
     // Tab reaches every row; Return or Space picks it, the menu key (or Shift+F10) opens its menu.
     focusPolicy: Qt.StrongFocus
+    Accessible.selectable: selectable
+    Accessible.selected: selectable && selected
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
     Keys.onMenuPressed: row.menuRequested(Qt.point(row.leftPadding, row.height))

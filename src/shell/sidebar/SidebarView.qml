@@ -105,6 +105,7 @@ Rectangle {
                     width: column.width
                     text: sourceRow.name
                     symbolName: sourceRow.symbol
+                    selectable: true
                     selected: sidebar.selection === "source:" + sourceRow.sourceID
                     onClicked: sidebar.select("source:" + sourceRow.sourceID)
                     onMenuRequested: position => {
@@ -272,6 +273,7 @@ Rectangle {
                 text: "Offload"
                 symbolName: "externaldrive.badge.checkmark"
                 badge: volumeList.count
+                selectable: true
                 selected: sidebar.selection === "offload"
                 onClicked: sidebar.select("offload")
             }
