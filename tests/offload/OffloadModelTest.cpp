@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -111,18 +110,11 @@ protected:
         state.onboarded = true;
         state.save();
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VARNHOLT_TEST_CHILD", "killed-offload");
-        environment.insert("VARNHOLT_TEST_KILL_AFTER", QString::number(killAfter));
-        environment.insert("VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot());
-        environment.insert("VARNHOLT_TEST_DRIVE_ID", drive.id());
-        environment.insert("VARNHOLT_TEST_DRIVE_NAME", drive.label());
-        environment.insert("VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        ASSERT_TRUE(child.waitForFinished(waitBudget(60000)));
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+        ASSERT_TRUE(childKilled("killed-offload",
+            {{"VARNHOLT_TEST_KILL_AFTER", QString::number(killAfter)},
+                {"VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot()}, {"VARNHOLT_TEST_DRIVE_ID", drive.id()},
+                {"VARNHOLT_TEST_DRIVE_NAME", drive.label()},
+                {"VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint()}}));
     }
 };
 

@@ -132,13 +132,7 @@ protected:
         state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, {}, {}}};
         state.save();
 
-        QProcess child;
-        QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-        childEnvironment.insert("VARNHOLT_TEST_CHILD", "half-offload");
-        child.setProcessEnvironment(childEnvironment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        ASSERT_TRUE(child.waitForFinished(waitBudget(60000)));
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+        ASSERT_TRUE(childKilled("half-offload"));
         ASSERT_EQ(hereCount(), 1) << "two of three originals went before the kill";
 
         ASSERT_NO_FATAL_FAILURE(start(state));
