@@ -136,7 +136,7 @@ protected:
         ASSERT_EQ(hereCount(), 1) << "two of three originals went before the kill";
 
         ASSERT_NO_FATAL_FAILURE(start(state));
-        ASSERT_TRUE(waitForNames(varnholt,
+        ASSERT_TRUE(readsWellNow(varnholt,
             {"Offload not finished",
                 "Varnholt was stopped while it offloaded Acme to Backup: 2 files are only on Backup now, the "
                 "rest are still on this computer."}));
