@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
 #include "model/MoveRecord.h"
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <utility>
@@ -55,6 +58,10 @@ double inkContrast(const QImage& picture, const QRect& area);
 // parent gave it. Returns the process's exit status.
 bool registerChildWork(const char* name, int (*work)());
 std::optional<int> runChildWork(); // none when this process is no child
+// Runs the child work `name` with `settings` added to this process's environment, and tells whether
+// it ended killed, as such work means to; else its error output says what happened instead.
+::testing::AssertionResult childKilled(
+    const char* name, const QHash<QString, QString>& settings = {}, int budget = 60000);
 
 #include <QEventLoop>
 #include <QTimer>

@@ -309,7 +309,7 @@ void OffloadModel::start(const Volume& drive)
     setRunning(true);
     m_stop = std::make_shared<std::atomic_bool>(false);
     // Runs on by itself; the stop flag is its handle.
-    run(drive, m_stop);
+    run(drive, m_stop, {m_selected, *m_destination, std::nullopt});
 }
 
 void OffloadModel::stop()
@@ -318,10 +318,10 @@ void OffloadModel::stop()
         m_stop->store(true);
 }
 
-QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> stop)
+QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> stop, RunPlan plan)
 {
     const QPointer self(this);
-    if (!m_destination || m_selected.isEmpty()) {
+    if (plan.destination.isEmpty() || plan.projects.isEmpty()) {
         setRunning(false);
         co_return;
     }
@@ -339,14 +339,14 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
     // The folder is kept relative to the drive's root, so the drive is found again by its
     // identifier even when it comes back at another mount point.
     const QString root = cleanPath(drive.url);
-    const QString folder = cleanPath(*m_destination);
+    const QString folder = cleanPath(plan.destination);
     const bool onDrive = isPathWithin(folder, root);
     const OffloadDestination destination {drive.id, drive.name,
         !onDrive || folder == root ? QString() : folder.mid(root == QLatin1StringView("/") ? 1 : root.size() + 1)};
 
     QList<Project> targets;
     for (const Project& project : app().state().projects) {
-        if (m_selected.contains(project.id))
+        if (plan.projects.contains(project.id))
             targets.append(project);
     }
 
@@ -375,7 +375,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
         m_progressRun = runID;
         setProgress(project.id, std::nullopt);
         const QUuid actionID = QUuid::createUuid();
-        const QString target = cleanPath(*m_destination) + u'/' + lastPathComponent(cleanPath(project.rootPath));
+        const QString target = folder + u'/' + lastPathComponent(cleanPath(project.rootPath));
         const QString summary = QStringLiteral("Offloaded ") + project.name + QStringLiteral(" to ") + displayText(target);
         const auto noted = std::make_shared<std::atomic_bool>(false);
         const OffloadRequest request {
@@ -383,7 +383,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
             .projectName = project.name,
             .destination = destination,
             .keepSkeleton = m_keepSkeleton,
-            .originals = m_originals,
+            .originals = plan.originals.value_or(m_originals),
             .report =
                 [self, runID, projectID = project.id, relay = std::make_shared<ProgressRelay>()](
                     const OffloadProgress& report) {
@@ -406,7 +406,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
                     noted->store(true);
                 },
         };
-        const OriginalsPolicy policy = m_originals;
+        const OriginalsPolicy policy = request.originals;
         app().drives().setOffloading(project.id, true);
         std::optional<OffloadResult> result;
         std::shared_ptr<const Failure> failure;
@@ -436,6 +436,7 @@ QCoro::Task<> OffloadModel::run(Volume drive, std::shared_ptr<std::atomic_bool> 
             }
             app().drives().markOffloaded(project.id,
                 OffloadNote {drive.name, drive.id, result->destination, QDateTime::currentDateTimeUtc()});
+            setInterrupted(project.id, std::nullopt);
             playLandFeedback(std::nullopt, 0);
             continue;
         }
@@ -554,6 +555,7 @@ QCoro::Task<> OffloadModel::undo(QUuid projectID)
     m_undoRecords.remove(projectID);
     m_undoDrives.remove(projectID);
     dropNotes(projectID);
+    setInterrupted(projectID, std::nullopt);
     emit undoRecordsChanged();
     setFailure(projectID, std::nullopt);
     setProgress(projectID, std::nullopt);
@@ -588,16 +590,151 @@ QCoro::Task<> OffloadModel::completeInterruptedOffloads()
 {
     const QPointer self(this);
     const auto work = [projects = app().state().projects] { return completePendingOffloads(projects); };
-    const QList<std::pair<QUuid, OffloadNote>> toMark = co_await inBackground(work);
+    const CompletedOffloads completed = co_await inBackground(work);
     if (!self)
         co_return;
-    for (const auto& [projectID, note] : toMark) {
-        const QList<Project>& projects = app().state().projects;
-        const bool waiting = std::any_of(projects.cbegin(), projects.cend(),
-            [&, &projectID = projectID](const Project& project) { return project.id == projectID && !project.offloaded; });
-        if (waiting)
+    const auto waiting = [this](const QUuid& projectID) -> const Project* {
+        for (const Project& project : app().state().projects) {
+            if (project.id == projectID && !project.offloaded)
+                return &project;
+        }
+        return nullptr;
+    };
+    for (const auto& [projectID, note] : completed.toMark) {
+        if (waiting(projectID))
             app().drives().markOffloaded(projectID, note);
     }
+    for (const InterruptedOffload& interrupted : completed.interrupted) {
+        const Project* project = waiting(interrupted.pending.projectID);
+        if (!project)
+            continue;
+        // What went is undone as an offload of this launch is; the note stays until the project
+        // is finished or undone.
+        const OffloadNote& note = interrupted.pending.note;
+        recordUndo(interrupted.freed, *project,
+            {interrupted.pending.id, note.date,
+                QStringLiteral("Recover interrupted offload of ") + project->name, {}},
+            {note.volumeUUID.value_or(QString()), note.volumeName, {}});
+        m_notes[project->id].append(interrupted.pending.id);
+        setInterrupted(project->id, interrupted);
+    }
+}
+
+void OffloadModel::finishInterrupted(const QUuid& projectID)
+{
+    if (m_isRunning || m_restoring || !m_interrupted.contains(projectID))
+        return;
+    setRunning(true);
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    // Runs on by itself; the stop flag is its handle.
+    finish(projectID, m_stop);
+}
+
+QCoro::Task<> OffloadModel::finish(QUuid projectID, std::shared_ptr<std::atomic_bool> stop)
+{
+    const QPointer self(this);
+    const InterruptedOffload interrupted = m_interrupted.value(projectID);
+    const OffloadNote note = interrupted.pending.note;
+    QString name;
+    QString folder;
+    for (const Project& project : app().state().projects) {
+        if (project.id == projectID) {
+            name = project.name;
+            folder = project.rootPath;
+        }
+    }
+    const auto refuse = [&](const QString& message) {
+        setFailure(projectID, message);
+        setRunning(false);
+        if (m_stop == stop)
+            m_stop.reset();
+        playProblemFeedback();
+    };
+    const QList<Volume> mounted = app().volumes().volumes();
+    const auto drive = std::find_if(mounted.cbegin(), mounted.cend(),
+        [&](const Volume& volume) { return note.volumeUUID && volume.id == *note.volumeUUID; });
+    if (drive == mounted.cend()) {
+        refuse(note.volumeName + QStringLiteral(" isn't connected. Plug it in to finish offloading ") + name
+            + u'.');
+        co_return;
+    }
+    // The project is shown on the drive only when what went there already is still whole.
+    const auto work = [freed = m_undoRecords.value(projectID).steps] { return copiesNotAsVerified(freed); };
+    const UndoLeftovers unverified = co_await inBackground(work);
+    if (!self)
+        co_return;
+    if (!unverified.isEmpty()) {
+        const QStringList names = namesIn(unverified.missing + unverified.changed, folder);
+        refuse(listedNames(names)
+            + (names.size() == 1 ? QStringLiteral(" is no longer on %1 as it was verified")
+                                 : QStringLiteral(" are no longer on %1 as they were verified"))
+                  .arg(note.volumeName)
+            + QStringLiteral(", so the offload wasn't finished. Undo Offload puts back the rest."));
+        co_return;
+    }
+    co_await run(
+        *drive, stop, {{projectID}, parentFolder(cleanPath(note.path)), interrupted.pending.plan.originals});
+}
+
+void OffloadModel::setInterrupted(
+    const QUuid& projectID, const std::optional<InterruptedOffload>& interrupted)
+{
+    if (interrupted)
+        m_interrupted.insert(projectID, *interrupted);
+    else if (m_interrupted.remove(projectID) == 0)
+        return;
+    emit interruptedChanged();
+}
+
+QString OffloadModel::interruptedProject() const
+{
+    for (const Project& project : app().state().projects) {
+        if (m_interrupted.contains(project.id) && !m_postponed.contains(project.id))
+            return stored::uuidText(project.id);
+    }
+    return {};
+}
+
+QString OffloadModel::interruptedText() const
+{
+    return interruptedTextOf(uuidFrom(interruptedProject()));
+}
+
+QString OffloadModel::interruptedTextOf(const QUuid& projectID) const
+{
+    const auto interrupted = m_interrupted.constFind(projectID);
+    if (interrupted == m_interrupted.cend())
+        return {};
+    QString name;
+    for (const Project& project : app().state().projects) {
+        if (project.id == projectID)
+            name = project.name;
+    }
+    const QList<MoveStep> freed = m_undoRecords.value(projectID).steps;
+    const qsizetype files = std::count_if(freed.cbegin(), freed.cend(),
+        [](const MoveStep& step) { return step.kind != MoveStep::Kind::removedDirectory; });
+    const QString drive = interrupted->pending.note.volumeName;
+    return QStringLiteral("Varnholt was stopped while it offloaded %1 to %2: ").arg(name, drive)
+        + (files == 1 ? QStringLiteral("1 file is") : QStringLiteral("%1 files are").arg(files))
+        + QStringLiteral(" only on ") + drive + QStringLiteral(" now")
+        + QStringLiteral(", the rest are still on this computer.");
+}
+
+void OffloadModel::postponeInterrupted(const QString& projectID)
+{
+    if (!m_postponed.contains(uuidFrom(projectID))) {
+        m_postponed.insert(uuidFrom(projectID));
+        emit interruptedChanged();
+    }
+}
+
+void OffloadModel::answerInterrupted(const QString& projectID, bool finish)
+{
+    app().setSelection(SidebarItem::offload());
+    if (finish)
+        finishInterrupted(uuidFrom(projectID));
+    else
+        undoOffload(uuidFrom(projectID));
 }
 
 bool OffloadModel::isSelected(const QString& projectID) const

@@ -4,6 +4,7 @@
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadEngine.h"
 #include "offload/OffloadRecords.h"
+#include "offload/PendingOffloads.h"
 
 #include <QHash>
 #include <QObject>
@@ -40,6 +41,8 @@ class OffloadModel : public QObject
     Q_PROPERTY(QString restoring READ restoringText NOTIFY restoringChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedChanged)
     Q_PROPERTY(qint64 incomingBytes READ incomingBytes NOTIFY incomingBytesChanged)
+    Q_PROPERTY(QString interruptedProject READ interruptedProject NOTIFY interruptedChanged)
+    Q_PROPERTY(QString interruptedText READ interruptedText NOTIFY interruptedChanged)
 
 public:
     // The offload model of `app`, made on first use.
@@ -83,8 +86,26 @@ public:
     // names it.
     void undoOffload(const QUuid& projectID);
     // Completes the offloads that a run killed part-way left unfinished (see PendingOffloads.h);
-    // called once at launch. Reads the disk in the background.
+    // called once at launch. Reads the disk in the background. A project left half offloaded gets
+    // an undo record of what went, and waits for finishInterrupted or undoOffload.
     QCoro::Task<> completeInterruptedOffloads();
+    // Projects left half offloaded by a killed run, with the drive they went to.
+    const QHash<QUuid, InterruptedOffload>& interrupted() const { return m_interrupted; }
+    // Finishes a half-done offload onto the drive and folder it went to: first checks that every
+    // copy of an original already gone is still what was verified, then offloads the rest as a
+    // run does. Returns at once; refused while a run or an undo is going on.
+    void finishInterrupted(const QUuid& projectID);
+
+    // The half-offloaded project the window asks about, and what it says of it; empty when none.
+    QString interruptedProject() const;
+    QString interruptedText() const;
+    // What the project's row says while its offload waits to be finished or undone; empty when none.
+    QString interruptedTextOf(const QUuid& projectID) const;
+    // The window asks no more about the project in this launch; the offload page still offers both.
+    Q_INVOKABLE void postponeInterrupted(const QString& projectID);
+    // The window's answer: shows the offload page, where the outcome shows, and finishes the
+    // offload or brings the files back.
+    Q_INVOKABLE void answerInterrupted(const QString& projectID, bool finish);
 
     // For the page, by project identifier text.
     Q_INVOKABLE bool isSelected(const QString& projectID) const;
@@ -122,12 +143,22 @@ signals:
     void undoRecordsChanged();
     void restoringChanged();
     void incomingBytesChanged();
+    void interruptedChanged();
 
 private:
     explicit OffloadModel(AppModel* app);
 
     AppModel& app() const;
-    QCoro::Task<> run(Volume drive, std::shared_ptr<std::atomic_bool> stop);
+    // What one run offloads, where, and how.
+    struct RunPlan
+    {
+        QSet<QUuid> projects; // taken in the stored projects' order
+        QString destination;
+        std::optional<OriginalsPolicy> originals; // none: the option as each project starts
+    };
+    QCoro::Task<> run(Volume drive, std::shared_ptr<std::atomic_bool> stop, RunPlan plan);
+    QCoro::Task<> finish(QUuid projectID, std::shared_ptr<std::atomic_bool> stop);
+    void setInterrupted(const QUuid& projectID, const std::optional<InterruptedOffload>& interrupted);
     QCoro::Task<> undo(QUuid projectID);
     void reportProgress(const QUuid& runID, const QUuid& projectID, const OffloadProgress& report);
     void recordUndo(const QList<MoveStep>& steps, const Project& project, const MoveRecord& made,
@@ -162,4 +193,6 @@ private:
     std::optional<QUuid> m_progressRun;
     std::shared_ptr<std::atomic_bool> m_stop; // the current run's
     QSet<QUuid> m_candidates; // projects still on this computer, as last seen
+    QHash<QUuid, InterruptedOffload> m_interrupted; // half-offloaded projects, the newest note each
+    QSet<QUuid> m_postponed; // the window asks no more about these
 };

@@ -138,6 +138,7 @@ OffloadPage::OffloadPage(QObject* parent)
               {"name", [](const RestoreRow& row) -> QVariant { return row.name; }},
               {"failure", [](const RestoreRow& row) -> QVariant { return row.failure; }},
               {"isRestoring", [](const RestoreRow& row) -> QVariant { return row.isRestoring; }},
+              {"interrupted", [](const RestoreRow& row) -> QVariant { return row.interrupted; }},
           }))
 { }
 
@@ -162,7 +163,8 @@ void OffloadPage::setOffloadModel(OffloadModel* model)
     for (const auto signal : {&OffloadModel::volumeIDChanged, &OffloadModel::destinationChanged,
              &OffloadModel::selectedChanged, &OffloadModel::sizesChanged, &OffloadModel::isRunningChanged,
              &OffloadModel::progressChanged, &OffloadModel::finishedChanged, &OffloadModel::failuresChanged,
-             &OffloadModel::freedBytesChanged, &OffloadModel::undoRecordsChanged, &OffloadModel::restoringChanged})
+             &OffloadModel::freedBytesChanged, &OffloadModel::undoRecordsChanged,
+             &OffloadModel::restoringChanged, &OffloadModel::interruptedChanged})
         m_connections.append(connect(m_model, signal, this, refreshing));
     // New candidates, or their drives coming back, are measured; known sizes stay.
     const auto changedProjects = [this] {
@@ -231,7 +233,7 @@ void OffloadPage::refresh()
         const QColor color = design::projectColor(project.colorIndex);
         if (model.undoRecords().contains(project.id)) {
             restores.append({project.id, project.name, model.failures().value(project.id),
-                model.restoring() == project.id});
+                model.restoring() == project.id, model.interruptedTextOf(project.id)});
         }
         if (project.offloaded) {
             OffloadedRow row {project.id, project.name, color, {}, model.finished().contains(project.id)};
@@ -435,6 +437,12 @@ void OffloadPage::undoOffload(const QString& projectID)
 {
     if (m_model && !m_model->isRunning() && !m_model->restoring())
         m_model->undoOffloadOf(projectID);
+}
+
+void OffloadPage::finishOffload(const QString& projectID)
+{
+    if (m_model)
+        m_model->finishInterrupted(QUuid::fromString(projectID));
 }
 
 void OffloadPage::requestBack(const QString& projectID)

@@ -56,13 +56,15 @@ struct OffloadedRow
     friend bool operator==(const OffloadedRow&, const OffloadedRow&) = default;
 };
 
-// A project whose offload of this launch can be undone.
+// A project whose offload of this launch can be undone, or whose offload a killed run left half
+// done, which can also be finished.
 struct RestoreRow
 {
     QUuid id;
     QString name;
     QString failure;
     bool isRestoring = false;
+    QString interrupted; // what a half-done offload left where; empty for any other
 
     friend bool operator==(const RestoreRow&, const RestoreRow&) = default;
 };
@@ -176,6 +178,7 @@ public:
     Q_INVOKABLE void startOffload();
     Q_INVOKABLE void stopOffload();
     Q_INVOKABLE void undoOffload(const QString& projectID);
+    Q_INVOKABLE void finishOffload(const QString& projectID);
     // Marks an offloaded project as back on this computer; asks first (askBack) when its folder
     // here is missing or empty.
     Q_INVOKABLE void requestBack(const QString& projectID);

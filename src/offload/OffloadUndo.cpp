@@ -114,3 +114,25 @@ UndoLeftovers undoOffloadSteps(
         }
     }
 }
+
+UndoLeftovers copiesNotAsVerified(const QList<MoveStep>& steps)
+{
+    UndoLeftovers leftovers;
+    for (const MoveStep& step : steps) {
+        if (step.kind != MoveStep::Kind::offloaded)
+            continue;
+        if (!itemExists(step.second)) {
+            leftovers.missing.append(step);
+            continue;
+        }
+        std::optional<CopyCheck> now;
+        try {
+            now = checkOf(step.second);
+        } catch (const Failure&) {
+            // Unreadable is not verified.
+        }
+        if (!step.check || now != step.check)
+            leftovers.changed.append(step);
+    }
+    return leftovers;
+}

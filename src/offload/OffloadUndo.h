@@ -24,3 +24,7 @@ struct UndoLeftovers
 // included, so a retry starts again with them. Blocking.
 UndoLeftovers undoOffloadSteps(
     const QList<MoveStep>& steps, const QList<OffloadDestination>& drives, const StepRecorder& record);
+
+// Which of the steps' copies on the drive are no longer what was verified when their originals
+// went (a copy without a record of that counts as changed). Reads every copy whole. Blocking.
+UndoLeftovers copiesNotAsVerified(const QList<MoveStep>& steps);

@@ -11,6 +11,7 @@
 #include "platform/Trash.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -122,10 +123,19 @@ PendingOffload decodeNote(const QByteArray& text)
     return pending;
 }
 
-// What each line of the moves log after `from` says was done under the record `id` (not undone).
-QSet<std::pair<int, QString>> loggedSteps(const PendingOffload& pending)
+// What the moves log says after the note was made.
+struct LoggedSteps
 {
-    QSet<std::pair<int, QString>> logged;
+    // Done under the note's record (not undone), by kind and item.
+    QHash<std::pair<int, QString>, MoveStep> mine;
+    // The items that records of other actions took away: a later offload of the project's
+    // remaining files, say, whose removals are its own and not the note's.
+    QSet<QString> others;
+};
+
+LoggedSteps loggedSteps(const PendingOffload& pending)
+{
+    LoggedSteps logged;
     const int descriptor
         = ::open(nativePath(journalPath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
@@ -139,7 +149,6 @@ QSet<std::pair<int, QString>> loggedSteps(const PendingOffload& pending)
     }
     // A log that is shorter now was replaced meanwhile: all of it is read.
     off_t offset = info.st_size >= pending.journalSize ? off_t(pending.journalSize) : 0;
-    const QByteArray idText = stored::uuidText(pending.id).toLatin1();
     QByteArray rest;
     for (;;) {
         QByteArray piece(journalPiece, Qt::Uninitialized);
@@ -159,14 +168,20 @@ QSet<std::pair<int, QString>> loggedSteps(const PendingOffload& pending)
             continue;
         }
         for (const QByteArray& line : rest.left(end).split('\n')) {
-            if (!line.contains(idText))
+            const bool takesAway = line.contains("\"offloaded\"") || line.contains("\"trashed\"")
+                || line.contains("\"removedDirectory\"");
+            if (!takesAway)
                 continue;
             try {
                 const MoveRecord record = moveRecordFromJson(QJsonDocument::fromJson(line).object());
-                if (record.id != pending.id || record.summary != pending.summary)
-                    continue;
-                for (const MoveStep& step : record.steps)
-                    logged.insert({int(step.kind), step.first});
+                if (record.id == pending.id && record.summary == pending.summary) {
+                    for (const MoveStep& step : record.steps)
+                        logged.mine.insert({int(step.kind), step.first}, step);
+                } else if (record.id != pending.id
+                    && !record.summary.startsWith(QLatin1StringView("Undo: "))) {
+                    for (const MoveStep& step : record.steps)
+                        logged.others.insert(step.first);
+                }
             } catch (const DecodeError&) { }
         }
         rest = rest.mid(end + 1);
@@ -279,13 +294,16 @@ QList<PendingOffload> pendingOffloads()
     return notes;
 }
 
-QList<std::pair<QUuid, OffloadNote>> completePendingOffloads(const QList<Project>& projects)
+CompletedOffloads completePendingOffloads(const QList<Project>& projects)
 {
-    QList<std::pair<QUuid, OffloadNote>> toMark;
+    CompletedOffloads completed;
     for (const PendingOffload& pending : pendingOffloads()) {
-        const QSet<std::pair<int, QString>> logged = loggedSteps(pending);
+        const LoggedSteps logged = loggedSteps(pending);
+        const bool trashed = pending.plan.originals == OriginalsPolicy::trash;
         QList<MoveStep> unlogged;
+        QList<MoveStep> freed;
         bool allFreed = true;
+        bool anyFreed = false;
         for (const PlannedStep& planned : pending.plan.steps) {
             const MoveStep& step = planned.step;
             const bool isFolder = step.kind == MoveStep::Kind::removedDirectory;
@@ -293,40 +311,55 @@ QList<std::pair<QUuid, OffloadNote>> completePendingOffloads(const QList<Project
                 allFreed = allFreed && isFolder;
                 continue;
             }
-            if (isFolder) {
-                if (!logged.contains({int(step.kind), step.first}))
-                    unlogged.append(step);
+            MoveStep::Kind loggedAs = trashed ? MoveStep::Kind::trashed : MoveStep::Kind::offloaded;
+            if (isFolder)
+                loggedAs = step.kind;
+            const auto done = logged.mine.constFind({int(loggedAs), step.first});
+            if (done == logged.mine.cend() && logged.others.contains(step.first))
+                continue;
+            anyFreed = anyFreed || !isFolder;
+            if (done != logged.mine.cend()) {
+                freed.append(trashed && !isFolder ? *done : step);
                 continue;
             }
-            const bool trashed = pending.plan.originals == OriginalsPolicy::trash;
-            if (logged.contains(
-                    {int(trashed ? MoveStep::Kind::trashed : MoveStep::Kind::offloaded), step.first}))
+            if (isFolder) {
+                unlogged.append(step);
+                freed.append(step);
                 continue;
+            }
             if (!trashed) {
                 unlogged.append(step);
+                freed.append(step);
             } else if (const std::optional<QString> place = trashedItem(planned)) {
                 unlogged.append(MoveStep::trashed(step.first, *place));
+                freed.append(unlogged.last());
             }
         }
         bool logComplete = true;
         if (!unlogged.isEmpty()) {
             appendToJournal({pending.id, QDateTime::currentDateTimeUtc(), pending.summary, unlogged});
             // Read back, as the log is written without a word to its writer when it fails.
-            const QSet<std::pair<int, QString>> nowLogged = loggedSteps(pending);
-            logComplete = std::all_of(unlogged.cbegin(), unlogged.cend(),
-                [&](const MoveStep& step) { return nowLogged.contains({int(step.kind), step.first}); });
+            const LoggedSteps nowLogged = loggedSteps(pending);
+            logComplete = std::all_of(unlogged.cbegin(), unlogged.cend(), [&](const MoveStep& step) {
+                return nowLogged.mine.contains({int(step.kind), step.first});
+            });
         }
 
         const auto project = std::find_if(projects.cbegin(), projects.cend(),
             [&](const Project& each) { return each.id == pending.projectID; });
-        const bool toBeMarked = allFreed && project != projects.cend() && !project->offloaded;
+        const bool waiting = project != projects.cend() && !project->offloaded;
+        const bool toBeMarked = allFreed && waiting;
+        const bool interrupted = !allFreed && anyFreed && waiting;
         if (toBeMarked)
-            toMark.append({pending.projectID, pending.note});
-        // Kept while the project is still to be marked (until a later start finds it marked) or
-        // the log is incomplete, and no longer: the project's remaining files may be offloaded
-        // again, under another record, before the next start.
-        if (logComplete && !toBeMarked)
+            completed.toMark.append({pending.projectID, pending.note});
+        if (interrupted)
+            completed.interrupted.append({pending, freed});
+        // Kept while the project is still to be marked (until a later start finds it marked), half
+        // offloaded (until it is finished or undone), or the log is incomplete, and no longer: the
+        // project's remaining files may be offloaded again, under another record, before the next
+        // start.
+        if (logComplete && !toBeMarked && !interrupted)
             dropPendingOffload(pending.id);
     }
-    return toMark;
+    return completed;
 }

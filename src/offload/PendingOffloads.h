@@ -13,7 +13,9 @@
 // do. A run that ends normally has its outcome applied by the offload model; a run killed part-way
 // leaves its note behind, and the next start completes it from what is on the disk: each original
 // that went, and each folder removed, is put in the moves log if it is not there yet, and a project
-// whose originals all went is marked as offloaded. A note stays until nothing is left to complete.
+// whose originals all went is marked as offloaded. A project of which only some originals went is
+// handed back as interrupted, for the person to finish or undo. A note stays until nothing is left
+// to complete or decide.
 
 struct PendingOffload
 {
@@ -38,7 +40,25 @@ void dropPendingOffload(const QUuid& id);
 // begun freeing) is dropped.
 QList<PendingOffload> pendingOffloads();
 
+// An offload killed after freeing some of a project's originals and before the last: the rest are
+// still on this computer, the freed ones only on the drive.
+struct InterruptedOffload
+{
+    PendingOffload pending;
+    // What freeing did, in its order, as undo takes it back: originals removed (each with what its
+    // copy was verified to be), trashed (where the Trash holds them now) and folders removed.
+    QList<MoveStep> freed;
+
+    friend bool operator==(const InterruptedOffload&, const InterruptedOffload&) = default;
+};
+
+struct CompletedOffloads
+{
+    QList<std::pair<QUuid, OffloadNote>> toMark; // projects whose originals all went, with where
+    QList<InterruptedOffload> interrupted; // oldest first
+};
+
 // Completes the notes left by earlier runs, `projects` being the stored projects as they are now:
 // appends what happened but is not logged to the moves log, drops the notes with nothing left to
-// do, and returns the projects to mark as offloaded, with where they went. Blocking.
-QList<std::pair<QUuid, OffloadNote>> completePendingOffloads(const QList<Project>& projects);
+// do, and returns the projects to mark as offloaded and the offloads left half done. Blocking.
+CompletedOffloads completePendingOffloads(const QList<Project>& projects);

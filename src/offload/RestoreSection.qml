@@ -5,7 +5,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Varnholt.Core
 
-// The offloads of this launch that can be undone, one row per project in the projects' order.
+// The offloads of this launch that can be undone, one row per project in the projects' order, and
+// those a killed run left half done, which can also be finished.
 ColumnLayout {
     id: section
 
@@ -40,6 +41,7 @@ ColumnLayout {
             required property string name
             required property string failure
             required property bool isRestoring
+            required property string interrupted
 
             Layout.fillWidth: true
 
@@ -54,6 +56,15 @@ ColumnLayout {
                     elide: Text.ElideRight
                 }
                 Label {
+                    visible: restoreRow.interrupted !== ""
+                    Layout.fillWidth: true
+                    text: restoreRow.interrupted
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                }
+                Label {
                     visible: restoreRow.failure !== ""
                     Layout.fillWidth: true
                     text: restoreRow.failure
@@ -62,6 +73,15 @@ ColumnLayout {
                     color: Theme.destructive
                     wrapMode: Text.Wrap
                 }
+            }
+            Button {
+                // A screen reader presses as a click does.
+                Accessible.onPressAction: if (enabled) clicked()
+                visible: restoreRow.interrupted !== ""
+                text: "Finish Offload"
+                enabled: !section.offloadModel.isRunning && section.offloadModel.restoring === ""
+                Accessible.name: text + " " + restoreRow.name
+                onClicked: section.page.finishOffload(restoreRow.projectID)
             }
             Button {
                 // A screen reader presses as a click does.

@@ -217,6 +217,11 @@ Item {
         onDismissed: AppModel.accessProblem = ""
     }
 
+    InterruptedOffloadAlert {
+        objectName: "interruptedOffloadAlert"
+        offloadModel: RootState.offload
+    }
+
     // Varnholt's own files: a state that couldn't be saved or read whole, and the like.
     ProblemAlert {
         objectName: "homeFilesAlert"

@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "model/AppState.h"
 #include "model/FileOperations.h"
+#include "model/StoredForm.h"
 #include "model/VolumeMonitor.h"
 #include "offload/OffloadEngine.h"
 #include "offload/PendingOffloads.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -110,18 +110,11 @@ protected:
         state.onboarded = true;
         state.save();
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VARNHOLT_TEST_CHILD", "killed-offload");
-        environment.insert("VARNHOLT_TEST_KILL_AFTER", QString::number(killAfter));
-        environment.insert("VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot());
-        environment.insert("VARNHOLT_TEST_DRIVE_ID", drive.id());
-        environment.insert("VARNHOLT_TEST_DRIVE_NAME", drive.label());
-        environment.insert("VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        ASSERT_TRUE(child.waitForFinished(waitBudget(60000)));
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
+        ASSERT_TRUE(childKilled("killed-offload",
+            {{"VARNHOLT_TEST_KILL_AFTER", QString::number(killAfter)},
+                {"VARNHOLT_TEST_MEDIA_ROOT", drive.mediaRoot()}, {"VARNHOLT_TEST_DRIVE_ID", drive.id()},
+                {"VARNHOLT_TEST_DRIVE_NAME", drive.label()},
+                {"VARNHOLT_TEST_DRIVE_MOUNT", drive.mountPoint()}}));
     }
 };
 
@@ -442,7 +435,8 @@ TEST_F(OffloadModelTest, AnOffloadKilledWhileFreeingIsCompletedAtTheNextStart)
         awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
         EXPECT_EQ(journalRecords().size(), lines);
         EXPECT_EQ(bool(stored(acme.id).offloaded), c.allGone);
-        EXPECT_TRUE(pendingOffloads().isEmpty());
+        // A project half offloaded keeps its note until it is finished or undone.
+        EXPECT_EQ(pendingOffloads().size(), c.allGone ? 0 : 1);
         app.reset();
     }
 }
@@ -504,6 +498,129 @@ TEST_F(OffloadModelTest, AnOffloadResumedAfterAKillReplacesTheCopiesItMade)
         EXPECT_TRUE(pendingOffloads().isEmpty());
         app.reset();
     }
+}
+
+// A run killed as it frees originals leaves a project half offloaded. At the next start the model
+// names the project and its drive and offers to finish or to bring the files back; each answer ends
+// with every file on this computer or verified on the drive, the project shown where its files are,
+// and undo brings back every file the records show on the drive, whichever run sent it there.
+TEST_F(OffloadModelTest, AProjectHalfOffloadedByAKilledRunIsFinishedOrBroughtBack)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    enum class Answer { finish, bringBack, offloadAgain };
+    const struct
+    {
+        const char* name;
+        Answer answer;
+    } cases[] = {
+        {"finished, then undone", Answer::finish},
+        {"brought back", Answer::bringBack},
+        {"offloaded again from the page, then undone", Answer::offloadAgain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment home;
+        const Project acme = project(QString("Half-%1").arg(int(c.answer)));
+        writeFile(acme.rootPath + "/Renders/final.png", "final");
+        ASSERT_NO_FATAL_FAILURE(offloadKilled(acme, drive, 1));
+        const QString copy = drive.path("Projects/" + acme.name);
+        const QList<std::pair<QString, QByteArray>> files {{"brief.pdf", "brief of " + acme.name.toUtf8()},
+            {"Renders/still.png", QByteArray(100 * 1024, 'r')}, {"Renders/final.png", "final"}};
+        const auto hereCount = [&] {
+            return std::count_if(files.cbegin(), files.cend(),
+                [&](const auto& file) { return QFileInfo::exists(acme.rootPath + "/" + file.first); });
+        };
+        const auto expectAllHere = [&] {
+            for (const auto& [name, contents] : files)
+                EXPECT_EQ(readFile(acme.rootPath + "/" + name), contents) << name.toStdString();
+            EXPECT_FALSE(stored(acme.id).offloaded);
+        };
+        ASSERT_EQ(hereCount(), 1) << "two of three originals went before the kill";
+
+        app = std::make_unique<AppModel>(std::nullopt);
+        OffloadModel& offload = OffloadModel::of(*app);
+        awaitTask(offload.completeInterruptedOffloads());
+        ASSERT_EQ(offload.interruptedProject(), stored::uuidText(acme.id));
+        EXPECT_EQ(offload.interruptedText(),
+            "Varnholt was stopped while it offloaded " + acme.name + " to " + drive.label()
+                + ": 2 files are only on " + drive.label() + " now, the rest are still on this computer.");
+        EXPECT_FALSE(stored(acme.id).offloaded);
+
+        switch (c.answer) {
+        case Answer::finish:
+            offload.finishInterrupted(acme.id);
+            break;
+        case Answer::offloadAgain:
+            offload.setDestination(drive.path("Projects"));
+            offload.setSelected({acme.id});
+            offload.start(volumeOf(drive));
+            break;
+        case Answer::bringBack:
+            offload.undoOffload(acme.id);
+            waitForUndo(offload);
+            break;
+        }
+        waitForRun(offload);
+        EXPECT_TRUE(offload.failures().isEmpty()) << offload.failures().value(acme.id).toStdString();
+        EXPECT_TRUE(offload.interruptedProject().isEmpty());
+        if (c.answer == Answer::bringBack) {
+            expectAllHere();
+        } else {
+            ASSERT_TRUE(stored(acme.id).offloaded);
+            EXPECT_EQ(stored(acme.id).offloaded->path, copy);
+            EXPECT_EQ(hereCount(), 0);
+            for (const auto& [name, contents] : files)
+                EXPECT_EQ(readFile(copy + "/" + name), contents) << name.toStdString();
+            offload.undoOffload(acme.id);
+            waitForUndo(offload);
+            EXPECT_TRUE(offload.failures().isEmpty()) << offload.failures().value(acme.id).toStdString();
+            expectAllHere();
+        }
+
+        // Started again: nothing is left to ask about.
+        app.reset();
+        app = std::make_unique<AppModel>(std::nullopt);
+        awaitTask(OffloadModel::of(*app).completeInterruptedOffloads());
+        EXPECT_TRUE(OffloadModel::of(*app).interruptedProject().isEmpty());
+        EXPECT_TRUE(pendingOffloads().isEmpty());
+        app.reset();
+    }
+}
+
+// A copy on the drive that is no longer what was verified when its original went keeps the project
+// from being shown on the drive, and is named; bringing the files back puts back the rest.
+TEST_F(OffloadModelTest, AHalfOffloadedProjectWithAChangedCopyIsNotFinished)
+{
+    LoopDrive drive;
+    REQUIRE_LOOP_DRIVE(drive);
+    const Project acme = project("Altered");
+    ASSERT_NO_FATAL_FAILURE(offloadKilled(acme, drive, 0));
+    const QString copy = drive.path("Projects/Altered");
+    const QString gone = QFileInfo::exists(acme.rootPath + "/brief.pdf") ? "Renders/still.png" : "brief.pdf";
+    QByteArray altered = readFile(copy + "/" + gone);
+    altered[0] = 'X';
+    writeFile(copy + "/" + gone, altered);
+
+    app = std::make_unique<AppModel>(std::nullopt);
+    OffloadModel& offload = OffloadModel::of(*app);
+    awaitTask(offload.completeInterruptedOffloads());
+    offload.finishInterrupted(acme.id);
+    waitForRun(offload);
+    EXPECT_EQ(offload.failures().value(acme.id),
+        gone + " is no longer on " + drive.label()
+            + " as it was verified, so the offload wasn't finished. Undo Offload puts back the rest.");
+    EXPECT_FALSE(stored(acme.id).offloaded);
+    EXPECT_EQ(offload.interruptedProject(), stored::uuidText(acme.id));
+    EXPECT_TRUE(
+        QFileInfo::exists(acme.rootPath + "/" + (gone == "brief.pdf" ? "Renders/still.png" : "brief.pdf")));
+
+    offload.undoOffload(acme.id);
+    waitForUndo(offload);
+    EXPECT_EQ(offload.failures().value(acme.id),
+        gone + " changed on " + drive.label() + " since it was offloaded, so it wasn't put back.");
+    EXPECT_FALSE(QFileInfo::exists(acme.rootPath + "/" + gone));
+    EXPECT_TRUE(offload.interruptedProject().isEmpty());
 }
 
 // Undo puts back every original whose copy is still as verified and names the others: a copy

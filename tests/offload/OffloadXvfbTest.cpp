@@ -1,8 +1,11 @@
 #include "MediaDrive.h"
 #include "ProgramUnderTest.h"
 #include "TestSupport.h"
+#include "app/AppModel.h"
 #include "model/AppState.h"
 #include "model/FileOperations.h"
+#include "offload/OffloadEngine.h"
+#include "offload/OffloadModel.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +87,105 @@ protected:
     QProcess varnholt;
 };
 
+// The child of the half-offload tests: offloads the stored state's one project into "Projects" on the
+// drive named Backup, and is killed once two items are freed, before the second is logged.
+int offloadHalfAndDie()
+{
+    std::atomic_int freed {0};
+    setOffloadEngineHooks({.afterFreeing = [&](const QString&) {
+        if (++freed == 2)
+            ::kill(::getpid(), SIGKILL);
+    }});
+    AppModel app(std::nullopt);
+    OffloadModel& offload = OffloadModel::of(app);
+    for (const Volume& drive : app.volumes().volumes()) {
+        if (drive.name != "Backup")
+            continue;
+        offload.setDestination(drive.url + "/Projects");
+        offload.setSelected({app.state().projects.first().id});
+        offload.start(drive);
+        // Never reached: freeing ends the process.
+        return waitUntil([&] { return !offload.isRunning(); }, 60000) ? 3 : 4;
+    }
+    return 5;
+}
+
+const bool halfOffloadRegistered = registerChildWork("half-offload", &offloadHalfAndDie);
+
+// A program killed while it freed Acme's originals, and the real program started again: the window
+// names the project and the drive, and either answer ends with every file here or verified on the
+// drive, and the project shown where its files are.
+class HalfOffloadOnX : public OffloadOnX
+{
+protected:
+    const QStringList files {"brief.pdf", "Renders/still.png", "Renders/final.png"};
+    QString acme;
+
+    void startHalfOffloaded()
+    {
+        acme = environment.root() + "/Projects/Acme";
+        writeFile(acme + "/brief.pdf", "the brief");
+        writeFile(acme + "/Renders/still.png", QByteArray(256 * 1024, 's'));
+        writeFile(acme + "/Renders/final.png", "final");
+        AppState state;
+        state.onboarded = true;
+        state.projects = {{QUuid::createUuid(), "Acme", acme, 0, {}, true, {}, {}}};
+        state.save();
+
+        ASSERT_TRUE(childKilled("half-offload"));
+        ASSERT_EQ(hereCount(), 1) << "two of three originals went before the kill";
+
+        ASSERT_NO_FATAL_FAILURE(start(state));
+        ASSERT_TRUE(readsWellNow(varnholt,
+            {"Offload not finished",
+                "Varnholt was stopped while it offloaded Acme to Backup: 2 files are only on Backup now, the "
+                "rest are still on this computer."}));
+        EXPECT_TRUE(saveScreen("offload-half-asked"));
+    }
+
+    int hereCount() const
+    {
+        return int(std::count_if(files.cbegin(), files.cend(),
+            [&](const QString& file) { return QFileInfo::exists(acme + "/" + file); }));
+    }
+
+    bool allHere() const
+    {
+        return readFile(acme + "/brief.pdf") == "the brief"
+            && readFile(acme + "/Renders/still.png") == QByteArray(256 * 1024, 's')
+            && readFile(acme + "/Renders/final.png") == "final";
+    }
+};
+
 } // namespace
+
+TEST_F(HalfOffloadOnX, FinishingPutsTheProjectOnItsDriveAndUndoBringsBackEveryFile)
+{
+    ASSERT_NO_FATAL_FAILURE(startHalfOffloaded());
+    ASSERT_TRUE(press("push button", "Finish Offload"));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(acme); }, 2 * eventWait));
+    // Shown on its drive, with the undo of both runs.
+    ASSERT_TRUE(waitForNames(varnholt, {"Back on this computer", "Undo Offload Acme", "!Finish Offload"}));
+    EXPECT_TRUE(saveScreen("offload-half-finished"));
+    const QString copy = drive.path("Projects/Acme");
+    EXPECT_EQ(readFile(copy + "/brief.pdf"), "the brief");
+    EXPECT_EQ(readFile(copy + "/Renders/still.png"), QByteArray(256 * 1024, 's'));
+    EXPECT_EQ(readFile(copy + "/Renders/final.png"), "final");
+
+    ASSERT_TRUE(press("push button", "Undo Offload Acme"));
+    EXPECT_TRUE(waitUntil([&] { return allHere(); }, 2 * eventWait));
+    EXPECT_TRUE(waitForNames(varnholt, {"Acme", "!Back on this computer", "!Undo Offload Acme"}));
+}
+
+TEST_F(HalfOffloadOnX, BringingTheFilesBackLeavesTheProjectWholeOnThisComputer)
+{
+    ASSERT_NO_FATAL_FAILURE(startHalfOffloaded());
+    ASSERT_TRUE(press("push button", "Bring Files Back"));
+    EXPECT_TRUE(waitUntil([&] { return allHere(); }, 2 * eventWait));
+    EXPECT_TRUE(waitForNames(
+        varnholt, {"Acme", "!Back on this computer", "!Undo Offload Acme", "!Finish Offload Acme"}));
+    EXPECT_TRUE(saveScreen("offload-half-brought-back"));
+}
 
 TEST_F(OffloadOnX, OffloadsAProjectOntoADriveAndUndoesIt)
 {
