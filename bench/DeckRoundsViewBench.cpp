@@ -21,9 +21,11 @@ namespace {
 
 constexpr int cards = 120;
 
-// Skips every card once, each once its picture has come in; the pictures decoded meanwhile.
+// Once the deck is at rest, skips every card once, each once its picture has come in; the
+// pictures decoded meanwhile.
 int skipRound(RunningProgram& program)
 {
+    program.waitForStillness(1000, 30'000);
     const ThumbnailLoader& loader = ThumbnailLoader::shared();
     const int before = loader.helperRequests();
     for (int card = 0; card < cards; ++card) {
@@ -42,11 +44,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     home.fill(cards, 0);
     RunningProgram program;
-    if (!program.waitForDeck(cards)) {
-        std::fprintf(stderr, "the deck never showed\n");
+    if (!program.waitForDeck(cards))
         return 1;
-    }
-    program.waitForStillness(1000, 30'000);
     const int first = skipRound(program);
     const int second = skipRound(program);
     printBench(QStringLiteral("deck-second-round-decodes"), second, first, QStringLiteral("decodes"));

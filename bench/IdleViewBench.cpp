@@ -113,10 +113,8 @@ int main(int argc, char** argv)
     sinceArrival.start();
 
     RunningProgram program;
-    if (!program.waitForDeck(1000)) {
-        std::fprintf(stderr, "the deck never showed\n");
+    if (!program.waitForDeck(1000))
         return 1;
-    }
     // Ten seconds after the deck came in, what a start set going has ended.
     idleFor(10'000);
     const Idling launched = idle(program, 10'000);

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -91,12 +92,15 @@ QQuickWindow* RunningProgram::mainWindow() const
 
 bool RunningProgram::waitForDeck(int cards)
 {
-    return QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             TriageModel* model = triage();
             return model && !model->isLoading() && model->fileCount() >= cards && frames() > 0;
         },
         60'000);
+    if (!shown)
+        std::fprintf(stderr, "the deck never showed\n");
+    return shown;
 }
 
 void RunningProgram::waitForStillness(int milliseconds, int budget)

@@ -44,7 +44,7 @@ public:
     ~RunningProgram();
 
     // Waits until the first scan has put `cards` cards on the deck and the window has drawn them;
-    // false when that took longer than a minute.
+    // false (with the reason printed) when that took longer than a minute.
     bool waitForDeck(int cards);
     // Waits until `milliseconds` pass without a frame (entry animations, thumbnails arriving),
     // at most `budget` milliseconds in all.
