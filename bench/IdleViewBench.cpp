@@ -1,5 +1,7 @@
-// A window left alone draws nothing: with a 1,000-card deck on screen, the frames drawn in ten
-// seconds of idling, against one frame; and on each page of the first run, once it has come in,
+// A window left alone draws nothing and works no more: with a 1,000-card deck on screen, the
+// program's CPU time in the ten seconds from ten seconds after the deck came in, against those ten
+// seconds (the share of a core, about 0); the frames drawn in ten seconds of idling once its cards
+// are older than a minute, against one frame; and on each page of the first run, once it has come in,
 // the most frames any page drew in five seconds (in a process of its own, on a fresh home). Runs
 // the whole program on a real (virtual) X display. With VARNHOLT_BENCH_DETAIL set it also prints
 // the CPU time taken while idling with the deck, the grid and the window hidden (as in the tray),
@@ -111,12 +113,15 @@ int main(int argc, char** argv)
     sinceArrival.start();
 
     RunningProgram program;
-    if (!program.waitForDeck(1000)) {
-        std::fprintf(stderr, "the deck never showed\n");
+    if (!program.waitForDeck(1000))
         return 1;
-    }
-    // A card that arrived within the minute counts its seconds on screen: the files are left to
-    // grow older than that, as a folder's files are. Then nobody touches the window.
+    // Ten seconds after the deck came in, what a start set going has ended.
+    idleFor(10'000);
+    const Idling launched = idle(program, 10'000);
+    printBench(
+        QStringLiteral("idle-cpu-after-launch"), launched.cpuPercent * 100, 10'000, QStringLiteral("ms"));
+    // The files are left to grow older than a minute, as a folder's files are, so that the words
+    // of their arrival have turned once. Then nobody touches the window.
     QTest::qWait(int(std::max<qint64>(0, 61'000 - sinceArrival.elapsed())));
     program.waitForStillness(1000, 5000);
 
@@ -131,6 +136,7 @@ int main(int argc, char** argv)
     printBench(QStringLiteral("idle-frames-first-run"), firstRun, 1, QStringLiteral("frames"));
     if (!detail)
         return 0;
+    std::printf("after launch: %d frames, %.1f%% CPU\n", launched.frames, launched.cpuPercent);
     std::printf("deck: %d frames, %.1f%% CPU\n", deck.frames, deck.cpuPercent);
 
     program.triage()->toggleGrid();

@@ -23,10 +23,8 @@ int main(int argc, char** argv)
     home.fill(pictures, 0);
 
     RunningProgram program;
-    if (!program.waitForDeck(pictures)) {
-        std::fprintf(stderr, "the deck never showed\n");
+    if (!program.waitForDeck(pictures))
         return 1;
-    }
     program.waitForStillness(1000, 5000);
     const double launched = residentMegabytes();
 

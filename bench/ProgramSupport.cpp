@@ -12,12 +12,15 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -89,12 +92,15 @@ QQuickWindow* RunningProgram::mainWindow() const
 
 bool RunningProgram::waitForDeck(int cards)
 {
-    return QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             TriageModel* model = triage();
             return model && !model->isLoading() && model->fileCount() >= cards && frames() > 0;
         },
         60'000);
+    if (!shown)
+        std::fprintf(stderr, "the deck never showed\n");
+    return shown;
 }
 
 void RunningProgram::waitForStillness(int milliseconds, int budget)
@@ -132,4 +138,55 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void makeNotes(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    for (int index = 0; index < count; ++index) {
+        const QByteArray path
+            = QFile::encodeName(folder + QStringLiteral("/Notes %1.txt").arg(index, 5, 10, QChar(u'0')));
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (descriptor >= 0) {
+            static_cast<void>(::write(descriptor, "notes", 5));
+            ::close(descriptor);
+        }
+    }
+}
+
+int filesIn(const QString& folder)
+{
+    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+bool runBeside(const QString& program, const QStringList& arguments, int budget)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, budget)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool focusWindow(QQuickWindow* window)
+{
+    window->requestActivate();
+    return runBeside(QStringLiteral("xdotool"),
+               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())},
+               10'000)
+        && QTest::qWaitFor([&] { return window->isActive(); }, 10'000);
+}
+
+bool typeKeys(const QString& key, int count, int interval)
+{
+    QStringList typing {QStringLiteral("key"), QStringLiteral("--delay"), QString::number(interval)};
+    for (int index = 0; index < count; ++index)
+        typing.append(key);
+    return runBeside(QStringLiteral("xdotool"), typing, count * interval * 4 + 30'000);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -43,7 +44,7 @@ public:
     ~RunningProgram();
 
     // Waits until the first scan has put `cards` cards on the deck and the window has drawn them;
-    // false when that took longer than a minute.
+    // false (with the reason printed) when that took longer than a minute.
     bool waitForDeck(int cards);
     // Waits until `milliseconds` pass without a frame (entry animations, thumbnails arriving),
     // at most `budget` milliseconds in all.
@@ -64,6 +65,18 @@ private:
 
 // Runs the event loop for that long without polling, so the wait itself costs nothing.
 void idleFor(int milliseconds);
+
+// Makes `count` small text files, "Notes 00000.txt" on, quickly.
+void makeNotes(const QString& folder, int count);
+// The files in the folder, hidden ones too.
+int filesIn(const QString& folder);
+// Runs a program to its end while this process's event loop goes on; false when it failed.
+bool runBeside(const QString& program, const QStringList& arguments, int budget);
+// Gives the window the keyboard through the X server (xdotool); false when it never took it.
+bool focusWindow(QQuickWindow* window);
+// Has the X server type `key` `count` times, `interval` milliseconds apart, into the focused
+// window (xdotool); false when that failed.
+bool typeKeys(const QString& key, int count, int interval);
 
 // This process's resident memory and its CPU time (user and system), from the kernel.
 double residentMegabytes();

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -27,9 +26,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(VarnholtPlugin)
 Q_IMPORT_QML_PLUGIN(Varnholt_CorePlugin)
@@ -49,40 +46,6 @@ struct Sitting
     double cpuPerKey = 0; // ms of the program's CPU time per key
     int filed = 0; // files that reached the project
 };
-
-void makeNotes(const QString& folder, int count)
-{
-    QDir().mkpath(folder);
-    for (int index = 0; index < count; ++index) {
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/Notes %1.txt").arg(index, 5, 10, QChar(u'0')));
-        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (descriptor >= 0) {
-            static_cast<void>(::write(descriptor, "notes", 5));
-            ::close(descriptor);
-        }
-    }
-}
-
-// Runs a program to its end while this process's event loop goes on; false when it failed.
-bool runBeside(const QString& program, const QStringList& arguments, int budget)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return false;
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, budget)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-int filesIn(const QString& folder)
-{
-    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
-}
 
 std::optional<Sitting> runCase(const ProgramHome& home, int cards, int keys)
 {
@@ -143,20 +106,13 @@ std::optional<Sitting> runCase(const ProgramHome& home, int cards, int keys)
     program.waitForStillness(1000, 10'000);
     sitting.launched = residentMegabytes();
 
-    QQuickWindow* window = program.mainWindow();
-    window->requestActivate();
-    if (!runBeside(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                       QString::number(window->winId())}, 10'000)
-        || !QTest::qWaitFor([&] { return window->isActive(); }, 10'000)) {
+    if (!focusWindow(program.mainWindow())) {
         std::fprintf(stderr, "the window never took the keyboard\n");
         return std::nullopt;
     }
 
     const double cpu = cpuSeconds();
-    QStringList typing {QStringLiteral("key"), QStringLiteral("--delay"), QString::number(keyInterval)};
-    for (int key = 0; key < keys; ++key)
-        typing.append(QStringLiteral("1"));
-    if (!runBeside(QStringLiteral("xdotool"), typing, keys * keyInterval * 4 + 30'000)) {
+    if (!typeKeys(QStringLiteral("1"), keys, keyInterval)) {
         std::fprintf(stderr, "xdotool failed\n");
         return std::nullopt;
     }
@@ -192,8 +148,8 @@ std::optional<Sitting> timeCase(int cards, int keys)
     const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
     if (figures.size() != 6)
         return std::nullopt;
-    return Sitting {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble(), figures[3].toDouble(),
-        figures[4].toDouble(), figures[5].toInt()};
+    return Sitting {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble(),
+        figures[3].toDouble(), figures[4].toDouble(), figures[5].toInt()};
 }
 
 } // namespace
@@ -235,7 +191,8 @@ int main(int argc, char** argv)
     }
     printBench(QStringLiteral("sitting-50k-launch"), large->launch, large->find, QStringLiteral("ms"));
     printBench(QStringLiteral("sitting-50k-memory"), large->after, large->launched, QStringLiteral("MB"));
-    printBench(QStringLiteral("sitting-50k-cpu-per-key"), large->cpuPerKey, small->cpuPerKey, QStringLiteral("ms"));
+    printBench(
+        QStringLiteral("sitting-50k-cpu-per-key"), large->cpuPerKey, small->cpuPerKey, QStringLiteral("ms"));
     printBench(QStringLiteral("sitting-50k-keys-kept"), large->filed, keys, QStringLiteral("files"));
     return 0;
 }

@@ -199,14 +199,18 @@ struct Inbox::Tracked
     qint64 lastSeenMs = 0;
     QSet<FileIdentity> seen;
     QHash<QString, FileIdentity> fresh; // the deck's new files, by path
+    // The cards holding a fresh file, by URL, with the files each carries: what is counted.
+    QHash<QString, int> newCards;
+    int newFiles = 0;
     struct Noted
     {
         std::optional<QDateTime> addedDate;
         int looks = 0; // `looks` when it was noted
     };
     QHash<QString, Noted> dirty; // files of changed cards, to be read
+    QSet<QString> leaving; // files of cards taken off the deck: fresh ones it no longer holds go
     bool readsFolder = false; // the next read lists the folder (and prunes `seen`)
-    bool lostCards = false; // cards left: fresh files the deck no longer holds go
+    bool lostCards = false; // the deck was replaced: fresh files it no longer holds go
     bool isReading = false;
     int looks = 0; // how often the user looked at the source
 
@@ -325,7 +329,8 @@ void Inbox::attach(Tracked& tracked, TriageModel* model)
                 if (roles.isEmpty() || roles.contains(CardListModel::MembersRole))
                     noteRows(id, top.row(), bottom.row());
             }),
-        connect(cards, &QAbstractItemModel::rowsRemoved, this, [this, id] { noteRemoved(id); }),
+        connect(cards, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, id](const QModelIndex&, int first, int last) { noteLeaving(id, first, last); }),
         connect(cards, &QAbstractItemModel::modelReset, this, [this, id] { noteAll(id); }),
         connect(model, &TriageModel::scanErrorChanged, this, &Inbox::publish),
     };
@@ -369,13 +374,65 @@ void Inbox::noteAll(const QUuid& sourceID)
     schedule();
 }
 
-void Inbox::noteRemoved(const QUuid& sourceID)
+// Only the cards that leave are looked at, so that taking one off a deck of any length costs the
+// same. They are read from the list while it still holds them.
+void Inbox::noteLeaving(const QUuid& sourceID, int first, int last)
 {
     const auto found = m_sources.find(sourceID);
-    if (found == m_sources.end())
+    if (found == m_sources.end() || !found->second->model)
         return;
-    found->second->lostCards = true;
+    Tracked& tracked = *found->second;
+    const auto* cards = qobject_cast<const CardListModel*>(tracked.model->queueModel());
+    if (!cards) {
+        tracked.lostCards = true;
+        schedule();
+        return;
+    }
+    for (int row = first; row <= last && row < cards->items().size(); ++row) {
+        const FileItem& card = cards->items()[row];
+        if (const auto counted = tracked.newCards.constFind(card.url);
+            counted != tracked.newCards.constEnd()) {
+            tracked.newFiles -= *counted;
+            tracked.newCards.erase(counted);
+            ++m_revision;
+        }
+        card.forEachMember([&](const FileItem& file) { tracked.leaving.insert(file.url); });
+    }
     schedule();
+}
+
+void Inbox::recount(Tracked& tracked, qsizetype row)
+{
+    const FileItem& card = tracked.model->deck().cards()[row];
+    bool isNew = false;
+    card.forEachMember([&](const FileItem& file) { isNew = isNew || tracked.fresh.contains(file.url); });
+    const auto counted = tracked.newCards.constFind(card.url);
+    const int before = counted == tracked.newCards.constEnd() ? 0 : *counted;
+    if (isNew == (counted != tracked.newCards.constEnd()) && before == int(card.memberCount()))
+        return;
+    if (isNew) {
+        tracked.newFiles += int(card.memberCount()) - before;
+        tracked.newCards.insert(card.url, int(card.memberCount()));
+    } else {
+        tracked.newFiles -= before;
+        tracked.newCards.remove(card.url);
+    }
+    ++m_revision;
+}
+
+void Inbox::recountAll(Tracked& tracked)
+{
+    tracked.newCards.clear();
+    tracked.newFiles = 0;
+    ++m_revision;
+    if (!tracked.model)
+        return;
+    const DeckIndex& deck = tracked.model->deck();
+    for (auto file = tracked.fresh.constBegin(); file != tracked.fresh.constEnd(); ++file) {
+        const auto row = deck.indexHolding(file.key());
+        if (row && !tracked.newCards.contains(deck.cards()[*row].url))
+            recount(tracked, *row);
+    }
 }
 
 void Inbox::schedule()
@@ -386,8 +443,8 @@ void Inbox::schedule()
 
 void Inbox::readDirty()
 {
-    bool dropped = false;
     for (auto& [id, tracked] : m_sources) {
+        const QSet<QString> leaving = std::exchange(tracked->leaving, {});
         if (tracked->lostCards && tracked->model) {
             const DeckIndex& deck = tracked->model->deck();
             for (auto file = tracked->fresh.begin(); file != tracked->fresh.end();) {
@@ -395,16 +452,22 @@ void Inbox::readDirty()
                     ++file;
                 } else {
                     file = tracked->fresh.erase(file);
-                    dropped = true;
                 }
             }
             tracked->lostCards = false;
+            recountAll(*tracked);
+        } else if (tracked->model) {
+            const DeckIndex& deck = tracked->model->deck();
+            for (const QString& file : leaving) {
+                if (!deck.indexHolding(file))
+                    tracked->fresh.remove(file);
+            }
         }
         if (!tracked->isReading && (!tracked->dirty.isEmpty() || tracked->readsFolder))
             read(id);
     }
-    if (dropped)
-        publish();
+    // Cards that left are out of the tally already, whether or not their files went with them.
+    publish();
     if (isSettled())
         emit settled();
 }
@@ -489,6 +552,15 @@ QCoro::Task<> Inbox::read(QUuid sourceID)
             }
         }
     }
+    QSet<QString> counted;
+    for (auto it = batch.constBegin(); it != batch.constEnd(); ++it) {
+        if (const auto row = deck.indexHolding(it.key())) {
+            if (const QString& card = deck.cards()[*row].url; !counted.contains(card)) {
+                counted.insert(card);
+                recount(*tracked, *row);
+            }
+        }
+    }
     // Once every card of a read deck has been looked at by its date, what was seen is known.
     if (!tracked->hasRecord && deckWasRead && tracked->dirty.isEmpty() && !tracked->readsFolder) {
         tracked->hasRecord = true;
@@ -514,6 +586,7 @@ void Inbox::lookedAt(Tracked& tracked, qint64 lastSeenMs)
     for (const FileIdentity& identity : std::as_const(tracked.fresh))
         tracked.seen.insert(identity);
     tracked.fresh.clear();
+    recountAll(tracked);
     saveSeen();
 }
 
@@ -539,36 +612,56 @@ void Inbox::saveSeen()
     m_writer->save(records);
 }
 
-QList<FileItem> Inbox::newCards(const QUuid& sourceID) const
+QList<FileItem> Inbox::newCards(const QUuid& sourceID, qsizetype limit) const
 {
     const auto found = m_sources.find(sourceID);
     if (found == m_sources.end() || !found->second->model || found->second->model->scanError())
         return {};
     const Tracked& tracked = *found->second;
     const DeckIndex& deck = tracked.model->deck();
+    const qsizetype wanted = limit < 0 ? tracked.newCards.size() : std::min(limit, tracked.newCards.size());
+    QList<FileItem> cards;
+    cards.reserve(wanted);
+    // The first few of many new cards are found by going through the front of the deck; else the
+    // new cards are put in deck order.
+    const qsizetype steps = wanted + 2 * tracked.newCards.size();
+    if (wanted < tracked.newCards.size() && steps < deck.size()) {
+        for (qsizetype row = 0; row < steps && cards.size() < wanted; ++row) {
+            if (tracked.newCards.contains(deck.cards()[row].url))
+                cards.append(deck.cards()[row]);
+        }
+        if (cards.size() == wanted)
+            return cards;
+        cards.clear();
+    }
     QList<qsizetype> rows;
-    rows.reserve(tracked.fresh.size());
-    for (auto it = tracked.fresh.constBegin(); it != tracked.fresh.constEnd(); ++it) {
-        if (const auto row = deck.indexHolding(it.key()))
+    rows.reserve(tracked.newCards.size());
+    for (auto it = tracked.newCards.constBegin(); it != tracked.newCards.constEnd(); ++it) {
+        if (const auto row = deck.indexOf(it.key()))
             rows.append(*row);
     }
     std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QList<FileItem> cards;
-    cards.reserve(rows.size());
-    for (const qsizetype row : std::as_const(rows))
-        cards.append(deck.cards()[row]);
+    for (qsizetype index = 0; index < std::min(wanted, rows.size()); ++index)
+        cards.append(deck.cards()[rows[index]]);
     return cards;
 }
 
-QList<std::pair<Source, QList<FileItem>>> Inbox::arrivals() const
+qsizetype Inbox::newCardCount(const QUuid& sourceID) const
+{
+    const auto found = m_sources.find(sourceID);
+    if (found == m_sources.end() || !found->second->model || found->second->model->scanError())
+        return 0;
+    return found->second->newCards.size();
+}
+
+QList<std::pair<Source, QList<FileItem>>> Inbox::arrivals(qsizetype cardsEach) const
 {
     QList<std::pair<Source, QList<FileItem>>> arrivals;
     for (const QUuid& id : m_arrivalOrder) {
         const auto found = m_sources.find(id);
         if (found == m_sources.end())
             continue;
-        QList<FileItem> cards = newCards(id);
+        QList<FileItem> cards = newCards(id, cardsEach);
         if (!cards.isEmpty())
             arrivals.append({found->second->source, std::move(cards)});
     }
@@ -600,7 +693,6 @@ void Inbox::publish()
     int count = 0;
     QList<QUuid> order;
     QList<QUuid> problems;
-    QStringList cardsShown;
     for (const Source& source : m_app.state().sources) {
         const auto found = m_sources.find(source.id);
         if (found == m_sources.end() || !found->second->model)
@@ -609,20 +701,17 @@ void Inbox::publish()
             problems.append(source.id);
             continue;
         }
-        const QList<FileItem> cards = newCards(source.id);
-        if (cards.isEmpty())
+        if (found->second->newCards.isEmpty())
             continue;
         order.append(source.id);
-        for (const FileItem& card : cards) {
-            count += int(card.memberCount());
-            cardsShown.append(card.url);
-        }
+        count += found->second->newFiles;
     }
-    if (count == m_count && order == m_arrivalOrder && problems == m_problems && cardsShown == m_cardsShown)
+    if (count == m_count && order == m_arrivalOrder && problems == m_problems
+        && m_revision == m_publishedRevision)
         return;
     m_count = count;
     m_arrivalOrder = order;
     m_problems = problems;
-    m_cardsShown = cardsShown;
+    m_publishedRevision = m_revision;
     emit changed();
 }

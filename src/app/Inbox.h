@@ -58,10 +58,12 @@ public:
     ~Inbox() override;
 
     // The sources with new cards, in the order of the sources list, each with its new cards in
-    // deck order. A card is new when any of its files is.
-    QList<std::pair<Source, QList<FileItem>>> arrivals() const;
-    // The new cards of one source.
-    QList<FileItem> newCards(const QUuid& sourceID) const;
+    // deck order, the first `cardsEach` of them. A card is new when any of its files is.
+    QList<std::pair<Source, QList<FileItem>>> arrivals(qsizetype cardsEach = -1) const;
+    // The new cards of one source, the first `limit` of them (all when negative).
+    QList<FileItem> newCards(const QUuid& sourceID, qsizetype limit = -1) const;
+    // How many cards of the source are new.
+    qsizetype newCardCount(const QUuid& sourceID) const;
     // New files over all sources: a card counts every file it carries.
     int count() const { return m_count; }
     // The sources whose folder cannot be read, in the order of the sources list.
@@ -84,7 +86,10 @@ private:
     void attach(Tracked& tracked, TriageModel* model);
     void noteRows(const QUuid& sourceID, int first, int last);
     void noteAll(const QUuid& sourceID);
-    void noteRemoved(const QUuid& sourceID);
+    void noteLeaving(const QUuid& sourceID, int first, int last);
+    // Whether the card at the row holds a new file, kept in the tally of new cards.
+    void recount(Tracked& tracked, qsizetype row);
+    void recountAll(Tracked& tracked);
     void schedule();
     void readDirty();
     QCoro::Task<> read(QUuid sourceID);
@@ -105,7 +110,8 @@ private:
     int m_count = 0;
     QList<QUuid> m_arrivalOrder;
     QList<QUuid> m_problems;
-    QStringList m_cardsShown;
+    quint64 m_revision = 0; // raised by each change to a source's new cards
+    quint64 m_publishedRevision = 0;
     bool m_saveFailing = false;
     std::unique_ptr<SeenWriter> m_writer;
 };

@@ -91,10 +91,10 @@ QString relativeDate(const QDateTime& date, const QDateTime& now)
     constexpr qint64 minute = 60;
     constexpr qint64 hour = 60 * minute;
     constexpr qint64 day = 24 * hour;
-    if (span < 1)
-        return QStringLiteral("now");
+    // Seconds are not counted: words that changed every second would keep the window drawing
+    // for the first minute of every card.
     if (span < minute)
-        return phrase(span, "second", nullptr, nullptr);
+        return QStringLiteral("now");
     if (span < hour)
         return phrase(span / minute, "minute", nullptr, nullptr);
     if (span < day)
@@ -113,10 +113,9 @@ std::chrono::milliseconds relativeDateLasts(const QDateTime& date, const QDateTi
     constexpr qint64 second = 1000;
     constexpr qint64 minute = 60 * second;
     const qint64 span = date.msecsTo(now);
-    const qint64 unit = std::llabs(span) < minute ? second : minute;
-    // Words for a past date change as the span grows past the next whole unit; for a date ahead,
+    // Words for a past date change as the span grows past the next whole minute; for a date ahead,
     // as it shrinks below the current one.
-    const qint64 left = span >= 0 ? unit - span % unit : -span % unit + 1;
+    const qint64 left = span >= 0 ? minute - span % minute : -span % minute + 1;
     return std::chrono::milliseconds(std::clamp<qint64>(left, 1, minute));
 }
 

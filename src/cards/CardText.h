@@ -19,10 +19,11 @@ QString batchTitle(const FileItem& card);
 // A byte count as file sizes are shown: "Zero KB", "1 byte", "12 KB", "1.2 MB", "1.23 GB".
 QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
 
-// How long ago (or how far ahead) a date is, in words: "now", "5 minutes ago", "yesterday", …
+// How long ago (or how far ahead) a date is, in words: "now" within a minute, "5 minutes ago",
+// "yesterday", …
 QString relativeDate(const QDateTime& date, const QDateTime& now);
-// How long relativeDate's words for the date may stay as they are: until the next second turns in
-// the first minute, until the next minute turns after it, and never longer than a minute.
+// How long relativeDate's words for the date may stay as they are: until the next minute turns,
+// and never longer than a minute.
 std::chrono::milliseconds relativeDateLasts(const QDateTime& date, const QDateTime& now);
 
 // A date with its day, abbreviated month and year, in the order and with the separators of the

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-// A card's arrival in words ("5 minutes ago") that follows the clock while `active`: each second
-// in the first minute, then as the minutes turn. Inactive (the face shows no details, or is not
+// A card's arrival in words ("5 minutes ago") that follows the clock while `active`, as the
+// minutes turn. Inactive (the face shows no details, or is not
 // shown) it keeps no timer running. An invalid date reads as no text.
 class RelativeDate : public QObject
 {

@@ -10,6 +10,7 @@
 #include "platform/NativePath.h"
 #include "platform/ThumbnailCache.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -32,6 +33,7 @@ struct ShelvedIcon
 struct Loaded
 {
     std::optional<Thumbnail> picture;
+    QByteArray packed; // the picture decoded from the file, packed to be made again
     ShelvedIcon icon; // set when the file's picture is its type's icon
     bool iconIsThePicture = false; // an icon kind: the icon is what the file looks like
     bool exists = false; // the file was there when its icon was made
@@ -107,6 +109,20 @@ Loaded loadWithoutDecoding(const QString& path, FileKind kind, int pixels, bool 
     return loaded;
 }
 
+// An opaque picture as JPEG: about a tenth of its pixels' bytes, and nothing a person would see
+// lost at the size it is shown. Empty for a picture with transparency.
+QByteArray packed(const Thumbnail& picture)
+{
+    if (picture.isTransparent || picture.image.hasAlphaChannel())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.image.save(&buffer, "JPG", 90))
+        return {};
+    return bytes;
+}
+
 // Off the main thread, once the file has been decoded (or not): its picture, else the smaller
 // picture the thumbnail cache had, else the icon.
 Loaded settle(const QString& path, FileKind kind, int pixels, const std::optional<QImage>& decoded,
@@ -115,6 +131,8 @@ Loaded settle(const QString& path, FileKind kind, int pixels, const std::optiona
     Loaded loaded;
     if (decoded || smaller) {
         loaded.picture = pictureThumbnail(decoded ? *decoded : *smaller, kind, pixels);
+        if (decoded)
+            loaded.packed = packed(*loaded.picture);
         return loaded;
     }
     loaded.icon = iconThumbnail(path, kind, pixels, shelf);
@@ -215,6 +233,7 @@ void ThumbnailLoader::IconShelf::clear()
 void ThumbnailLoader::clear()
 {
     m_pictures.clear();
+    m_packed.clear();
     m_iconKeys.clear();
     m_icons.clear();
 }
@@ -248,6 +267,7 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     // Fonts, colour tables, swatches, audio and models: drawn by the preview helper from the
     // file's contents; when that gives nothing the file goes the way of its kind.
     if (previewKind::forPath(path)) {
+        ++m_helperRequests;
         const std::optional<QImage> art
             = co_await PreviewProcess::shared().drawnPreview(path, side, m_scale, {}, outOfView);
         if (art) {
@@ -264,6 +284,18 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     const bool video = kind == FileKind::video;
     const bool decodable
         = pdf || video || kind == FileKind::image || kind == FileKind::design || kind == FileKind::vector;
+    // A picture decoded before and packed since is unpacked here, without the helper.
+    if (const QByteArray* found = m_packed.object(key)) {
+        const auto unpack = [bytes = *found, kind, pixels] {
+            const QImage image = QImage::fromData(bytes, "JPG");
+            return image.isNull() ? std::optional<Thumbnail>() : pictureThumbnail(image, kind, pixels);
+        };
+        if (std::optional<Thumbnail> unpacked = co_await QtConcurrent::run(&m_pool, unpack)) {
+            auto made = std::make_shared<const Thumbnail>(std::move(*unpacked));
+            m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));
+            co_return made;
+        }
+    }
     std::optional<QImage> smaller;
     const auto first = [path, kind, pixels, decodable, shelf = &m_icons, cached = &smaller] {
         return loadWithoutDecoding(path, kind, pixels, decodable, *shelf, *cached);
@@ -272,6 +304,7 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     if (loaded.decodes) {
         // Pictures and PDF pages are decoded by the preview helper too: image decoders are
         // parsers of whatever lands in a folder as much as the others.
+        ++m_helperRequests;
         std::optional<QImage> decoded;
         if (pdf) {
             if (const auto page = co_await PreviewProcess::shared().pdfPage(path, pixels, {}, outOfView))
@@ -293,6 +326,8 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     if (loaded.picture) {
         auto made = std::make_shared<const Thumbnail>(std::move(*loaded.picture));
         m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));
+        if (!loaded.packed.isEmpty())
+            m_packed.insert(key, new QByteArray(loaded.packed), loaded.packed.size());
         co_return made;
     }
     const auto remember = [&] {

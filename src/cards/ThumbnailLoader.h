@@ -36,15 +36,19 @@ using LoadAbandoned = std::shared_ptr<std::atomic_bool>;
 // turned upright; a PDF's first page), the icon theme's icon of the file's type, and last the
 // program's own kind symbols, so there is always a picture. Other documents show the desktop's
 // thumbnail of them or their icon.
-// Recent pictures are cached by path and side up to a number of bytes; an icon is made and kept
-// once per file type and side, however many files show it. Decoding runs on a pool of its own;
-// the picture cache is used on the main thread only.
+// Recent pictures are cached by path and side up to a number of bytes, and the opaque ones again,
+// packed small, for many more (some 200 deck photographs): a deck gone through again need not
+// decode its files again. An icon is made and kept once per file type and side, however many
+// files show it. Decoding runs on a pool of its own; the picture cache is used on the main thread
+// only.
 class ThumbnailLoader
 {
 public:
     // What the caches may hold, in bytes of pixels. Pictures on screen are held by their views
-    // besides; these keep the ones just left, for views that come back to them.
+    // besides; these keep the ones just left, for views that come back to them. A quarter of the
+    // pictures' budget goes to the packed copies.
     static constexpr qsizetype pictureBudget = 48 * 1024 * 1024;
+    static constexpr qsizetype packedBudget = pictureBudget / 4;
     static constexpr qsizetype iconBudget = 12 * 1024 * 1024;
 
     static ThumbnailLoader& shared();
@@ -69,8 +73,10 @@ public:
     double scale() const { return m_scale; }
     void setScale(double scale) { m_scale = scale; }
     void clear();
-    // Bytes of pixels the picture cache holds now.
-    qsizetype cachedBytes() const { return m_pictures.totalCost(); }
+    // Bytes the picture cache holds now, its packed copies counted.
+    qsizetype cachedBytes() const { return m_pictures.totalCost() + m_packed.totalCost(); }
+    // Pictures asked of the preview helper so far, for tests and benchmarks.
+    int helperRequests() const { return m_helperRequests; }
 
     // The icons of file types, one per type and side; safe on any thread.
     class IconShelf
@@ -90,10 +96,13 @@ private:
     // The picture or icon cached under one key of cacheKey().
     ThumbnailRef cachedAt(const QString& key) const;
 
-    QCache<QString, ThumbnailRef> m_pictures {pictureBudget};
+    QCache<QString, ThumbnailRef> m_pictures {pictureBudget - packedBudget};
+    // The pictures of opaque files as JPEG, by the same keys: made again without the helper.
+    QCache<QString, QByteArray> m_packed {packedBudget};
     // Which shelved icon a file shows at a side: a file's key and the icon's key, in bytes.
     QCache<QString, QString> m_iconKeys {1024 * 1024};
     IconShelf m_icons;
     QThreadPool m_pool;
     double m_scale = 1;
+    int m_helperRequests = 0;
 };

@@ -194,6 +194,57 @@ TEST_F(InboxTest, ASaveOfTheSeenFileCutShortIsUsedWhenWhole)
         *app.homeProblem(), "Varnholt stopped while saving seen.json; the save was complete and is used.");
 }
 
+// The panel asks for the first few new cards only: they are those of the whole list, in deck
+// order, and the count of new cards is kept as cards leave.
+TEST_F(InboxTest, TheFirstNewCardsAreThoseOfTheWholeListInDeckOrder)
+{
+    for (int index = 0; index < 30; ++index)
+        write(QStringLiteral("seen %1.pdf").arg(index));
+    const Inbox& inbox = makeApp().inbox();
+    QThread::msleep(20);
+    for (int index = 0; index < 6; ++index)
+        write(QStringLiteral("new %1.pdf").arg(index));
+    rescan();
+    const auto names = [](const QList<FileItem>& cards) {
+        QStringList names;
+        for (const FileItem& card : cards)
+            names.append(card.displayName());
+        return names;
+    };
+    const QList<FileItem> all = inbox.newCards(m_sourceID);
+    ASSERT_EQ(all.size(), 6);
+    EXPECT_EQ(names(inbox.newCards(m_sourceID, 5)), names(all.mid(0, 5)));
+    EXPECT_EQ(names(inbox.arrivals(2).value(0).second), names(all.mid(0, 2)));
+    EXPECT_EQ(inbox.newCardCount(m_sourceID), 6);
+    EXPECT_EQ(inbox.count(), 6);
+
+    ASSERT_TRUE(QFile::remove(path(all[0].displayName())));
+    ASSERT_TRUE(QFile::remove(path(all[3].displayName())));
+    rescan();
+    EXPECT_EQ(names(inbox.newCards(m_sourceID, 5)), names({all[1], all[2], all[4], all[5]}));
+    EXPECT_EQ(inbox.newCardCount(m_sourceID), 4);
+    EXPECT_EQ(inbox.count(), 4);
+}
+
+// A new file makes its card new, and the card counts every file it carries until it goes.
+TEST_F(InboxTest, ANewFileCountsTheFilesOfItsCard)
+{
+    Preferences::shared().setValue("groupRelatedFiles", true);
+    write("poster_v1.pdf");
+    const Inbox& inbox = makeApp().inbox();
+    EXPECT_EQ(inbox.count(), 0);
+    QThread::msleep(20);
+    write("poster_v2.pdf");
+    rescan();
+    ASSERT_EQ(model().queue().size(), 1);
+    EXPECT_EQ(inbox.newCardCount(m_sourceID), 1);
+    EXPECT_EQ(inbox.count(), 2);
+    ASSERT_TRUE(QFile::remove(path("poster_v2.pdf")));
+    rescan();
+    EXPECT_EQ(inbox.newCardCount(m_sourceID), 0);
+    EXPECT_EQ(inbox.count(), 0);
+}
+
 TEST_F(InboxTest, AFolderThatCannotBeReadIsAProblemWithoutArrivals)
 {
     makeApp();

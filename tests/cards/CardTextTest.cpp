@@ -58,7 +58,7 @@ TEST(RelativeDate, SaysHowLongAgoInWords)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     const struct { qint64 secondsAgo; const char* text; } cases[] = {
-        {0, "now"}, {1, "1 second ago"}, {45, "45 seconds ago"}, {60, "1 minute ago"}, {150, "2 minutes ago"},
+        {0, "now"}, {1, "now"}, {59, "now"}, {-30, "now"}, {60, "1 minute ago"}, {150, "2 minutes ago"},
         {3600, "1 hour ago"}, {5 * 3600, "5 hours ago"}, {86400, "yesterday"}, {3 * 86400, "3 days ago"},
         {7 * 86400, "last week"}, {20 * 86400, "2 weeks ago"}, {40 * 86400, "last month"},
         {100 * 86400, "3 months ago"}, {400 * 86400, "last year"}, {800 * 86400, "2 years ago"},
@@ -68,9 +68,8 @@ TEST(RelativeDate, SaysHowLongAgoInWords)
         EXPECT_EQ(cardText::relativeDate(now.addSecs(-c.secondsAgo), now), c.text) << c.secondsAgo;
 }
 
-// The words stay until the next second turns in the first minute, then until the next minute
-// turns (where longer spans change their words more rarely, that is once a minute), for dates
-// behind and ahead alike.
+// The words stay until the next minute turns (where longer spans change their words more rarely,
+// that is once a minute), for dates behind and ahead alike.
 TEST(RelativeDate, LastsUntilItsWordsChange)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
@@ -80,13 +79,13 @@ TEST(RelativeDate, LastsUntilItsWordsChange)
         qint64 lasts;
         bool wordsChange;
     } cases[] = {
-        {0, 1000, true},
-        {300, 700, true},
+        {0, 60'000, true},
+        {300, 59'700, true},
         {59'500, 500, true},
         {60'000, 60'000, true},
         {150'000, 30'000, true},
         {5 * 3'600'000 + 1, 59'999, false},
-        {-1'500, 501, true},
+        {-1'500, 1'501, false},
         {-150'000, 30'001, true},
         {-60'000, 1, true},
     };

@@ -12,17 +12,17 @@ TEST(RelativeDate, FollowsTheClockWhileActive)
     RelativeDate arrival;
     QSignalSpy changes(&arrival, &RelativeDate::textChanged);
     arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-59'100));
-    EXPECT_EQ(arrival.text(), "59 seconds ago");
+    EXPECT_EQ(arrival.text(), "now");
     EXPECT_TRUE(waitUntil([&] { return arrival.text() == "1 minute ago"; }));
 
     arrival.setActive(false);
-    arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-10'100));
-    EXPECT_EQ(arrival.text(), "10 seconds ago");
+    arrival.setDate(QDateTime::currentDateTimeUtc().addMSecs(-59'500));
+    EXPECT_EQ(arrival.text(), "now");
     changes.clear();
     QTest::qWait(1200);
     EXPECT_EQ(changes.count(), 0);
     arrival.setActive(true);
-    EXPECT_NE(arrival.text(), "10 seconds ago") << "brought up to date when shown again";
+    EXPECT_EQ(arrival.text(), "1 minute ago") << "brought up to date when shown again";
 
     arrival.setDate(QDateTime());
     EXPECT_EQ(arrival.text(), "");

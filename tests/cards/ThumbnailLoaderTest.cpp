@@ -160,6 +160,15 @@ TEST_F(ThumbnailLoaderTest, PicturesAreKeptWithinTheirBudget)
     EXPECT_GT(loader.cachedBytes(), ThumbnailLoader::pictureBudget / 2);
     EXPECT_NE(loader.cachedThumbnail(paths.last(), 560), nullptr);
     EXPECT_EQ(loader.cachedThumbnail(paths.first(), 560), nullptr); // the oldest made room
+
+    // Its packed copy stays: coming back to it decodes no file.
+    const int decodes = loader.helperRequests();
+    const ThumbnailRef again = load(paths.first(), FileKind::image, 560);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(loader.helperRequests(), decodes);
+    EXPECT_FALSE(again->isIcon);
+    EXPECT_EQ(again->image.size(), QSize(560, 373));
+    EXPECT_NEAR(again->image.pixelColor(280, 186).blue(), 200, 4);
 }
 
 // Documents show their first page: PDFs drawn by the preview helper; other documents without a

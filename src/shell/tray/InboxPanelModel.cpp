@@ -10,15 +10,17 @@
 
 #include <algorithm>
 
-InboxSection InboxSection::make(const Source& source, const QList<FileItem>& cards)
+InboxSection InboxSection::make(const Source& source, const QList<FileItem>& cards, qsizetype cardCount)
 {
+    if (cardCount < 0)
+        cardCount = cards.size();
     InboxSection section;
     section.sourceID = source.id.toString(QUuid::WithoutBraces);
     section.name = source.name;
     section.symbol = source.symbol;
-    section.count = int(cards.size());
+    section.count = int(cardCount);
     section.countBefore = section.count;
-    section.countText = QString::number(cards.size()) + QStringLiteral(" new");
+    section.countText = QString::number(cardCount) + QStringLiteral(" new");
     for (qsizetype index = 0; index < std::min<qsizetype>(cards.size(), shownRows); ++index) {
         const FileItem& card = cards[index];
         InboxRow row;
@@ -33,8 +35,8 @@ InboxSection InboxSection::make(const Source& source, const QList<FileItem>& car
         row.addedDate = card.addedDate.value_or(QDateTime());
         section.rows.append(row);
     }
-    if (cards.size() > shownRows)
-        section.moreText = QStringLiteral("and %1 more").arg(cards.size() - shownRows);
+    if (cardCount > shownRows)
+        section.moreText = QStringLiteral("and %1 more").arg(cardCount - shownRows);
     section.sortText = QStringLiteral("Sort ") + source.name;
     return section;
 }
@@ -70,8 +72,10 @@ InboxPanelModel::InboxPanelModel(AppModel* app, QObject* parent)
 InboxPanelModel::Shown InboxPanelModel::read() const
 {
     Shown shown;
-    for (const auto& [source, cards] : m_app->inbox().arrivals())
-        shown.sections.append(InboxSection::make(source, cards));
+    // Only the rows shown are made, however many cards are new.
+    const Inbox& inbox = m_app->inbox();
+    for (const auto& [source, cards] : inbox.arrivals(InboxSection::shownRows))
+        shown.sections.append(InboxSection::make(source, cards, inbox.newCardCount(source.id)));
     for (const Source& source : m_app->inbox().problemSources())
         shown.problems.append(
             {source.id.toString(QUuid::WithoutBraces), QStringLiteral("Can\u2019t read ") + source.name});

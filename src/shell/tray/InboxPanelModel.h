@@ -80,7 +80,8 @@ public:
     friend bool operator==(const InboxSection&, const InboxSection&) = default;
 
     static constexpr int shownRows = 5;
-    static InboxSection make(const Source& source, const QList<FileItem>& cards);
+    // `cards`: the first new cards, of `cardCount` in all (their number when negative).
+    static InboxSection make(const Source& source, const QList<FileItem>& cards, qsizetype cardCount = -1);
     // Marks what changed since `before` (the sections shown until now).
     void compareWith(const QList<InboxSection>& before);
 };
