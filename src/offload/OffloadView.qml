@@ -54,7 +54,15 @@ Item {
         contentWidth: availableWidth
         // The column's padding is part of what scrolls, so the last section reaches the window.
         contentHeight: content.implicitHeight + 2 * content.y
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        // Shown for as long as the page is taller than the window, not only while it moves.
+        ScrollBar.vertical: ScrollBar {
+            parent: scroller
+            x: scroller.width - width
+            y: scroller.topPadding
+            height: scroller.availableHeight
+            policy: scroller.contentHeight > scroller.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            Accessible.name: "Scroll the page"
+        }
 
         // Keeps the control that takes the keyboard in sight.
         function reveal(item: Item) {

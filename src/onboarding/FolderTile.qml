@@ -149,6 +149,16 @@ T.CheckBox {
             scale: tile.isOn ? 1 : 0.3
             Accessible.ignored: true
 
+            // The check is cut out of the disc: white shows through it.
+            Rectangle {
+                z: -1
+                anchors.centerIn: parent
+                width: parent.width * 0.6
+                height: width
+                radius: width / 2
+                color: "white"
+            }
+
             Behavior on opacity {
                 NumberAnimation { duration: 180 }
             }

@@ -47,7 +47,6 @@ FocusScope {
                     width: 420
                     focus: true
                     text: page.model.projectName
-                    placeholderText: "Brand refresh"
                     horizontalAlignment: TextInput.AlignHCenter
                     font.pixelSize: 28
                     font.weight: Font.DemiBold
@@ -60,6 +59,22 @@ FocusScope {
                     onAccepted: page.model.createProject()
                     cursorDelegate: RestingCursor {
                         field: nameField
+                    }
+
+                    // The prompt stays while the name is empty, with the keyboard in the field too:
+                    // the field has it from the start, and the style hides a centred prompt then.
+                    Text {
+                        anchors.fill: parent
+                        leftPadding: nameField.leftPadding
+                        rightPadding: nameField.rightPadding
+                        visible: nameField.length === 0 && nameField.preeditText === ""
+                        text: "Brand refresh"
+                        font: nameField.font
+                        color: nameField.placeholderTextColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
                     }
 
                     background: GlassSurface {

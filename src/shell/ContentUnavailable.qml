@@ -43,14 +43,14 @@ Item {
             color: Theme.secondaryText
             wrapMode: Text.Wrap
         }
-        Button {
-            // A screen reader presses as a click does.
-            Accessible.onPressAction: if (enabled) clicked()
+        // The way out of the empty column, so the prominent button.
+        AdaptiveButton {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             visible: unavailable.actionText !== ""
+            prominent: true
             text: unavailable.actionText
-            highlighted: true
+            font.pixelSize: Theme.bodySize
             onClicked: unavailable.actionTriggered()
         }
     }

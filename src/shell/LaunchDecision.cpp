@@ -18,4 +18,9 @@ bool quitsOnLastWindowClosed(bool showInMenuBar, bool trayAvailable)
     return !showInMenuBar || !trayAvailable;
 }
 
+QSize openingSize(const QSize& preferred, const QSize& minimum, const QSize& room)
+{
+    return preferred.boundedTo(room).expandedTo(minimum);
+}
+
 } // namespace launch

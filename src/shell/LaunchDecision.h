@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QStringList>
 
 // What a launch does and when the program ends. The tray icon stands in for the menu-bar extra;
@@ -18,5 +19,9 @@ bool isQuietStart(bool autostart, bool showInMenuBar, bool trayAvailable);
 
 // Closing the last window quits unless the tray icon keeps the program reachable.
 bool quitsOnLastWindowClosed(bool showInMenuBar, bool trayAvailable);
+
+// The size the main window opens at: the size its layout is made for, made smaller where `room`
+// (the screen's free area less the window's frame) is smaller, but never below its minimum.
+QSize openingSize(const QSize& preferred, const QSize& minimum, const QSize& room);
 
 } // namespace launch

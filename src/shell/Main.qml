@@ -11,12 +11,14 @@ ApplicationWindow {
     // over the sorting screen, keeps the program's name.
     title: !AppModel.isOnboarding && RootState.detail === RootState.Triage && RootState.triageModel !== null
            ? RootState.triageModel.sourceName : "Varnholt"
+    // Where the screen has room for it; the launch opens it smaller on a smaller screen.
     width: 1240
     height: 840
     // The size the layout is made for, or less where the screen has less room: the window must
     // fit, its title bar too.
     minimumWidth: Math.min(1000, Screen.desktopAvailableWidth)
     minimumHeight: Math.min(680, Screen.desktopAvailableHeight - titleBarAllowance)
+    // The launch allows the same for the title bar when it fits the window to the screen.
     readonly property int titleBarAllowance: 40
     // The launch decides whether it shows.
     visible: false

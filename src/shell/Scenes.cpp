@@ -12,6 +12,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace {
 
@@ -19,6 +20,19 @@ const QString trayShownKey = QStringLiteral("showInMenuBar");
 constexpr auto trayPollInterval = std::chrono::milliseconds(250);
 
 QPointer<Scenes> currentScenes;
+
+// Opens the window no larger than its screen's free area, so its title bar and edges are on screen.
+// Its frame is unknown until it is first mapped: the window allows for a title bar as its minimum
+// height does, and a few points for the borders at the sides.
+void fitToScreen(QQuickWindow& window)
+{
+    constexpr int sideBorders = 8;
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QSize frame(sideBorders, window.property("titleBarAllowance").toInt());
+    window.resize(launch::openingSize(window.size(), window.minimumSize(), screen->availableSize() - frame));
+}
 
 } // namespace
 
@@ -90,6 +104,7 @@ bool Scenes::load(const std::function<void()>& beforeWindows)
     if (!qobject_cast<QQuickWindow*>(root.get()) || root->objectName() != QLatin1StringView("main"))
         return false;
     m_main.reset(static_cast<QQuickWindow*>(root.release()));
+    fitToScreen(*m_main);
     return true;
 }
 

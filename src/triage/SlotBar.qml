@@ -51,6 +51,36 @@ Item {
     }
     onWidthChanged: fitSlots()
 
+    // Scrolls the bar at once, not animated, until the slot is whole in it: a card about to fly
+    // there reads where the slot is now.
+    function reveal(slot: Item) {
+        if (!scroller.interactive)
+            return;
+        const start = slot.x;
+        const end = slot.x + slot.width + 2 * scroller.overhang - scroller.width;
+        const wanted = Math.min(Math.max(scroller.contentX, end), start);
+        scroller.contentX = Math.max(0, Math.min(wanted, scroller.contentWidth - scroller.width));
+    }
+
+    function slotOf(projectID: string): Item {
+        for (let index = 0; index < row.children.length; ++index) {
+            const child = row.children[index];
+            if (child["projectID"] === projectID)
+                return child;
+        }
+        return null;
+    }
+
+    Connections {
+        target: bar.screen
+
+        function onSlotChosen(projectID: string) {
+            const slot = bar.slotOf(projectID);
+            if (slot)
+                bar.reveal(slot);
+        }
+    }
+
     // The slots stay put while they fit; the overhang around them (the fans above, a slot grown
     // while targeted) is inside the scrolled area, so scrolling cuts off only the sides.
     Flickable {
@@ -71,6 +101,22 @@ Item {
         ScrollBar.horizontal: ScrollBar {
             policy: scroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             Accessible.name: "Scroll the slots"
+        }
+
+        // A mouse wheel turns up and down, and the bar only goes sideways: either way moves it,
+        // by a few lines' worth a notch, or as far as a touchpad's fingers went.
+        WheelHandler {
+            target: null
+            enabled: scroller.interactive
+            onWheel: event => {
+                const pixels = Math.abs(event.pixelDelta.x) > Math.abs(event.pixelDelta.y)
+                    ? event.pixelDelta.x : event.pixelDelta.y;
+                const angle = Math.abs(event.angleDelta.x) > Math.abs(event.angleDelta.y)
+                    ? event.angleDelta.x : event.angleDelta.y;
+                const step = pixels !== 0 ? pixels : angle / 120 * 3 * 20;
+                const end = Math.max(0, scroller.contentWidth - scroller.width);
+                scroller.contentX = Math.max(0, Math.min(scroller.contentX - step, end));
+            }
         }
     }
 
@@ -112,6 +158,7 @@ Item {
                 required property list<string> recentPictures
                 readonly property string anchor: "slot:" + projectID
                 readonly property bool flexible: true
+                readonly property bool isPending: bar.triageModel.pendingProjectID === projectID
 
                 objectName: "slot" + number
                 implicitWidth: slotView.implicitWidth
@@ -125,6 +172,15 @@ Item {
                 // Tab reaches the slot: Space or Return presses it as its digit does, the menu key
                 // (or Shift+F10) opens its menu.
                 activeFocusOnTab: true
+                // The slot being chosen, by key or by the keyboard's focus, is shown whole.
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        bar.reveal(place);
+                }
+                onIsPendingChanged: {
+                    if (isPending)
+                        bar.reveal(place);
+                }
                 Keys.onSpacePressed: bar.screen.pressSlot(place.projectID)
                 Keys.onReturnPressed: event => {
                     if (!event.isAutoRepeat)
@@ -155,7 +211,7 @@ Item {
                     count: place.count
                     recentKinds: place.recentKinds
                     recentPictures: place.recentPictures
-                    isPending: bar.triageModel.pendingProjectID === place.projectID
+                    isPending: place.isPending
                     isTargeted: bar.hoveredAnchor === place.anchor
                     breathes: bar.screen.breathingProjectID === place.projectID
                     bump: place.bump

@@ -248,6 +248,8 @@ bool TriageScreen::apply(const KeyAction& action)
         m_model->trash(std::nullopt);
         break;
     case Kind::acceptSuggestions:
+        if (!m_breathingProjectID.isEmpty())
+            emit slotChosen(m_breathingProjectID);
         m_model->acceptSuggestions();
         break;
     case Kind::togglePreview:
@@ -260,6 +262,10 @@ bool TriageScreen::apply(const KeyAction& action)
         m_model->clearSelection();
         break;
     case Kind::pressDigit:
+        for (const SlotEntry& entry : m_slots->items()) {
+            if (entry.number == action.digit)
+                emit slotChosen(stored::uuidText(entry.projectID));
+        }
         m_model->pressDigit(action.digit);
         break;
     case Kind::pressLetter:

@@ -135,6 +135,9 @@ signals:
     void nextActionChanged();
     void batchingChanged();
     void conflictDetailsChanged();
+    // A key is about to send cards to the slot of that project, or make it the pending one: the
+    // slot bar brings the slot into view first, so the cards fly to where it shows.
+    void slotChosen(const QString& projectID);
 
 private:
     AppModel* app() const;

@@ -7,10 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,30 @@ protected:
 
     bool mainShown() const { return scenes->mainWindow()->isVisible(); }
 };
+
+// The program's launch on the screen this process was given: prints the shown main window's size,
+// its minimum and the screen's free area, each as "<width>x<height>".
+int launchAndMeasure()
+{
+    Preferences preferences {qEnvironmentVariable("XDG_CONFIG_HOME") + "/measured.ini"};
+    AppState state;
+    state.onboarded = true;
+    AppModel app {state};
+    QQmlApplicationEngine engine;
+    Scenes scenes {engine, preferences, [] { return false; }};
+    if (!scenes.load())
+        return 2;
+    scenes.launch(false);
+    QQuickWindow* window = scenes.mainWindow();
+    if (!waitUntil([&] { return window->isExposed(); }))
+        return 3;
+    const auto text = [](QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
+    const QStringList measured {
+        text(window->size()), text(window->minimumSize()), text(window->screen()->availableSize())};
+    std::printf("%s\n", qPrintable(measured.join(' ')));
+    return 0;
+}
+const bool launchAndMeasureRegistered = registerChildWork("launch-and-measure", &launchAndMeasure);
 
 } // namespace
 
@@ -155,4 +183,42 @@ TEST_F(ScenesTest, TheSettingsWindowAndTheTrayPanelOpenWithoutWarnings)
     const QStringList messages
         = warnings.messages().filter(QRegularExpression("^(?!.*systemTrayWindowChanged)"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// On a screen smaller than the size the window is made for, it opens inside the screen's free
+// area with room for its title bar, and never below the smallest size its layout takes.
+TEST(ScenesOnAScreen, TheMainWindowOpensWithinTheScreen)
+{
+    TestEnvironment environment;
+    const struct
+    {
+        int width, height;
+        const char *opened, *minimum;
+    } cases[] = {
+        {1024, 640, "1016x600", "1000x600"},
+        {1280, 800, "1240x760", "1000x680"},
+    };
+    for (const auto& c : cases) {
+        const QString screen = QStringLiteral("%1x%2").arg(c.width).arg(c.height);
+        SCOPED_TRACE(screen.toStdString());
+        const QString configuration = writeFile(environment.root() + "/screen.json",
+            QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                .arg(c.width)
+                .arg(c.height)
+                .toUtf8());
+        QProcess child;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert("VARNHOLT_TEST_CHILD", "launch-and-measure");
+        variables.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + configuration);
+        child.setProcessEnvironment(variables);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(child.waitForFinished(waitBudget(eventWait)));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+        const QStringList measured = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(' ');
+        ASSERT_EQ(measured.size(), 3) << measured.join(' ').toStdString();
+        EXPECT_EQ(measured[2], screen);
+        EXPECT_EQ(measured[0], c.opened);
+        EXPECT_EQ(measured[1], c.minimum);
+    }
 }

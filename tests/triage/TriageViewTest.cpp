@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -552,4 +553,63 @@ TEST_F(TriageViewTest, TheSlotsAndTheBottomBarFitTheSmallestAndTheDefaultWindow)
             EXPECT_LE(scene(name).right(), controls.left()) << name;
         }
     }
+}
+
+// Ten pinned projects at the default size: nine slots overflow the bar. The mouse wheel, turned
+// up and down or sideways, scrolls it, and the slot a digit chooses comes whole into view.
+TEST_F(TriageViewTest, TheWheelScrollsTheSlotsAndAChosenSlotComesIntoView)
+{
+    addFiles({"brief.pdf"});
+    QList<Project> ten;
+    for (int number = 1; number <= 10; ++number) {
+        const QString name = QStringLiteral("Client work %1").arg(number);
+        ten.append(Project {QUuid::createUuid(), name, environment.root() + "/Projects/" + name, number % 8,
+            {role("l", "Links", {FileKind::document})}, true, {}, {}});
+    }
+    ASSERT_TRUE(show(ten));
+    ASSERT_EQ(window->size(), QSize(1240, 840));
+    const auto shown = [&](const QString& name) {
+        return visibleItems(window->contentItem(), name).value(0);
+    };
+    QQuickItem* scroller = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        scroller = shown("slotScroller");
+        return scroller && shown("slot9") && scroller->property("interactive").toBool();
+    }));
+    QQuickItem* bar = scroller->parentItem();
+    const QRectF view = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    const auto whole = [&](int number) {
+        QQuickItem* slot = shown(QStringLiteral("slot%1").arg(number));
+        return view.contains(slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height())));
+    };
+    const auto scrolled = [&] { return scroller->property("contentX").toDouble(); };
+    const auto turn = [&](QPoint angle) {
+        const QPointF at = view.center();
+        QWheelEvent wheel(
+            at, window->mapToGlobal(at), {}, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+    };
+    ASSERT_FALSE(whole(9));
+
+    const struct
+    {
+        const char* way;
+        QPoint onward;
+    } wheels[] = {{"down", {0, -120}}, {"sideways", {-120, 0}}};
+    for (const auto& wheel : wheels) {
+        SCOPED_TRACE(wheel.way);
+        turn(wheel.onward);
+        EXPECT_GT(scrolled(), 0);
+        for (int notch = 0; notch < 20 && !whole(9); ++notch)
+            turn(wheel.onward);
+        EXPECT_TRUE(whole(9));
+        for (int notch = 0; notch < 20 && scrolled() > 0; ++notch)
+            turn(-wheel.onward);
+        EXPECT_EQ(scrolled(), 0);
+    }
+
+    QTest::keyClick(window, Qt::Key_9);
+    ASSERT_EQ(model->pendingProjectID(), ten[8].id);
+    EXPECT_TRUE(whole(9));
+    save("ten-projects-slot-9-chosen");
 }
