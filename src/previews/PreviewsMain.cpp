@@ -32,7 +32,7 @@ namespace {
 using namespace previewProtocol;
 
 // Memory the helper may map for its data, pixels and threads' stacks included.
-constexpr rlim_t dataLimit = rlim_t(1536) * 1024 * 1024;
+[[maybe_unused]] constexpr rlim_t dataLimit = rlim_t(1536) * 1024 * 1024;
 // CPU seconds: past `recycleAfter` the helper leaves between two requests, and the program starts a
 // fresh one when it next needs one; the limit itself only stops a runaway request.
 constexpr rlim_t cpuLimit = 180;
