@@ -119,23 +119,6 @@ std::optional<int> runChildWork()
     return work == childWorks().cend() ? 127 : (*work)();
 }
 
-::testing::AssertionResult childKilled(const char* name, const QHash<QString, QString>& settings, int budget)
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VARNHOLT_TEST_CHILD", name);
-    for (auto setting = settings.cbegin(); setting != settings.cend(); ++setting)
-        environment.insert(setting.key(), setting.value());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(waitBudget(budget)))
-        return ::testing::AssertionFailure() << "the child " << name << " didn't end";
-    if (child.exitStatus() != QProcess::CrashExit)
-        return ::testing::AssertionFailure() << "the child " << name << " ended with " << child.exitCode()
-                                             << ": " << child.readAllStandardError().constData();
-    return ::testing::AssertionSuccess();
-}
-
 void makeLink(const QString& path, const QByteArray& text)
 {
     if (::symlink(text.constData(), QFile::encodeName(path).constData()) != 0)
