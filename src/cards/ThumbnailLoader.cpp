@@ -34,6 +34,7 @@ struct Loaded
 {
     std::optional<Thumbnail> picture;
     QByteArray packed; // the picture decoded from the file, packed to be made again
+    ThumbnailLoader::FileStamp stamp; // the file as it was before it was decoded
     ShelvedIcon icon; // set when the file's picture is its type's icon
     bool iconIsThePicture = false; // an icon kind: the icon is what the file looks like
     bool exists = false; // the file was there when its icon was made
@@ -102,6 +103,8 @@ Loaded loadWithoutDecoding(const QString& path, FileKind kind, int pixels, bool 
     if (cached)
         smaller = std::move(cached->image);
     loaded.decodes = decodable;
+    if (decodable)
+        loaded.stamp = ThumbnailLoader::stampOf(path);
     if (!decodable) {
         loaded.icon = iconThumbnail(path, kind, pixels, shelf);
         loaded.exists = targetAttributes(path).has_value();
@@ -171,6 +174,15 @@ ThumbnailLoader::ThumbnailLoader()
             m_scale = std::max(m_scale, screen->devicePixelRatio());
         fileIcons::setThemeName(QIcon::themeName());
     }
+}
+
+ThumbnailLoader::FileStamp ThumbnailLoader::stampOf(const QString& path)
+{
+    const std::optional<struct stat> attributes = targetAttributes(path);
+    if (!attributes)
+        return std::nullopt;
+    return std::tuple {attributes->st_dev, attributes->st_ino, attributes->st_size, attributes->st_mtim.tv_sec,
+        attributes->st_mtim.tv_nsec};
 }
 
 QString ThumbnailLoader::cacheKey(const QString& path, double side)
@@ -284,10 +296,13 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
     const bool video = kind == FileKind::video;
     const bool decodable
         = pdf || video || kind == FileKind::image || kind == FileKind::design || kind == FileKind::vector;
-    // A picture decoded before and packed since is unpacked here, without the helper.
-    if (const QByteArray* found = m_packed.object(key)) {
-        const auto unpack = [bytes = *found, kind, pixels] {
-            const QImage image = QImage::fromData(bytes, "JPG");
+    // A picture decoded before and packed since is unpacked here, without the helper, unless the
+    // file has changed since.
+    if (const Packed* found = m_packed.object(key)) {
+        const auto unpack = [path, packed = *found, kind, pixels] {
+            if (!packed.stamp || ThumbnailLoader::stampOf(path) != packed.stamp)
+                return std::optional<Thumbnail>();
+            const QImage image = QImage::fromData(packed.bytes, "JPG");
             return image.isNull() ? std::optional<Thumbnail>() : pictureThumbnail(image, kind, pixels);
         };
         if (std::optional<Thumbnail> unpacked = co_await QtConcurrent::run(&m_pool, unpack)) {
@@ -295,6 +310,7 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
             m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));
             co_return made;
         }
+        m_packed.remove(key);
     }
     std::optional<QImage> smaller;
     const auto first = [path, kind, pixels, decodable, shelf = &m_icons, cached = &smaller] {
@@ -321,13 +337,15 @@ QCoro::Task<ThumbnailRef> ThumbnailLoader::thumbnail(
         const auto then = [path, kind, pixels, decoded, smaller, shelf = &m_icons] {
             return settle(path, kind, pixels, decoded, smaller, *shelf);
         };
+        const FileStamp stamp = loaded.stamp;
         loaded = co_await QtConcurrent::run(&m_pool, then);
+        loaded.stamp = stamp;
     }
     if (loaded.picture) {
         auto made = std::make_shared<const Thumbnail>(std::move(*loaded.picture));
         m_pictures.insert(key, new ThumbnailRef(made), bytes(*made));
-        if (!loaded.packed.isEmpty())
-            m_packed.insert(key, new QByteArray(loaded.packed), loaded.packed.size());
+        if (!loaded.packed.isEmpty() && loaded.stamp)
+            m_packed.insert(key, new Packed {loaded.packed, loaded.stamp}, loaded.packed.size());
         co_return made;
     }
     const auto remember = [&] {

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
+#include <tuple>
 
 // One picture of a file, shared by every view that shows it. Made once, never changed.
 struct Thumbnail
@@ -78,6 +80,11 @@ public:
     // Pictures asked of the preview helper so far, for tests and benchmarks.
     int helperRequests() const { return m_helperRequests; }
 
+    // A file as it is now on the disk (device, inode, size, modification time); none when it is
+    // not there. Reads the disk: off the main thread.
+    using FileStamp = std::optional<std::tuple<dev_t, ino_t, off_t, time_t, long>>;
+    static FileStamp stampOf(const QString& path);
+
     // The icons of file types, one per type and side; safe on any thread.
     class IconShelf
     {
@@ -97,8 +104,14 @@ private:
     ThumbnailRef cachedAt(const QString& key) const;
 
     QCache<QString, ThumbnailRef> m_pictures {pictureBudget - packedBudget};
-    // The pictures of opaque files as JPEG, by the same keys: made again without the helper.
-    QCache<QString, QByteArray> m_packed {packedBudget};
+    // The pictures of opaque files as JPEG, by the same keys, with the file each was decoded from:
+    // made again without the helper while that file is unchanged.
+    struct Packed
+    {
+        QByteArray bytes;
+        FileStamp stamp;
+    };
+    QCache<QString, Packed> m_packed {packedBudget};
     // Which shelved icon a file shows at a side: a file's key and the icon's key, in bytes.
     QCache<QString, QString> m_iconKeys {1024 * 1024};
     IconShelf m_icons;

@@ -169,6 +169,15 @@ TEST_F(ThumbnailLoaderTest, PicturesAreKeptWithinTheirBudget)
     EXPECT_FALSE(again->isIcon);
     EXPECT_EQ(again->image.size(), QSize(560, 373));
     EXPECT_NEAR(again->image.pixelColor(280, 186).blue(), 200, 4);
+
+    // A file written again since its picture was packed is decoded again, not shown as it was.
+    ASSERT_EQ(loader.cachedThumbnail(paths[1], 560), nullptr);
+    image.fill(QColor(210, 40, 30));
+    ASSERT_TRUE(image.save(paths[1]));
+    const ThumbnailRef rewritten = load(paths[1], FileKind::image, 560);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(loader.helperRequests(), decodes + 1);
+    EXPECT_NEAR(rewritten->image.pixelColor(280, 186).red(), 210, 4);
 }
 
 // Documents show their first page: PDFs drawn by the preview helper; other documents without a
