@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +46,7 @@ protected:
     // The application model, made after the files already there (so they count as seen).
     AppModel& makeApp()
     {
-        QThread::msleep(20);
+        EXPECT_TRUE(waitForFileClockTick());
         AppState state;
         state.onboarded = true;
         state.sources = {{m_sourceID, "Downloads", folder(), "folder"}};
@@ -78,7 +77,7 @@ protected:
     }
     void markSeen()
     {
-        QThread::msleep(5);
+        EXPECT_TRUE(waitForFileClockTick());
         m_app->sources().markSeen(m_sourceID);
         settle(m_app->inbox());
     }
@@ -96,7 +95,7 @@ TEST_F(InboxTest, OnlyFilesThatWereNotThereWhenLastSeenAreNew)
     const Inbox& inbox = makeApp().inbox();
     EXPECT_EQ(inbox.count(), 0);
 
-    QThread::msleep(20);
+    EXPECT_TRUE(waitForFileClockTick());
     write("arrived.pdf");
     ASSERT_EQ(::chmod(nativePath(path("chmod.pdf")).constData(), 0600), 0);
     // Not every file system takes user attributes; the mode and times change the same date.
@@ -133,7 +132,7 @@ TEST_F(InboxTest, WhatWasSeenHoldsAcrossARestart)
     {
         Inbox first(app, seenFile);
         settle(first);
-        QThread::msleep(20);
+        EXPECT_TRUE(waitForFileClockTick());
         write("seen.pdf");
         rescan();
         settle(first);
@@ -154,7 +153,7 @@ TEST_F(InboxTest, WhatWasSeenHoldsAcrossARestart)
     EXPECT_EQ(newNames(second), (QStringList {"while away.pdf"}));
 
     // A record made at another last-seen date is not trusted: the dates decide instead.
-    QThread::msleep(5);
+    EXPECT_TRUE(waitForFileClockTick());
     app.sources().markSeen(m_sourceID);
     Inbox stale(app, m_dir.path() + "/elsewhere/seen.json");
     settle(stale);
@@ -201,7 +200,7 @@ TEST_F(InboxTest, TheFirstNewCardsAreThoseOfTheWholeListInDeckOrder)
     for (int index = 0; index < 30; ++index)
         write(QStringLiteral("seen %1.pdf").arg(index));
     const Inbox& inbox = makeApp().inbox();
-    QThread::msleep(20);
+    EXPECT_TRUE(waitForFileClockTick());
     for (int index = 0; index < 6; ++index)
         write(QStringLiteral("new %1.pdf").arg(index));
     rescan();
@@ -233,7 +232,7 @@ TEST_F(InboxTest, ANewFileCountsTheFilesOfItsCard)
     write("poster_v1.pdf");
     const Inbox& inbox = makeApp().inbox();
     EXPECT_EQ(inbox.count(), 0);
-    QThread::msleep(20);
+    EXPECT_TRUE(waitForFileClockTick());
     write("poster_v2.pdf");
     rescan();
     ASSERT_EQ(model().queue().size(), 1);
@@ -248,7 +247,7 @@ TEST_F(InboxTest, ANewFileCountsTheFilesOfItsCard)
 TEST_F(InboxTest, AFolderThatCannotBeReadIsAProblemWithoutArrivals)
 {
     makeApp();
-    QThread::msleep(20);
+    EXPECT_TRUE(waitForFileClockTick());
     write("new.pdf");
     rescan();
     EXPECT_EQ(m_app->inbox().count(), 1);
@@ -315,7 +314,7 @@ TEST_F(InboxTest, ASeenFileTheDiskCannotTakeStaysAsItWas)
     {
         Inbox inbox(app, seenFile);
         settle(inbox);
-        QThread::msleep(20);
+        EXPECT_TRUE(waitForFileClockTick());
         write("new.pdf");
         rescan();
         markSeen();
