@@ -35,8 +35,8 @@ VolumeMonitor::~VolumeMonitor() = default;
 
 void VolumeMonitor::refresh()
 {
-    ++m_generation;
-    apply(read(*m_mounts, m_mounts->read()));
+    const quint64 generation = ++m_generation;
+    apply(generation, read(*m_mounts, m_mounts->read()));
 }
 
 QCoro::Task<> VolumeMonitor::refreshInBackground()
@@ -46,9 +46,8 @@ QCoro::Task<> VolumeMonitor::refreshInBackground()
     // The monitor may be gone when the work runs: it holds the mounts, not the monitor.
     const auto work = [mounts = m_mounts] { return read(*mounts, mounts->read()); };
     Reading reading = co_await inBackground(work);
-    if (!self || self->m_generation != generation)
-        co_return;
-    self->apply(std::move(reading));
+    if (self)
+        self->apply(generation, std::move(reading));
 }
 
 VolumeMonitor::Reading VolumeMonitor::read(const Mounts& mounts, const QList<Mount>& table)
@@ -70,8 +69,14 @@ VolumeMonitor::Reading VolumeMonitor::read(const Mounts& mounts, const QList<Mou
     return reading;
 }
 
-void VolumeMonitor::apply(Reading reading)
+void VolumeMonitor::apply(quint64 generation, Reading reading)
 {
+    // A reading begun before the one shown would take the monitor back in time. One begun after it
+    // is shown even while a later one is still being read: whoever awaited it goes on knowing the
+    // drives as they were at least when it asked.
+    if (generation <= m_shownGeneration)
+        return;
+    m_shownGeneration = generation;
     if (m_volumes != reading.volumes) {
         m_volumes = std::move(reading.volumes);
         emit volumesChanged();

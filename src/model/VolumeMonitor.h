@@ -64,7 +64,8 @@ public:
 
     // Reads at once, blocking: for the first reading and for tests.
     Q_INVOKABLE void refresh();
-    // Reads in the background and applies what was read unless a newer reading started since.
+    // Reads in the background. Once it returns, what the monitor holds was read after it was called,
+    // by this reading or a later one.
     QCoro::Task<> refreshInBackground();
 
     std::optional<Volume> externalVolume(const Mount& mount) const;
@@ -81,10 +82,11 @@ private:
     static Reading read(const Mounts& mounts, const QList<Mount>& table);
     // Reads the drive's capacity.
     static std::optional<Volume> externalVolume(const Mounts& mounts, const Mount& mount);
-    void apply(Reading reading);
+    void apply(quint64 generation, Reading reading);
 
     std::shared_ptr<const Mounts> m_mounts;
     quint64 m_generation = 0;
+    quint64 m_shownGeneration = 0;
     MountEvents* m_events = nullptr;
     QList<Volume> m_volumes;
     MountedTable m_mounted;

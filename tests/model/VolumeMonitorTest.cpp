@@ -9,11 +9,14 @@
 #include <QQmlExpression>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
+#include <future>
 #include <string_view>
 
 #include <unistd.h>
@@ -119,6 +122,35 @@ TEST(VolumeMonitor, AnnouncesOnlyRealChangesButCallsBackAfterEveryRefresh)
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(volumesChanged.count(), 1);
     EXPECT_EQ(mountedChanged.count(), 1);
+}
+
+// Whoever awaits a reading acts on what it shows, as the offload page does before it compares a
+// run with a drive's free space: a reading begun later must not leave it with an older one.
+TEST(VolumeMonitor, AnAwaitedReadingIsShownThoughALaterOneIsUnderWay)
+{
+    MountFixture fixture;
+    fixture.addDevice({"sdb1", "WORK-UUID", "Work", true, true});
+    VolumeMonitor monitor(fixture.mounts());
+    ASSERT_TRUE(monitor.volumes().isEmpty());
+    fixture.mount("/dev/sdb1", fixture.media("Work"));
+
+    // One worker, held: the two readings run in the order they were asked for.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int workers = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pool.start([released] { released.wait(); });
+    QCoro::Task<> first = monitor.refreshInBackground();
+    QCoro::Task<> later = monitor.refreshInBackground();
+    qsizetype seen = -1;
+    QCoro::Task<> looked = first.then([&] { seen = monitor.volumes().size(); });
+    release.set_value();
+    QCoro::waitFor(looked);
+    EXPECT_EQ(seen, 1);
+    QCoro::waitFor(later);
+    pool.setMaxThreadCount(workers);
+    EXPECT_EQ(monitor.volumes().size(), 1);
 }
 
 TEST(VolumeMonitor, ViewsReadTheVolumes)
