@@ -24,6 +24,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 CONTROLS = {"push button", "toggle button", "check box", "radio button", "list item", "menu item",
             "page tab", "slider", "spin button", "combo box", "text", "entry", "link"}
@@ -108,7 +109,17 @@ def press_control(app, role, name, by_action=False, button=1):
                                    str(box.y + box.height // 2), "click", str(button)]).returncode == 0
         action = node.queryAction()
         names = [action.getName(index).lower() for index in range(action.nActions)]
-        return "press" in names and bool(action.doAction(names.index("press")))
+        if "press" not in names:
+            return False
+        try:
+            return bool(action.doAction(names.index("press")))
+        except GLib.Error as error:
+            # The program answers once it has handled the press. Busy for longer than the bus
+            # waits, it still gets the press: pressing again would press twice. What the press
+            # does is waited for next.
+            if "Did not receive a reply" in error.message:
+                return True
+            raise
 
     def walk(node):
         try:
